@@ -1,7 +1,7 @@
-// tavrix: converts a text grid of integers into a BIL raster (.bil) and its header (.hdr).
+// tavrix: converts a text grid into a BIL raster (.bil) and its header (.hdr).
 //
-// The conversion run, the header writer, the output naming and the cell scanner are declared
-// here; the command-line entry only needs convert_grid().
+// The errors, the output naming and the cell scanner are declared here; the run is in run.h,
+// the header writer in header.h.
 #pragma once
 
 #include <cstddef>
@@ -63,13 +63,6 @@ struct OutputPaths {
 // at most one extension. The base name keeps its own letters; the raster extension is always
 // written as ".bil". No length limit.
 OutputPaths output_paths_for(std::string_view output_name);
-
-// ---------------------------------------------------------------------------------------------
-// Header writer
-
-// The .hdr text for a grid: exactly eight keyword lines, each ended by CR LF. Only NCOLS and
-// NROWS vary; the byte order, the no-data value and the georeference are fixed texts.
-std::string header_text(std::int64_t columns, std::int64_t rows);
 
 // ---------------------------------------------------------------------------------------------
 // Cell scanner and raster encoder
@@ -145,26 +138,5 @@ ScanState scan_state_at_line_start(std::int64_t columns);
 // scanned what follows from scan_state_at_line_start(). `state` must not have ended; the
 // cells written for `rest` follow those written for `state`.
 void join_scans(ScanState& state, const ScanState& rest);
-
-// ---------------------------------------------------------------------------------------------
-// Conversion run
-
-// Where the run prints: the progress dots and the final line end go to `out`, error lines to
-// `err`. When `out_is_terminal`, the dots are flushed as each piece of the input is converted,
-// so that they appear live without a system call per cell.
-struct Console {
-  std::FILE* out;
-  std::FILE* err;
-  bool out_is_terminal;
-};
-
-// Converts the grid at `input_path` into the raster and header named by `output_name`. Both
-// outputs are written under temporary names beside their final paths and put in place only
-// when the whole input converted and both were written and closed without error; on any
-// failure the temporaries are removed and files already at the final paths stay as they
-// were. Prints one dot per cell converted, then a line end; on failure, one error line.
-// Returns true on success.
-bool convert_grid(const std::string& input_path, std::string_view output_name,
-                  const Console& console);
 
 }  // namespace tavrix

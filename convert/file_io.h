@@ -15,6 +15,13 @@ constexpr Handle no_handle = -1;
 // Opens an existing file (or device, or pipe) for reading.
 bool open_input(const std::string& path, Handle& handle);
 
+// Opens the process's standard input for reading, in binary mode: a handle of its own, which
+// closing leaves standard input itself open.
+bool open_standard_input(Handle& handle);
+
+// The size of the regular file open at `handle`; -1 for a pipe, a device or a terminal.
+std::int64_t regular_file_size(Handle handle);
+
 // Reads up to `size` bytes. Returns the count read, 0 at the end of the input, -1 on an error.
 std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size);
 

@@ -16,6 +16,17 @@ bool open_input(const std::string& path, Handle& handle) {
   return handle >= 0;
 }
 
+bool open_standard_input(Handle& handle) {
+  handle = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
+  return handle >= 0;
+}
+
+std::int64_t regular_file_size(Handle handle) {
+  struct stat status {};
+  if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
 std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t count = ::read(handle, buffer, size);

@@ -56,6 +56,18 @@ bool open_input(const std::string& path, Handle& handle) {
   return handle >= 0;
 }
 
+bool open_standard_input(Handle& handle) {
+  _setmode(_fileno(stdin), _O_BINARY);
+  handle = _dup(_fileno(stdin));
+  return handle >= 0;
+}
+
+std::int64_t regular_file_size(Handle handle) {
+  struct _stat64 status {};
+  if (_fstat64(handle, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) return -1;
+  return static_cast<std::int64_t>(status.st_size);
+}
+
 std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size) {
   const unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
   return _read(handle, buffer, count);

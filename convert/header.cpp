@@ -1,26 +1,63 @@
-// The .hdr header: eight keyword lines that GIS readers take as the raster's description.
+#include "header.h"
+
+#include <charconv>
 #include <cinttypes>
 #include <cstdio>
-
-#include "convert.h"
+#include <system_error>
 
 namespace tavrix {
+namespace {
 
-std::string header_text(std::int64_t columns, std::int64_t rows) {
-  // BYTEORDER M: cells are written most significant byte first. ULXMAP and ULYMAP are the map
-  // coordinates of the centre of the upper-left cell; with XDIM and YDIM they are the same
-  // for every raster this tool writes.
-  char size_lines[64];
-  std::snprintf(size_lines, sizeof size_lines, "NCOLS %" PRId64 "\r\nNROWS %" PRId64 "\r\n",
-                columns, rows);
-  return std::string(
-             "BYTEORDER      M \r\n"
-             "NODATA -9999\r\n") +
-         size_lines +
-         "ULXMAP 138.538944444444\r\n"
-         "ULYMAP 35.515555555556\r\n"
-         "XDIM 0.000555237368\r\n"
-         "YDIM 0.000452927215\r\n";
+std::string fixed_decimal(double value) {
+  char text[400];  // fixed notation of any finite double fits
+  const std::to_chars_result result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return std::string(text, result.ec == std::errc() ? result.ptr : text);
+}
+
+std::string nodata_text(double nodata, CellType type) {
+  char text[64];
+  if (type == CellType::float32) {
+    const std::to_chars_result result =
+        std::to_chars(text, text + sizeof text, static_cast<float>(nodata));
+    return std::string(text, result.ec == std::errc() ? result.ptr : text);
+  }
+  std::snprintf(text, sizeof text, "%" PRId64, static_cast<std::int64_t>(nodata));
+  return text;
+}
+
+std::string line(const char* keyword, const std::string& value) {
+  return std::string(keyword) + value + "\r\n";
+}
+
+}  // namespace
+
+std::string header_text(const RasterDescription& raster) {
+  // BYTEORDER M: cells are written most significant byte first. The keyword's spacing and the
+  // blank after the M are what readers of these files have always been given.
+  std::string text = "BYTEORDER      M \r\n";
+  text += line("NODATA ", nodata_text(raster.nodata, raster.cell_type));
+  text += line("NCOLS ", std::to_string(raster.columns));
+  text += line("NROWS ", std::to_string(raster.rows));
+  text += line("ULXMAP ", fixed_decimal(raster.georeference.ulxmap));
+  text += line("ULYMAP ", fixed_decimal(raster.georeference.ulymap));
+  text += line("XDIM ", fixed_decimal(raster.georeference.xdim));
+  text += line("YDIM ", fixed_decimal(raster.georeference.ydim));
+
+  const int bytes = cell_bytes(raster.cell_type);
+  const char* pixel_type = raster.cell_type == CellType::float32 ? "FLOAT" : "SIGNEDINT";
+  if (bytes == 4 || raster.full_header) {
+    text += line("NBITS ", std::to_string(8 * bytes));
+    text += line("PIXELTYPE ", pixel_type);
+  }
+  if (raster.full_header) {
+    const std::string row_bytes = std::to_string(raster.columns * bytes);
+    text += "NBANDS 1\r\nLAYOUT BIL\r\n";
+    text += line("BANDROWBYTES ", row_bytes);
+    text += line("TOTALROWBYTES ", row_bytes);
+    text += "BANDGAPBYTES 0\r\n";
+  }
+  return text;
 }
 
 }  // namespace tavrix

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
-#include "convert/convert.h"
+#include "convert/header.h"
 
 namespace tavrix {
 namespace {
+
+std::string header_text(std::int64_t columns, std::int64_t rows) {
+  RasterDescription raster;
+  raster.columns = columns;
+  raster.rows = rows;
+  return tavrix::header_text(raster);
+}
 
 TEST(Header, EightLinesEndedByCrLf) {
   const std::string expected =

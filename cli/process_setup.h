@@ -1,0 +1,20 @@
+// What the program needs from its platform before it parses a word of its command line.
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace tavrix::cli {
+
+// Readies the process: standard streams in binary mode (console text ends its lines with CR LF
+// itself), and signals that must show up as failed writes rather than kill the run.
+void prepare_process();
+
+// The command line's arguments, the program's name first; on Windows in UTF-8 from the wide
+// command line, whatever the console's code page.
+std::vector<std::string> command_line_arguments(int argc, char** argv);
+
+bool is_terminal(std::FILE* stream);
+
+}  // namespace tavrix::cli
