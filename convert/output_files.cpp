@@ -37,7 +37,8 @@ ConversionError write_and_close(TemporaryOutput& output, const std::string& byte
 // Until the header is in place too, the older raster is kept under a second name (a hard link,
 // or the file itself moved aside where the file system has no links), so that should the
 // header fail to go in, the older raster is put back.
-ConversionError put_in_place(TemporaryOutput& raster, TemporaryOutput& header) {
+ConversionError put_in_place(TemporaryOutput& raster, TemporaryOutput& header,
+                             TemporaryOutput* prj) {
   std::string backup;
   bool moved_aside = false;
   if (!file_io::link_backup_beside(raster.final_path, backup) &&
@@ -64,6 +65,12 @@ ConversionError put_in_place(TemporaryOutput& raster, TemporaryOutput& header) {
   }
   header.temp_path.clear();
   if (!backup.empty()) file_io::remove_file(backup);
+  if (prj != nullptr) {
+    if (!file_io::rename_over(prj->temp_path, prj->final_path)) {
+      return fault(ErrorCode::cannot_create_output, prj->final_path);
+    }
+    prj->temp_path.clear();
+  }
   return {};
 }
 

@@ -27,9 +27,10 @@ ConversionError write_and_close(TemporaryOutput& output, const std::string& byte
 // Closes the handle; false if the system reports that earlier writes were lost.
 bool close_output(TemporaryOutput& output);
 
-// Puts the finished raster and header in place, in that order, so that a raster never stands
-// beside another grid's header, and a failed run loses no older file.
-ConversionError put_in_place(TemporaryOutput& raster, TemporaryOutput& header);
+// Puts the finished raster, header and, when given, .prj in place, so that a raster never
+// stands beside another grid's header, and a failed run loses no older file.
+ConversionError put_in_place(TemporaryOutput& raster, TemporaryOutput& header,
+                             TemporaryOutput* prj);
 
 ConversionError fault(ErrorCode code, const std::string& path);
 

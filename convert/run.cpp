@@ -86,7 +86,7 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
 
   error = write_and_close(header, header_text(describe_raster(settings, scan)));
   if (error.code != ErrorCode::success) return error;
-  return put_in_place(raster, header);
+  return put_in_place(raster, header, nullptr);
 }
 
 }  // namespace
