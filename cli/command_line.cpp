@@ -1,13 +1,273 @@
 #include "command_line.h"
 
+#include <charconv>
+#include <cmath>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "cli/coordinate_system.h"
+#include "convert/cell_type_names.h"
+#include "convert/file_io.h"
+#include "convert/printable.h"
+#include "convert/settings.h"
+
 namespace tavrix::cli {
+namespace {
+
+enum class OptionId : std::uint8_t {
+  ulxmap,
+  ulymap,
+  xdim,
+  ydim,
+  nodata,
+  srs,
+  prj,
+  type,
+  empty_as_nodata,
+  full_header,
+  quiet,
+  progress,
+  help,
+  version,
+};
+
+struct OptionSpec {
+  OptionId id;
+  const char* long_name;
+  const char* short_name;  // empty when there is none
+  const char* value_name;  // empty for a switch
+  const char* help;
+};
+
+constexpr OptionSpec option_specs[] = {
+    {OptionId::ulxmap, "--ulxmap", "", "X", "x of the centre of the upper-left cell"},
+    {OptionId::ulymap, "--ulymap", "", "Y", "y of the centre of the upper-left cell"},
+    {OptionId::xdim, "--xdim", "", "D", "cell width in map units, greater than 0"},
+    {OptionId::ydim, "--ydim", "", "D", "cell height in map units, greater than 0"},
+    {OptionId::nodata, "--nodata", "", "N", "the no-data value, within the cell type's range"},
+    {OptionId::srs, "--srs", "", "DEF",
+     "coordinate system (EPSG:32654, WKT, PROJ string), written as <base>.prj"},
+    {OptionId::prj, "--prj", "", "FILE", "copies FILE as <base>.prj"},
+    {OptionId::type, "--type", "", "TYPE", "cell type: int16 (default), int32 or float32"},
+    {OptionId::empty_as_nodata, "--empty-as-nodata", "", "",
+     "an empty field between commas is a no-data cell"},
+    {OptionId::full_header, "--full-header", "", "",
+     "header states every layout keyword, for readers other than GDAL"},
+    {OptionId::quiet, "--quiet", "-q", "", "no banner and no progress; errors still shown"},
+    {OptionId::progress, "--progress", "-p", "", "a percentage line in place of the dots"},
+    {OptionId::help, "--help", "-h", "", "this help"},
+    {OptionId::version, "--version", "-V", "", "the version"},
+};
+
+const OptionSpec* find_option(std::string_view name) {
+  for (const OptionSpec& spec : option_specs) {
+    if (name == spec.long_name || name == spec.short_name) return &spec;
+  }
+  return nullptr;
+}
+
+std::string quoted(std::string_view text) {
+  std::string shown(1, '\'');
+  shown += printable(text);
+  shown += '\'';
+  return shown;
+}
+
+// A finite decimal number: an optional sign, digits with an optional fraction, an optional
+// exponent. Nothing else may follow it.
+std::optional<double> parse_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<CellType> parse_cell_type(std::string_view text) {
+  if (text == "int16") return CellType::int16;
+  if (text == "int32") return CellType::int32;
+  if (text == "float32") return CellType::float32;
+  return std::nullopt;
+}
+
+// Reads a whole small file, such as a .prj; nullopt when it cannot be read.
+std::optional<std::string> read_small_file(const std::string& path) {
+  file_io::Handle handle = file_io::no_handle;
+  if (!file_io::open_input(path, handle)) return std::nullopt;
+  std::string text;
+  unsigned char buffer[4096];
+  std::int64_t count = 0;
+  while ((count = file_io::read_some(handle, buffer, sizeof buffer)) > 0) {
+    text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  }
+  file_io::close_handle(handle);
+  if (count < 0) return std::nullopt;
+  return text;
+}
+
+struct Parser {
+  Command command;
+  std::vector<std::string> names;
+  std::optional<std::string> nodata_text;
+
+  bool fail(const std::string& message) {
+    command.action = Command::Action::invalid;
+    command.error = "ERROR - " + message;
+    return false;
+  }
+
+  bool set_decimal(std::optional<double>& field, const char* name, const std::string& value,
+                   bool positive) {
+    const std::optional<double> number = parse_decimal(value);
+    if (!number)
+      return fail(std::string("Option ") + name + ": " + quoted(value) +
+                  " is not a finite decimal number");
+    if (positive && *number <= 0) {
+      return fail(std::string("Option ") + name + ": " + quoted(value) + " must be greater than 0");
+    }
+    field = number;
+    return true;
+  }
+
+  bool apply(const OptionSpec& spec, const std::string& value) {
+    RunSettings& settings = command.settings;
+    switch (spec.id) {
+      case OptionId::ulxmap:
+        return set_decimal(settings.ulxmap, spec.long_name, value, false);
+      case OptionId::ulymap:
+        return set_decimal(settings.ulymap, spec.long_name, value, false);
+      case OptionId::xdim:
+        return set_decimal(settings.xdim, spec.long_name, value, true);
+      case OptionId::ydim:
+        return set_decimal(settings.ydim, spec.long_name, value, true);
+      case OptionId::nodata:
+        nodata_text = value;  // checked once the cell type is known
+        return true;
+      case OptionId::srs: {
+        std::string problem;
+        std::optional<std::string> wkt = esri_wkt_for(value, problem);
+        if (!wkt) return fail("Option --srs: " + quoted(value) + " " + problem);
+        settings.prj_text = *wkt;
+        return true;
+      }
+      case OptionId::prj: {
+        std::optional<std::string> text = read_small_file(value);
+        if (!text) return fail("Option --prj: File cannot read " + printable(value));
+        settings.prj_text = *text;
+        return true;
+      }
+      case OptionId::type: {
+        const std::optional<CellType> type = parse_cell_type(value);
+        if (!type) {
+          return fail("Option --type: " + quoted(value) + " is not int16, int32 or float32");
+        }
+        settings.cell_type = *type;
+        return true;
+      }
+      case OptionId::empty_as_nodata:
+        settings.empty_as_nodata = true;
+        return true;
+      case OptionId::full_header:
+        settings.full_header = true;
+        return true;
+      case OptionId::quiet:
+        settings.console_mode = ConsoleMode::quiet;
+        return true;
+      case OptionId::progress:
+        settings.console_mode = ConsoleMode::percent;
+        return true;
+      case OptionId::help:
+        command.action = Command::Action::help;
+        return true;
+      case OptionId::version:
+        command.action = Command::Action::version;
+        return true;
+    }
+    return true;
+  }
+
+  bool check_nodata() {
+    if (!nodata_text) return true;
+    const CellType type = command.settings.cell_type;
+    const std::optional<double> nodata = parse_cell_value(*nodata_text, type);
+    if (!nodata) {
+      return fail("Option --nodata: " + quoted(*nodata_text) + " is not a " + cell_type_name(type) +
+                  " value (" + cell_type_range(type) + ")");
+    }
+    command.settings.nodata = nodata;
+    return true;
+  }
+
+  // Reads one argument at `arguments[i]`; advances `i` past a value taken from the next one.
+  bool read(const std::vector<std::string>& arguments, std::size_t& i) {
+    const std::string& argument = arguments[i];
+    const std::size_t equals = argument.find('=');
+    const std::string name = argument.substr(0, equals);
+    const OptionSpec* spec = find_option(name);
+    // "--name=value" is for long options only.
+    if (spec == nullptr || (equals != std::string::npos && name.rfind("--", 0) != 0)) {
+      return fail("Unknown option " + printable(argument));
+    }
+    const bool takes_value = *spec->value_name != '\0';
+    if (!takes_value) {
+      if (equals != std::string::npos) {
+        return fail(std::string("Option ") + spec->long_name + " takes no value");
+      }
+      return apply(*spec, {});
+    }
+    if (equals != std::string::npos) return apply(*spec, argument.substr(equals + 1));
+    if (i + 1 == arguments.size()) {
+      return fail(std::string("Option ") + spec->long_name + " needs a value");
+    }
+    return apply(*spec, arguments[++i]);
+  }
+};
+
+}  // namespace
+
+std::string help_text() {
+  std::string text =
+      "Options, before or after the names (-- ends them; - reads standard input):\r\n";
+  for (const OptionSpec& spec : option_specs) {
+    std::string names = std::string("  ") + (*spec.short_name ? spec.short_name : "  ") +
+                        (*spec.short_name ? ", " : "  ") + spec.long_name;
+    if (*spec.value_name) names += std::string(" ") + spec.value_name;
+    names.resize(names.size() < 26 ? 26 : names.size() + 1, ' ');
+    text += names + spec.help + "\r\n";
+  }
+  return text;
+}
 
 Command parse_command_line(const std::vector<std::string>& arguments) {
-  Command command;
-  if (arguments.size() != 2) return command;
+  Parser parser;
+  bool options_ended = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string& argument = arguments[i];
+    if (options_ended || argument == "-" || argument.empty() || argument[0] != '-') {
+      parser.names.push_back(argument);
+    } else if (argument == "--") {
+      options_ended = true;
+    } else if (!parser.read(arguments, i)) {
+      return parser.command;
+    }
+  }
+  Command& command = parser.command;
+  if (command.action == Command::Action::help || command.action == Command::Action::version) {
+    return command;
+  }
+  if (parser.names.size() != 2) {
+    command.action = Command::Action::usage;
+    return command;
+  }
+  if (!parser.check_nodata()) return command;
   command.action = Command::Action::convert;
-  command.settings.input_path = arguments[0];
-  command.settings.output_name = arguments[1];
+  command.settings.input_path = parser.names[0];
+  command.settings.output_name = parser.names[1];
   return command;
 }
 

@@ -24,4 +24,7 @@ struct Command {
 // Reads the arguments that follow the program's name. Reads nothing from disk but a --prj file.
 Command parse_command_line(const std::vector<std::string>& arguments);
 
+// One line per option, each ended by CR LF, for --help.
+std::string help_text();
+
 }  // namespace tavrix::cli

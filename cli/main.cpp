@@ -12,8 +12,15 @@
 
 namespace {
 
+using tavrix::cli::Command;
+
 constexpr char banner[] = "Tavrix Ver 1.0.0 (c) 2026 the tavrix developers\r\n";
 constexpr char usage[] = "Usage tavrix <CSV Filename> <Bil Filename>\r\n";
+
+int finish(int status) {
+  std::fflush(stdout);
+  return status;
+}
 
 }  // namespace
 
@@ -23,18 +30,32 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
 
   const std::vector<std::string> arguments = tavrix::cli::command_line_arguments(argc, argv);
-  const tavrix::cli::Command command = tavrix::cli::parse_command_line(
+  const Command command = tavrix::cli::parse_command_line(
       std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()));
 
-  std::fputs(banner, stdout);
-  if (command.action == tavrix::cli::Command::Action::usage) {
-    std::fputs(usage, stdout);
-    std::fflush(stdout);
-    return 2;
+  if (command.settings.console_mode != tavrix::ConsoleMode::quiet ||
+      command.action == Command::Action::help || command.action == Command::Action::version) {
+    std::fputs(banner, stdout);
+  }
+  switch (command.action) {
+    case Command::Action::usage:
+      std::fputs(usage, stdout);
+      return finish(2);
+    case Command::Action::help:
+      std::fputs(usage, stdout);
+      std::fputs(tavrix::cli::help_text().c_str(), stdout);
+      return finish(0);
+    case Command::Action::version:
+      return finish(0);
+    case Command::Action::invalid:
+      std::fflush(stdout);
+      std::fputs((command.error + "\r\n").c_str(), stderr);
+      return finish(2);
+    case Command::Action::convert:
+      break;
   }
   std::fflush(stdout);
   const tavrix::Console console{stdout, stderr, tavrix::cli::is_terminal(stdout)};
   const bool converted = tavrix::convert_grid(command.settings, console);
-  std::fflush(stdout);
-  return converted ? 0 : 1;
+  return finish(converted ? 0 : 1);
 }

@@ -25,6 +25,7 @@ enum class ErrorCode : std::uint8_t {
   value_out_of_range,    // a value outside -32768..32767
   row_length_mismatch,   // a row whose value count differs from the first row's
   no_values,             // the input holds no value at all
+  grid_header,           // an ASCII grid header that is unsound or that the grid contradicts
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.
@@ -44,6 +45,8 @@ struct ConversionError {
   // row_length_mismatch: values on the offending row, and on the first row.
   std::int64_t values = 0;
   std::int64_t expected = 0;
+  // grid_header: what is wrong, at `line` (0 for the grid as a whole).
+  std::string detail;
 };
 
 // The one console line for an error: "ERROR - ..." ended by CR LF.

@@ -76,6 +76,11 @@ std::string error_message(const ConversionError& error) {
     case ErrorCode::no_values:
       text += error.path + ": no values";
       break;
+    case ErrorCode::grid_header:
+      text += error.path;
+      if (error.line > 0) text += ": line " + std::to_string(error.line);
+      text += ": " + error.detail;
+      break;
   }
   return text + "\r\n";
 }

@@ -2,17 +2,22 @@
 // place together only when everything succeeded.
 #include "run.h"
 
+#include <optional>
 #include <string>
 
 #include "cell_conversion.h"
 #include "convert.h"
 #include "file_io.h"
+#include "grid_header.h"
 #include "header.h"
 #include "output_files.h"
 #include "progress.h"
 
 namespace tavrix {
 namespace {
+
+// An ASCII grid header is read whole before the values; a longer one is refused.
+constexpr std::size_t max_grid_header_size = 64 * 1024;
 
 struct InputFile {
   file_io::Handle handle = file_io::no_handle;
@@ -30,11 +35,97 @@ std::string input_name(const RunSettings& settings) {
   return reads_standard_input(settings) ? "<stdin>" : settings.input_path;
 }
 
-RasterDescription describe_raster(const RunSettings& settings, const ScanState& scan) {
+ConversionError grid_fault(const std::string& path, std::int64_t line, std::string detail) {
+  ConversionError error = fault(ErrorCode::grid_header, path);
+  error.line = line;
+  error.detail = std::move(detail);
+  return error;
+}
+
+// The start of the input: the bytes read to find whether it has a grid header, and the header.
+struct InputStart {
+  std::string bytes;
+  std::size_t values_start = 0;  // where the scanner takes over
+  std::optional<GridHeader> grid_header;
+};
+
+ConversionError read_input_start(const std::string& input_path, file_io::Handle input,
+                                 CellType cell_type, InputStart& start) {
+  static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  bool ended = false;
+  for (;;) {
+    const std::string_view bytes = start.bytes;
+    const std::string_view mark_part = bytes.substr(0, byte_order_mark.size());
+    const bool mark_pending = !ended && mark_part.size() < byte_order_mark.size() &&
+                              byte_order_mark.substr(0, mark_part.size()) == mark_part;
+    const std::size_t mark = mark_part == byte_order_mark ? byte_order_mark.size() : 0;
+    if (!mark_pending) {
+      const GridHeaderReading reading = read_grid_header(bytes.substr(mark), ended, cell_type);
+      switch (reading.status) {
+        case GridHeaderReading::Status::none:
+          return {};  // the scanner reads the whole input, the mark included
+        case GridHeaderReading::Status::complete:
+          start.values_start = mark + reading.header.bytes;
+          start.grid_header = reading.header;
+          return {};
+        case GridHeaderReading::Status::fault:
+          return grid_fault(input_path, reading.line, reading.problem);
+        case GridHeaderReading::Status::need_more:
+          if (start.bytes.size() >= max_grid_header_size) {
+            return grid_fault(input_path, 0, "the grid header is longer than 64 KiB");
+          }
+          break;
+      }
+    }
+    unsigned char buffer[16 * 1024];
+    const std::int64_t count = file_io::read_some(input, buffer, sizeof buffer);
+    if (count < 0) return fault(ErrorCode::cannot_read_input, input_path);
+    ended = count == 0;
+    start.bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  }
+}
+
+// The .prj that an ASCII grid's writer leaves beside it: dem.asc gives dem.prj.
+std::string prj_beside(const std::string& input_path) {
+#ifdef _WIN32
+  const std::size_t name_start = input_path.find_last_of("/\\:") + 1;
+#else
+  const std::size_t name_start = input_path.rfind('/') + 1;
+#endif
+  const std::size_t dot = input_path.rfind('.');
+  const std::size_t stem_end =
+      dot != std::string::npos && dot > name_start ? dot : input_path.size();
+  return input_path.substr(0, stem_end) + ".prj";
+}
+
+// Reads a whole small file; nullopt when it does not exist, and a fault when it cannot be read.
+ConversionError read_if_present(const std::string& path, std::optional<std::string>& text) {
+  if (!file_io::is_file(path)) return {};
+  InputFile file;
+  if (!file_io::open_input(path, file.handle)) return fault(ErrorCode::cannot_read_input, path);
+  std::string bytes;
+  unsigned char buffer[4096];
+  std::int64_t count = 0;
+  while ((count = file_io::read_some(file.handle, buffer, sizeof buffer)) > 0) {
+    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  }
+  if (count < 0) return fault(ErrorCode::cannot_read_input, path);
+  text = std::move(bytes);
+  return {};
+}
+
+// The header's description of the raster: the command line's values win over the grid
+// header's, which win over the defaults.
+RasterDescription describe_raster(const RunSettings& settings, const InputStart& start,
+                                  const ScanState& scan) {
   RasterDescription raster;
   raster.columns = scan.columns;
   raster.rows = scan.rows;
   Georeference& place = raster.georeference;
+  if (start.grid_header) {
+    place = start.grid_header->georeference;
+    if (start.grid_header->nodata) raster.nodata = *start.grid_header->nodata;
+  }
   if (settings.ulxmap) place.ulxmap = *settings.ulxmap;
   if (settings.ulymap) place.ulymap = *settings.ulymap;
   if (settings.xdim) place.xdim = *settings.xdim;
@@ -43,6 +134,23 @@ RasterDescription describe_raster(const RunSettings& settings, const ScanState& 
   raster.cell_type = settings.cell_type;
   raster.full_header = settings.full_header;
   return raster;
+}
+
+// A grid under a header must have the header's shape.
+ConversionError check_grid_shape(const std::string& input_path, const GridHeader& grid,
+                                 const ScanState& scan) {
+  if (scan.error.code == ErrorCode::row_length_mismatch) {
+    return grid_fault(input_path, scan.error.line,
+                      std::to_string(scan.error.values) +
+                          (scan.error.values == 1 ? " value" : " values") + ", expected " +
+                          std::to_string(grid.columns) + " as ncols says");
+  }
+  if (scan.error.code == ErrorCode::success && scan.rows != grid.rows) {
+    return grid_fault(input_path, 0,
+                      std::to_string(scan.rows) + (scan.rows == 1 ? " row" : " rows") +
+                          ", expected " + std::to_string(grid.rows) + " as nrows says");
+  }
+  return {};
 }
 
 ConversionError run(const RunSettings& settings, Progress& progress) {
@@ -79,14 +187,43 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
 
   progress.input_size = file_io::regular_file_size(input.handle);
   start_progress(progress);
+  InputStart start;
+  ConversionError error = read_input_start(input_path, input.handle, settings.cell_type, start);
+  if (error.code != ErrorCode::success) return error;
+
+  std::optional<std::string> prj_text = settings.prj_text;
+  if (!prj_text && start.grid_header && !reads_standard_input(settings)) {
+    error = read_if_present(prj_beside(settings.input_path), prj_text);
+    if (error.code != ErrorCode::success) return error;
+  }
+
   ScanState scan;
-  ConversionError error = convert_cells(input_path, input.handle, {}, raster, progress, scan);
+  if (start.grid_header) {
+    // The header fixes the row length before the first row; lines count from the file's start.
+    scan = scan_state_at_line_start(start.grid_header->columns);
+    scan.line = start.grid_header->lines + 1;
+    progress.input_done += static_cast<std::int64_t>(start.values_start);
+  }
+  error = convert_cells(input_path, input.handle, start.bytes.substr(start.values_start), raster,
+                        progress, scan);
+  if (start.grid_header &&
+      (error.code == ErrorCode::success || error.code == ErrorCode::row_length_mismatch)) {
+    const ConversionError shape = check_grid_shape(input_path, *start.grid_header, scan);
+    if (shape.code != ErrorCode::success) return shape;
+  }
   if (error.code != ErrorCode::success) return error;
   if (!close_output(raster)) return fault(ErrorCode::cannot_write_output, raster.final_path);
 
-  error = write_and_close(header, header_text(describe_raster(settings, scan)));
+  error = write_and_close(header, header_text(describe_raster(settings, start, scan)));
   if (error.code != ErrorCode::success) return error;
-  return put_in_place(raster, header, nullptr);
+
+  if (!prj_text) return put_in_place(raster, header, nullptr);
+  const std::string prj_path = paths.header.substr(0, paths.header.size() - 4) + ".prj";
+  TemporaryOutput prj{prj_path, {}, file_io::no_handle};
+  error = create_temporary(prj);
+  if (error.code == ErrorCode::success) error = write_and_close(prj, *prj_text);
+  if (error.code != ErrorCode::success) return error;
+  return put_in_place(raster, header, &prj);
 }
 
 }  // namespace
