@@ -37,6 +37,10 @@ bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
+bool is_letter_or_underscore(char c) {
+  return is_letter(c) || c == '_';
+}
+
 char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
@@ -168,14 +172,26 @@ GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType c
     while (first < text.size() && is_blank(text[first])) ++first;
     if (first == text.size() && !ended) {
       reading.status = GridHeaderReading::Status::need_more;
+      reading.header.lines = line;
       return reading;
     }
     if (first == text.size() || !is_letter(text[first])) break;
+    // Only a known keyword starts a header: any other text is left to the scanner to refuse.
+    if (line == 0) {
+      std::size_t word_end = first;
+      while (word_end < text.size() && is_letter_or_underscore(text[word_end])) ++word_end;
+      if (word_end == text.size() && !ended) {
+        reading.status = GridHeaderReading::Status::need_more;
+        return reading;
+      }
+      if (keyword_of(text.substr(first, word_end - first)) < 0) return reading;
+    }
     std::size_t end = first;
     while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
     // The line, and its line end, must be whole: a CR may be the first half of a CR LF.
     if (!ended && (end == text.size() || (text[end] == '\r' && end + 1 == text.size()))) {
       reading.status = GridHeaderReading::Status::need_more;
+      reading.header.lines = line;
       return reading;
     }
     ++line;

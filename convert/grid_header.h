@@ -39,8 +39,9 @@ struct GridHeaderReading {
 };
 
 // Reads a grid header from the start of `text` (the input after any byte-order mark). The
-// header is the run of lines whose first byte, after spaces and tabs, is a letter. `ended`
-// says that `text` is the whole input. The no-data value must be a value of `cell_type`.
+// header is the run of lines whose first byte, after spaces and tabs, is a letter, the first
+// of them starting with a known keyword. `ended` says that `text` is the whole input. The
+// no-data value must be a value of `cell_type`.
 GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType cell_type);
 
 }  // namespace tavrix

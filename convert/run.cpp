@@ -72,6 +72,8 @@ ConversionError read_input_start(const std::string& input_path, file_io::Handle 
           return grid_fault(input_path, reading.line, reading.problem);
         case GridHeaderReading::Status::need_more:
           if (start.bytes.size() >= max_grid_header_size) {
+            // Blanks without end before any header line: a grid of values, for the scanner.
+            if (reading.header.lines == 0) return {};
             return grid_fault(input_path, 0, "the grid header is longer than 64 KiB");
           }
           break;

@@ -102,7 +102,8 @@ TEST_F(EndToEnd, OutputNames) {
     write("grid.csv", "1,2\n");
     fs::create_directory(in_work("dir.bil"));
     fs::create_directories(in_work(long_directory));
-    const ToolRun result = run_tool({"grid.csv", naming.output_name});
+    // After "--" a name may begin with a dash.
+    const ToolRun result = run_tool({"--", "grid.csv", naming.output_name});
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read(naming.raster), std::string("\0\1\0\2", 4));
     EXPECT_EQ(read(naming.header), header_for(2, 1));
