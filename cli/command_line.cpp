@@ -196,8 +196,8 @@ struct Parser {
     const CellType type = command.settings.cell_type;
     const std::optional<double> nodata = parse_cell_value(*nodata_text, type);
     if (!nodata) {
-      return fail("Option --nodata: " + quoted(*nodata_text) + " is not a " + cell_type_name(type) +
-                  " value (" + cell_type_range(type) + ")");
+      return fail("Option --nodata: " + quoted(*nodata_text) + " is not " + cell_type_range(type) +
+                  " (" + cell_type_name(type) + ")");
     }
     command.settings.nodata = nodata;
     return true;

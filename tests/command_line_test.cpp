@@ -1,0 +1,179 @@
+#include "cli/command_line.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+namespace tavrix::cli {
+namespace {
+
+using Action = Command::Action;
+
+TEST(CommandLine, OptionsStandBeforeOrAfterTheNames) {
+  const Command command =
+      parse_command_line({"--ulxmap", "-120.5", "in.csv", "--ydim=2.5", "out", "-q", "--type",
+                          "float32", "--nodata", "-3.5", "--empty-as-nodata", "--full-header"});
+  ASSERT_EQ(command.action, Action::convert) << command.error;
+  const RunSettings& settings = command.settings;
+  EXPECT_EQ(settings.input_path, "in.csv");
+  EXPECT_EQ(settings.output_name, "out");
+  EXPECT_EQ(settings.ulxmap, -120.5);
+  EXPECT_EQ(settings.ydim, 2.5);
+  EXPECT_FALSE(settings.ulymap);
+  EXPECT_FALSE(settings.xdim);
+  EXPECT_EQ(settings.nodata, -3.5);
+  EXPECT_EQ(settings.cell_type, CellType::float32);
+  EXPECT_TRUE(settings.empty_as_nodata);
+  EXPECT_TRUE(settings.full_header);
+  EXPECT_EQ(settings.console_mode, ConsoleMode::quiet);
+}
+
+TEST(CommandLine, PlainNamesAndTheirEdges) {
+  struct Row {
+    std::vector<std::string> arguments;
+    Action action;
+    std::string input;
+    std::string output;
+  };
+  const Row rows[] = {
+      {{"in.csv", "out"}, Action::convert, "in.csv", "out"},
+      {{"", ""}, Action::convert, "", ""},
+      {{"-", "out"}, Action::convert, "-", "out"},
+      {{"--", "-x.csv", "--y"}, Action::convert, "-x.csv", "--y"},
+      {{"in.csv", "--", "-"}, Action::convert, "in.csv", "-"},
+      {{}, Action::usage, "", ""},
+      {{"in.csv"}, Action::usage, "", ""},
+      {{"a", "b", "c"}, Action::usage, "", ""},
+      {{"-q", "in.csv"}, Action::usage, "", ""},
+      {{"--help"}, Action::help, "", ""},
+      {{"a", "b", "c", "-h"}, Action::help, "", ""},
+      {{"-V"}, Action::version, "", ""},
+      {{"in.csv", "out", "--version"}, Action::version, "", ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    const Command command = parse_command_line(row.arguments);
+    EXPECT_EQ(command.action, row.action) << command.error;
+    if (row.action != Action::convert) continue;
+    EXPECT_EQ(command.settings.input_path, row.input);
+    EXPECT_EQ(command.settings.output_name, row.output);
+  }
+}
+
+TEST(CommandLine, ValuesAsEachTypeTakesThem) {
+  struct Row {
+    std::vector<std::string> arguments;
+    double nodata;
+  };
+  const Row rows[] = {
+      {{"--nodata", "-32768"}, -32768},
+      {{"--nodata", "+32767"}, 32767},
+      {{"--type", "int32", "--nodata", "-2147483648"}, -2147483648.0},
+      {{"--nodata", "2147483647", "--type", "int32"}, 2147483647},
+      {{"--type", "float32", "--nodata", "0.1"}, static_cast<double>(0.1f)},
+      {{"--type", "float32", "--nodata", "-3.4028234663852886e+38"}, -3.4028234663852886e+38},
+      {{"--type", "float32", "--nodata", "1e-50"}, 0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    std::vector<std::string> arguments = row.arguments;
+    arguments.insert(arguments.end(), {"in", "out"});
+    const Command command = parse_command_line(arguments);
+    ASSERT_EQ(command.action, Action::convert) << command.error;
+    EXPECT_EQ(command.settings.nodata, row.nodata);
+  }
+}
+
+TEST(CommandLine, EachBadOptionIsOneErrorLine) {
+  struct Row {
+    std::vector<std::string> arguments;
+    std::string error;
+  };
+  const Row rows[] = {
+      {{"--bogus"}, "ERROR - Unknown option --bogus"},
+      {{"-x.csv"}, "ERROR - Unknown option -x.csv"},
+      {{"-q=1"}, "ERROR - Unknown option -q=1"},
+      {{"--quiet=yes"}, "ERROR - Option --quiet takes no value"},
+      {{"--ulxmap"}, "ERROR - Option --ulxmap needs a value"},
+      {{"--ulxmap", "east"}, "ERROR - Option --ulxmap: 'east' is not a finite decimal number"},
+      {{"--ulymap=1e999"}, "ERROR - Option --ulymap: '1e999' is not a finite decimal number"},
+      {{"--ulymap", "nan"}, "ERROR - Option --ulymap: 'nan' is not a finite decimal number"},
+      {{"--xdim", "inf"}, "ERROR - Option --xdim: 'inf' is not a finite decimal number"},
+      {{"--xdim", "0x10"}, "ERROR - Option --xdim: '0x10' is not a finite decimal number"},
+      {{"--xdim", "1,5"}, "ERROR - Option --xdim: '1,5' is not a finite decimal number"},
+      {{"--xdim", ""}, "ERROR - Option --xdim: '' is not a finite decimal number"},
+      {{"--xdim", "0"}, "ERROR - Option --xdim: '0' must be greater than 0"},
+      {{"--ydim", "-1"}, "ERROR - Option --ydim: '-1' must be greater than 0"},
+      {{"--type", "int8"}, "ERROR - Option --type: 'int8' is not int16, int32 or float32"},
+      {{"--nodata", "32768"},
+       "ERROR - Option --nodata: '32768' is not an integer in -32768..32767 (int16)"},
+      {{"--nodata", "1.5"},
+       "ERROR - Option --nodata: '1.5' is not an integer in -32768..32767 (int16)"},
+      {{"--type", "int32", "--nodata", "2147483648"},
+       "ERROR - Option --nodata: '2147483648' is not an integer in -2147483648..2147483647 "
+       "(int32)"},
+      {{"--type", "float32", "--nodata", "3.5e38"},
+       "ERROR - Option --nodata: '3.5e38' is not a finite number within float32's range "
+       "(float32)"},
+      {{"--nodata", "-9\x1b[31m"},
+       "ERROR - Option --nodata: '-9?[31m' is not an integer in -32768..32767 (int16)"},
+      {{"--prj", "/no/such/file.prj"}, "ERROR - Option --prj: File cannot read /no/such/file.prj"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    std::vector<std::string> arguments = {"in", "out"};
+    arguments.insert(arguments.end(), row.arguments.begin(), row.arguments.end());
+    const Command command = parse_command_line(arguments);
+    EXPECT_EQ(command.action, Action::invalid);
+    EXPECT_EQ(command.error, row.error);
+  }
+}
+
+TEST(CommandLine, PrjFileIsReadWhole) {
+  const std::filesystem::path prj = std::filesystem::path(testing::TempDir()) / "tavrix-cli.prj";
+  const std::string wkt = "GEOGCS[\"GCS_JGD_2011\"]";
+  std::ofstream(prj, std::ios::binary) << wkt;
+  const Command command = parse_command_line({"--prj", prj.string(), "in", "out"});
+  std::filesystem::remove(prj);
+  ASSERT_EQ(command.action, Action::convert) << command.error;
+  EXPECT_EQ(command.settings.prj_text, wkt);
+}
+
+TEST(CommandLine, SrsBecomesEsriWktOnOneLine) {
+#ifndef TAVRIX_HAVE_PROJ
+  const Command refused = parse_command_line({"--srs", "EPSG:6668", "in", "out"});
+  EXPECT_EQ(refused.action, Action::invalid);
+  EXPECT_NE(refused.error.find("--prj"), std::string::npos) << refused.error;
+  const char* ci = std::getenv("CI");
+  if (ci != nullptr && std::string(ci) == "true") FAIL() << "CI builds with PROJ";
+  GTEST_SKIP() << "built without PROJ";
+#else
+  const Command command = parse_command_line({"--srs", "EPSG:32654", "in", "out"});
+  ASSERT_EQ(command.action, Action::convert) << command.error;
+  const std::string& wkt = command.settings.prj_text.value();
+  EXPECT_EQ(wkt.rfind("PROJCS[\"WGS_1984_UTM_Zone_54N\"", 0), 0u) << wkt;
+  EXPECT_EQ(wkt.find('\n'), std::string::npos);
+  const Command unknown = parse_command_line({"--srs", "EPSG:99999", "in", "out"});
+  EXPECT_EQ(unknown.error,
+            "ERROR - Option --srs: 'EPSG:99999' is not a coordinate system that PROJ knows");
+#endif
+}
+
+TEST(CommandLine, HelpListsEveryOption) {
+  const std::string help = help_text();
+  for (const char* option :
+       {"--ulxmap", "--ulymap", "--xdim", "--ydim", "--nodata", "--srs", "--prj", "--type",
+        "--empty-as-nodata", "--full-header", "--quiet", "--progress", "--help", "--version"}) {
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+  }
+  EXPECT_EQ(help.find("\n\n"), std::string::npos);
+  for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+    EXPECT_EQ(help[at - 1], '\r');
+  }
+}
+
+}  // namespace
+}  // namespace tavrix::cli
