@@ -12,6 +12,11 @@ std::optional<std::string> esri_wkt_for(const std::string& definition, std::stri
   // PROJ's own messages would reach standard error beside ours.
   proj_log_level(context, PJ_LOG_NONE);
   PJ* crs = proj_create(context, definition.c_str());
+  // A PROJ string names a coordinate system only with +type=crs, which users leave out.
+  if (crs != nullptr && !proj_is_crs(crs) && definition.rfind("+proj=", 0) == 0) {
+    proj_destroy(crs);
+    crs = proj_create(context, (definition + " +type=crs").c_str());
+  }
   std::optional<std::string> wkt;
   if (crs == nullptr || !proj_is_crs(crs)) {
     problem = "is not a coordinate system that PROJ knows";

@@ -46,7 +46,9 @@ std::string header_text(const RasterDescription& raster) {
 
   const int bytes = cell_bytes(raster.cell_type);
   const char* pixel_type = raster.cell_type == CellType::float32 ? "FLOAT" : "SIGNEDINT";
-  if (bytes == 4 || raster.full_header) {
+  // Without these lines readers guess the cell type: GDAL takes 16-bit cells as unsigned
+  // unless the no-data value is negative.
+  if (bytes == 4 || raster.full_header || raster.nodata >= 0) {
     text += line("NBITS ", std::to_string(8 * bytes));
     text += line("PIXELTYPE ", pixel_type);
   }

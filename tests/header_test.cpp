@@ -79,6 +79,8 @@ TEST(Header, CellTypesAndTheFullHeader) {
   };
   const Row rows[] = {
       {CellType::int16, false, -9999, "NODATA -9999", ""},
+      {CellType::int16, false, -1, "NODATA -1", ""},
+      {CellType::int16, false, 0, "NODATA 0", "NBITS 16\r\nPIXELTYPE SIGNEDINT\r\n"},
       {CellType::int32, false, -2147483648.0, "NODATA -2147483648",
        "NBITS 32\r\nPIXELTYPE SIGNEDINT\r\n"},
       {CellType::float32, false, static_cast<double>(0.1f), "NODATA 0.1",
