@@ -1,43 +1,84 @@
 #include "coordinate_system.h"
 
-#ifdef TAVRIX_HAVE_PROJ
+#ifdef TAVRIX_PROJ_LIBRARY
+#include <dlfcn.h>
 #include <proj.h>
 #endif
 
 namespace tavrix::cli {
 
-#ifdef TAVRIX_HAVE_PROJ
+#ifdef TAVRIX_PROJ_LIBRARY
+namespace {
+
+// PROJ is loaded only when a run asks for it: linked in, it and the libraries it needs would
+// double the memory and the start-up time of every conversion.
+struct Proj {
+  void* library = nullptr;
+  decltype(&proj_context_create) context_create = nullptr;
+  decltype(&proj_context_destroy) context_destroy = nullptr;
+  decltype(&proj_log_level) log_level = nullptr;
+  decltype(&proj_create) create = nullptr;
+  decltype(&proj_destroy) destroy = nullptr;
+  decltype(&proj_is_crs) is_crs = nullptr;
+  decltype(&proj_as_wkt) as_wkt = nullptr;
+
+  ~Proj() {
+    if (library != nullptr) dlclose(library);
+  }
+
+  template <typename Function>
+  bool find(Function& function, const char* name) {
+    function = reinterpret_cast<Function>(dlsym(library, name));
+    return function != nullptr;
+  }
+
+  bool load() {
+    library = dlopen(TAVRIX_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    return library != nullptr && find(context_create, "proj_context_create") &&
+           find(context_destroy, "proj_context_destroy") && find(log_level, "proj_log_level") &&
+           find(create, "proj_create") && find(destroy, "proj_destroy") &&
+           find(is_crs, "proj_is_crs") && find(as_wkt, "proj_as_wkt");
+  }
+};
+
+}  // namespace
+
 std::optional<std::string> esri_wkt_for(const std::string& definition, std::string& problem) {
-  PJ_CONTEXT* context = proj_context_create();
+  Proj proj;
+  if (!proj.load()) {
+    problem = "cannot be read: PROJ's library " TAVRIX_PROJ_LIBRARY
+              " is not installed; give the coordinate system as a .prj file with --prj instead";
+    return std::nullopt;
+  }
+  PJ_CONTEXT* context = proj.context_create();
   // PROJ's own messages would reach standard error beside ours.
-  proj_log_level(context, PJ_LOG_NONE);
-  PJ* crs = proj_create(context, definition.c_str());
+  proj.log_level(context, PJ_LOG_NONE);
+  PJ* crs = proj.create(context, definition.c_str());
   // A PROJ string names a coordinate system only with +type=crs, which users leave out.
-  if (crs != nullptr && !proj_is_crs(crs) && definition.rfind("+proj=", 0) == 0) {
-    proj_destroy(crs);
-    crs = proj_create(context, (definition + " +type=crs").c_str());
+  if (crs != nullptr && !proj.is_crs(crs) && definition.rfind("+proj=", 0) == 0) {
+    proj.destroy(crs);
+    crs = proj.create(context, (definition + " +type=crs").c_str());
   }
   std::optional<std::string> wkt;
-  if (crs == nullptr || !proj_is_crs(crs)) {
+  if (crs == nullptr || !proj.is_crs(crs)) {
     problem = "is not a coordinate system that PROJ knows";
   } else {
     const char* const options[] = {"MULTILINE=NO", nullptr};
-    const char* text = proj_as_wkt(context, crs, PJ_WKT1_ESRI, options);
+    const char* text = proj.as_wkt(context, crs, PJ_WKT1_ESRI, options);
     if (text == nullptr) {
       problem = "has no form in ESRI's WKT";
     } else {
       wkt = text;
     }
   }
-  if (crs != nullptr) proj_destroy(crs);
-  proj_context_destroy(context);
+  if (crs != nullptr) proj.destroy(crs);
+  proj.context_destroy(context);
   return wkt;
 }
 #else
 std::optional<std::string> esri_wkt_for(const std::string&, std::string& problem) {
-  problem =
-      "cannot be read: this build has no PROJ; give the coordinate system as a .prj file "
-      "with --prj instead";
+  problem = "cannot be read: this build has no PROJ; give the coordinate system as a .prj file "
+            "with --prj instead";
   return std::nullopt;
 }
 #endif

@@ -24,8 +24,15 @@ const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* 
                                     std::size_t size, int share) {
   if (size < two_thread_piece_size || scan.columns == 0) return nullptr;
   const std::size_t from = size / 64 * static_cast<std::size_t>(share);
-  const void* line_feed = std::memchr(piece + from, '\n', size - from - 1);
-  return line_feed == nullptr ? nullptr : static_cast<const unsigned char*>(line_feed) + 1;
+  const unsigned char* const last = piece + size - 1;  // a cut leaves the rest a byte at least
+  const auto* line_feed =
+      static_cast<const unsigned char*>(std::memchr(piece + from, '\n', last - (piece + from)));
+  // A lone CR ends a line too; a CR right before a LF is the first half of the LF's line end.
+  const unsigned char* before = line_feed == nullptr ? last : line_feed;
+  const auto* carriage_return =
+      static_cast<const unsigned char*>(std::memchr(piece + from, '\r', before - (piece + from)));
+  if (carriage_return != nullptr && carriage_return[1] != '\n') return carriage_return + 1;
+  return line_feed == nullptr ? nullptr : line_feed + 1;
 }
 
 // Reads the whole input through the scanner into the raster's temporary file. While this

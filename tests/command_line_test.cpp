@@ -143,7 +143,7 @@ TEST(CommandLine, PrjFileIsReadWhole) {
 }
 
 TEST(CommandLine, SrsBecomesEsriWktOnOneLine) {
-#ifndef TAVRIX_HAVE_PROJ
+#ifndef TAVRIX_PROJ_LIBRARY
   const Command refused = parse_command_line({"--srs", "EPSG:6668", "in", "out"});
   EXPECT_EQ(refused.action, Action::invalid);
   EXPECT_NE(refused.error.find("--prj"), std::string::npos) << refused.error;

@@ -129,6 +129,10 @@ const Size sizes[] = {
      "ERROR - grid.csv: line 500001: 2 values, expected 3 as on the first row\r\n", 0, 0},
     {"end_mark_deep_in_a_large_grid", repeat("1,2,3\n", 400000) + "\x1A" + repeat("x\n", 400000), 0,
      "", 3, 400000},
+    // Lone CR line ends are line starts where a piece is cut, as LF ones are.
+    {"lone_cr_grid", repeat("1,2,3\r", 400000), 0, "", 3, 400000},
+    {"fault_deep_in_a_lone_cr_grid", repeat("1,2,3\r", 500000) + "4,5,x\r" + repeat("1,2,3\r", 9),
+     1, "ERROR - grid.csv: line 500001, column 5: unexpected character 'x'\r\n", 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Sizes, testing::ValuesIn(sizes),
