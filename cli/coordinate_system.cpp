@@ -77,8 +77,9 @@ std::optional<std::string> esri_wkt_for(const std::string& definition, std::stri
 }
 #else
 std::optional<std::string> esri_wkt_for(const std::string&, std::string& problem) {
-  problem = "cannot be read: this build has no PROJ; give the coordinate system as a .prj file "
-            "with --prj instead";
+  problem =
+      "cannot be read: this build has no PROJ; give the coordinate system as a .prj file "
+      "with --prj instead";
   return std::nullopt;
 }
 #endif
