@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "cli/coordinate_system.h"
-#include "convert/cell_type_names.h"
 #include "convert/file_io.h"
 #include "convert/printable.h"
 #include "convert/settings.h"
+#include "convert/value_text.h"
 
 namespace tavrix::cli {
 namespace {
@@ -65,27 +65,6 @@ const OptionSpec* find_option(std::string_view name) {
     if (name == spec.long_name || name == spec.short_name) return &spec;
   }
   return nullptr;
-}
-
-std::string quoted(std::string_view text) {
-  std::string shown(1, '\'');
-  shown += printable(text);
-  shown += '\'';
-  return shown;
-}
-
-// A finite decimal number: an optional sign, digits with an optional fraction, an optional
-// exponent. Nothing else may follow it.
-std::optional<double> parse_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
 }
 
 std::optional<CellType> parse_cell_type(std::string_view text) {

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <system_error>
 
-#include "cell_type_names.h"
 #include "printable.h"
+#include "value_text.h"
 
 namespace tavrix {
 namespace {
@@ -56,25 +56,6 @@ int keyword_of(std::string_view word) {
   return -1;
 }
 
-std::optional<double> parse_number(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
-  double value = 0;
-  const auto [end, error] =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
-    return std::nullopt;
-  }
-  return value;
-}
-
-std::string quoted(std::string_view text) {
-  std::string shown(1, '\'');
-  shown += printable(text);
-  shown += '\'';
-  return shown;
-}
-
 struct Entries {
   std::array<std::optional<double>, keyword_count> values;
 };
@@ -115,7 +96,7 @@ std::string read_entry(std::string_view line, Entries& entries, CellType cell_ty
              cell_type_name(cell_type) + ")";
     }
   } else {
-    value = parse_number(text);
+    value = parse_decimal(text);
     if (!value) return std::string(name) + " " + quoted(text) + " is not a number";
   }
   const bool is_count = keyword == ncols || keyword == nrows;

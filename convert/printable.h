@@ -16,4 +16,12 @@ inline std::string printable(std::string_view text) {
   return shown;
 }
 
+// `text` shown as printable() between single quotes.
+inline std::string quoted(std::string_view text) {
+  std::string shown(1, '\'');
+  shown += printable(text);
+  shown += '\'';
+  return shown;
+}
+
 }  // namespace tavrix

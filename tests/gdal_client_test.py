@@ -5,7 +5,10 @@
 
 GDAL must open every raster tavrix writes as Int16, with the grid's size, NoData -9999 and the
 header's georeference, and read back exactly the values of the input grid; and a grid that
-GDAL itself writes as an ASCII grid must come back through tavrix with the same values.
+GDAL itself writes as an ASCII grid must come back through tavrix with the same values. With
+the options, GDAL must read the georeference, no-data value and CRS they give, the full header
+as the short one, and an ASCII grid GDAL writes, once converted, with the same cells,
+geotransform, no-data value and CRS as the source.
 
 Exits 77 (skipped) where GDAL's Python bindings are missing, except under CI=true, where a
 missing client is a failure.
@@ -19,7 +22,7 @@ import unittest
 
 try:
     import numpy
-    from osgeo import gdal
+    from osgeo import gdal, osr
 except ImportError as missing:
     if os.environ.get("CI") == "true":
         sys.exit(f"GDAL's Python bindings are needed here: {missing}")
@@ -116,6 +119,171 @@ class GdalAsciiGridThroughTavrix(unittest.TestCase):
             read_back = dataset.GetRasterBand(1).ReadAsArray()
             self.assertTrue(numpy.array_equal(read_back, values))
             dataset = None
+
+
+def run_tavrix(*args):
+    result = subprocess.run([*TAVRIX, *args], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+    if result.returncode != 0:
+        raise AssertionError(f"tavrix {args} failed: {result.stderr.decode()}")
+
+
+def spatial_reference(epsg):
+    reference = osr.SpatialReference()
+    reference.ImportFromEPSG(epsg)
+    return reference
+
+
+def same_crs(a, b):
+    """The same coordinate system, whatever the axis order a reader takes for it."""
+    return bool(a.IsSame(b, ["IGNORE_DATA_AXIS_TO_SRS_AXIS_MAPPING=YES",
+                             "CRITERION=EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS"]))
+
+
+class TavrixTestCase(unittest.TestCase):
+    def setUp(self):
+        self.directory_holder = tempfile.TemporaryDirectory()
+        self.directory = self.directory_holder.name
+
+    def tearDown(self):
+        self.directory_holder.cleanup()
+
+    def path(self, name):
+        return os.path.join(self.directory, name)
+
+    def read_raster(self, name):
+        """Cells, geotransform, no-data value, data type and CRS of a raster GDAL opens."""
+        dataset = gdal.Open(self.path(name))
+        band = dataset.GetRasterBand(1)
+        reading = {
+            "cells": band.ReadAsArray(),
+            "geotransform": dataset.GetGeoTransform(),
+            "nodata": band.GetNoDataValue(),
+            "type": gdal.GetDataTypeName(band.DataType),
+            "crs": dataset.GetSpatialRef(),
+            "driver": dataset.GetDriver().ShortName,
+        }
+        dataset = None
+        return reading
+
+
+class GeoreferenceOptions(TavrixTestCase):
+    def test_options_place_the_grid(self):
+        with open(self.path("grid.csv"), "w") as file:
+            file.write("1,-2,3\n4,5,-32768\n")
+        run_tavrix(self.path("grid.csv"), self.path("out"), "--ulxmap", "500005",
+                   "--ulymap", "4000015", "--xdim", "10", "--ydim", "30", "--nodata", "5")
+        raster = self.read_raster("out.bil")
+        self.assertEqual(raster["driver"], "EHdr")
+        self.assertEqual(raster["geotransform"], (500000, 10, 0, 4000030, 0, -30))
+        self.assertEqual(raster["nodata"], 5)
+        # A no-data value that is not negative must not make the cells unsigned.
+        self.assertEqual(raster["type"], "Int16")
+        self.assertEqual(raster["cells"].tolist(), [[1, -2, 3], [4, 5, -32768]])
+
+    def test_srs_gives_the_crs(self):
+        with open(self.path("grid.csv"), "w") as file:
+            file.write("1\n")
+        for definition, epsg in (("EPSG:32654", 32654), ("EPSG:6668", 6668),
+                                 ("+proj=utm +zone=33 +datum=WGS84 +units=m", 32633)):
+            with self.subTest(definition=definition):
+                run_tavrix("--srs", definition, self.path("grid.csv"), self.path("out"))
+                crs = self.read_raster("out.bil")["crs"]
+                self.assertIsNotNone(crs)
+                self.assertTrue(same_crs(crs, spatial_reference(epsg)), crs.ExportToWkt())
+
+    def test_prj_gives_the_crs(self):
+        with open(self.path("grid.csv"), "w") as file:
+            file.write("1\n")
+        reference = spatial_reference(2443)  # JGD2000 / Japan Plane Rectangular CS I
+        reference.MorphToESRI()
+        with open(self.path("plane.prj"), "w") as file:
+            file.write(reference.ExportToWkt())
+        run_tavrix("--prj", self.path("plane.prj"), self.path("grid.csv"), self.path("out"))
+        with open(self.path("out.prj")) as file:
+            self.assertEqual(file.read(), reference.ExportToWkt())
+        from_prj = osr.SpatialReference()
+        from_prj.SetFromUserInput(self.path("plane.prj"))
+        crs = self.read_raster("out.bil")["crs"]
+        self.assertTrue(same_crs(crs, from_prj), crs.ExportToWkt())
+
+    def test_full_header_reads_as_the_short_one(self):
+        generator = numpy.random.default_rng(5)
+        values = generator.integers(-32768, 32768, size=(7, 9))
+        with open(self.path("grid.csv"), "w") as file:
+            file.write("".join(",".join(str(v) for v in row) + "\n" for row in values))
+        run_tavrix(self.path("grid.csv"), self.path("short"), "--ulxmap", "3", "--nodata", "-1")
+        run_tavrix(self.path("grid.csv"), self.path("full"), "--ulxmap", "3", "--nodata", "-1",
+                   "--full-header")
+        short, full = self.read_raster("short.bil"), self.read_raster("full.bil")
+        for key in ("geotransform", "nodata", "type", "driver"):
+            self.assertEqual(full[key], short[key], key)
+        self.assertTrue(numpy.array_equal(full["cells"], values))
+        self.assertTrue(numpy.array_equal(short["cells"], values))
+
+
+class AsciiGridsGdalWrites(TavrixTestCase):
+    """Each grid GDAL writes as AAIGrid, with its .prj, converts to the same raster."""
+
+    def write_ascii_grid(self, values, geotransform, nodata, epsg, creation_options=()):
+        rows, columns = values.shape
+        source = gdal.GetDriverByName("MEM").Create("", columns, rows, 1, gdal.GDT_Int16)
+        source.SetGeoTransform(geotransform)
+        source.SetSpatialRef(spatial_reference(epsg))
+        band = source.GetRasterBand(1)
+        band.WriteArray(values)
+        if nodata is not None:
+            band.SetNoDataValue(nodata)
+        written = gdal.Translate(self.path("dem.asc"), source, format="AAIGrid",
+                                 creationOptions=list(creation_options))
+        written = None  # closing writes the file and its .prj
+        return self.read_raster("dem.asc")
+
+    def check(self, values, geotransform, nodata, epsg, edit_header=None):
+        gdal.PushErrorHandler("CPLQuietErrorHandler")  # the warning for non-square cells
+        source = self.write_ascii_grid(values, geotransform, nodata, epsg)
+        gdal.PopErrorHandler()
+        if edit_header:
+            with open(self.path("dem.asc")) as file:
+                text = file.read()
+            with open(self.path("dem.asc"), "w") as file:
+                file.write(edit_header(text))
+        run_tavrix(self.path("dem.asc"), self.path("out"))
+        raster = self.read_raster("out.bil")
+        self.assertTrue(numpy.array_equal(raster["cells"], source["cells"]))
+        for place, expected in zip(raster["geotransform"], source["geotransform"]):
+            self.assertAlmostEqual(place, expected, delta=abs(expected) * 1e-12 + 1e-9)
+        self.assertEqual(raster["nodata"], -9999 if nodata is None else nodata)
+        self.assertTrue(same_crs(raster["crs"], source["crs"]), raster["crs"].ExportToWkt())
+
+    def values(self, rows, columns, seed):
+        generator = numpy.random.default_rng(seed)
+        return generator.integers(-32768, 32768, size=(rows, columns), dtype=numpy.int16)
+
+    def test_corner_with_nodata(self):
+        values = self.values(30, 40, 1)
+        values[3, 4] = -32768
+        self.check(values, (500000, 10, 0, 4000300, 0, -10), -32768, 32654)
+
+    def test_corner_without_nodata(self):
+        self.check(self.values(5, 6, 2), (138.5, 0.25, 0, 36, 0, -0.25), None, 6668)
+
+    def test_centre(self):
+        values = self.values(4, 3, 3)
+
+        def to_centre(text):
+            lines = text.splitlines(keepends=True)
+            for i, line in enumerate(lines):
+                keyword, _, number = line.partition(" ")
+                if keyword.lower() in ("xllcorner", "yllcorner"):
+                    centre = float(number) + 0.5  # half of the 1-unit cell
+                    lines[i] = keyword.lower().replace("corner", "center") + f" {centre!r}\n"
+            return "".join(lines)
+
+        self.check(values, (-100, 1, 0, 50, 0, -1), 7, 4326, edit_header=to_centre)
+
+    def test_dx_and_dy(self):
+        # Cells that are not square: GDAL writes dx and dy in place of cellsize.
+        self.check(self.values(6, 5, 4), (300000, 30, 0, 5000120, 0, -20), -9999, 32633)
 
 
 if __name__ == "__main__":

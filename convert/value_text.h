@@ -1,4 +1,5 @@
-// Cell types as the command line and the ASCII grid header name and bound them.
+// Numbers and cell values as the command line and an ASCII grid header give them as text, and
+// cell types as messages name and bound them.
 #pragma once
 
 #include <optional>
@@ -8,6 +9,10 @@
 #include "settings.h"
 
 namespace tavrix {
+
+// A finite decimal number: an optional sign, digits with an optional fraction, an optional
+// exponent, and nothing after it. nullopt otherwise.
+std::optional<double> parse_decimal(std::string_view text);
 
 // "int16", "int32" or "float32".
 std::string cell_type_name(CellType type);

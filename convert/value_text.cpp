@@ -1,4 +1,4 @@
-#include "cell_type_names.h"
+#include "value_text.h"
 
 #include <algorithm>
 #include <charconv>
@@ -36,6 +36,18 @@ bool is_tiny(std::string_view text) {
 }
 
 }  // namespace
+
+std::optional<double> parse_decimal(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
 
 std::optional<double> parse_cell_value(std::string_view text, CellType type) {
   if (type == CellType::float32) {
