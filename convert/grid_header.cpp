@@ -128,20 +128,30 @@ std::string complete(const Entries& entries, GridHeader& header) {
   }
   header.columns = static_cast<std::int64_t>(*v[ncols]);
   header.rows = static_cast<std::int64_t>(*v[nrows]);
-  Georeference& place = header.georeference;
-  place.xdim = v[cellsize] ? *v[cellsize] : *v[dx];
-  place.ydim = v[cellsize] ? *v[cellsize] : *v[dy];
-  // The header gives the lower-left cell's corner or centre; a BIL header the centre of the
-  // upper-left cell.
-  place.ulxmap = v[xllcenter] ? *v[xllcenter] : *v[xllcorner] + place.xdim / 2;
-  const auto rows = static_cast<double>(header.rows);
-  place.ulymap = v[yllcenter] ? *v[yllcenter] + (rows - 1) * place.ydim
-                              : *v[yllcorner] + (rows - 0.5) * place.ydim;
+  header.xll_is_centre = v[xllcenter].has_value();
+  header.yll_is_centre = v[yllcenter].has_value();
+  header.xll = header.xll_is_centre ? *v[xllcenter] : *v[xllcorner];
+  header.yll = header.yll_is_centre ? *v[yllcenter] : *v[yllcorner];
+  const double xdim = v[cellsize] ? *v[cellsize] : *v[dx];
+  const double ydim = v[cellsize] ? *v[cellsize] : *v[dy];
+  header.georeference = grid_georeference(header, xdim, ydim);
+  if (!std::isfinite(header.georeference.ulxmap) || !std::isfinite(header.georeference.ulymap)) {
+    return "the grid header places the upper-left cell beyond any finite coordinate";
+  }
   header.nodata = v[nodata_value];
   return {};
 }
 
 }  // namespace
+
+Georeference grid_georeference(const GridHeader& header, double xdim, double ydim) {
+  // The header gives the lower-left cell's corner or centre; a BIL header the centre of the
+  // upper-left cell.
+  const auto rows = static_cast<double>(header.rows);
+  return {header.xll_is_centre ? header.xll : header.xll + xdim / 2,
+          header.yll_is_centre ? header.yll + (rows - 1) * ydim : header.yll + (rows - 0.5) * ydim,
+          xdim, ydim};
+}
 
 GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType cell_type) {
   GridHeaderReading reading;

@@ -20,6 +20,11 @@ struct GridHeader {
   std::int64_t columns = 0;
   std::int64_t rows = 0;
   Georeference georeference{};  // the centre of the upper-left cell, and the cell size
+  // The lower-left cell as the header places it: its corner, or its centre.
+  double xll = 0;
+  double yll = 0;
+  bool xll_is_centre = false;
+  bool yll_is_centre = false;
   std::optional<double> nodata;
   std::int64_t lines = 0;  // header lines, all ended
   std::size_t bytes = 0;   // bytes of the header lines, line ends included
@@ -43,5 +48,10 @@ struct GridHeaderReading {
 // of them starting with a known keyword. `ended` says that `text` is the whole input. The
 // no-data value must be a value of `cell_type`.
 GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType cell_type);
+
+// The centre of the upper-left cell of the header's grid for cells of `xdim` by `ydim`: the
+// lower-left corner or centre stays where the header puts it whatever the cell size. The
+// result may be infinite for huge coordinates.
+Georeference grid_georeference(const GridHeader& header, double xdim, double ydim);
 
 }  // namespace tavrix

@@ -105,6 +105,10 @@ TEST(GridHeader, FaultsNameTheLine) {
        "the grid header lacks dy"},
       {sound + "dx 1\ndy 1\n", CellType::int16, 8,
        "the grid header gives both cellsize and dx, dy"},
+      {"ncols 2\nnrows 2\nxllcorner 0\nyllcorner 1.7e308\ncellsize 1e308\n", CellType::int16, 6,
+       "the grid header places the upper-left cell beyond any finite coordinate"},
+      {"ncols 2\nnrows 1\nxllcorner 1.7e308\nyllcorner 0\ncellsize 1e308\n", CellType::int16, 6,
+       "the grid header places the upper-left cell beyond any finite coordinate"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
