@@ -2,6 +2,7 @@
 // place together only when everything succeeded.
 #include "run.h"
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -116,22 +117,31 @@ ConversionError read_if_present(const std::string& path, std::optional<std::stri
   return {};
 }
 
-// The header's description of the raster: the command line's values win over the grid
-// header's, which win over the defaults.
-RasterDescription describe_raster(const RunSettings& settings, const InputStart& start,
-                                  const ScanState& scan) {
-  RasterDescription raster;
-  raster.columns = scan.columns;
-  raster.rows = scan.rows;
-  Georeference& place = raster.georeference;
+// Where the raster lies: the command line's values win over the grid header's, which win over
+// the defaults. A cell size from the command line keeps the grid's lower-left corner (or centre)
+// where its header puts it.
+Georeference raster_georeference(const RunSettings& settings, const InputStart& start) {
+  Georeference place = default_georeference;
   if (start.grid_header) {
-    place = start.grid_header->georeference;
-    if (start.grid_header->nodata) raster.nodata = *start.grid_header->nodata;
+    const Georeference& grid = start.grid_header->georeference;
+    place = grid_georeference(*start.grid_header, settings.xdim.value_or(grid.xdim),
+                              settings.ydim.value_or(grid.ydim));
   }
   if (settings.ulxmap) place.ulxmap = *settings.ulxmap;
   if (settings.ulymap) place.ulymap = *settings.ulymap;
   if (settings.xdim) place.xdim = *settings.xdim;
   if (settings.ydim) place.ydim = *settings.ydim;
+  return place;
+}
+
+// The header's description of the raster.
+RasterDescription describe_raster(const RunSettings& settings, const InputStart& start,
+                                  const ScanState& scan) {
+  RasterDescription raster;
+  raster.columns = scan.columns;
+  raster.rows = scan.rows;
+  raster.georeference = raster_georeference(settings, start);
+  if (start.grid_header && start.grid_header->nodata) raster.nodata = *start.grid_header->nodata;
   if (settings.nodata) raster.nodata = *settings.nodata;
   raster.cell_type = settings.cell_type;
   raster.full_header = settings.full_header;
@@ -192,6 +202,14 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   InputStart start;
   ConversionError error = read_input_start(input_path, input.handle, settings.cell_type, start);
   if (error.code != ErrorCode::success) return error;
+  if (start.grid_header) {
+    const Georeference place = raster_georeference(settings, start);
+    if (!std::isfinite(place.ulxmap) || !std::isfinite(place.ulymap)) {
+      return grid_fault(input_path, 0,
+                        "the grid header and the cell size place the upper-left cell beyond any "
+                        "finite coordinate");
+    }
+  }
 
   std::optional<std::string> prj_text = settings.prj_text;
   if (!prj_text && start.grid_header && !reads_standard_input(settings)) {

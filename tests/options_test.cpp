@@ -168,6 +168,32 @@ TEST_F(AsciiGrid, HeaderGivesTheGeoreferenceAndItsPrjIsCopied) {
   EXPECT_EQ(read("out.prj"), read("dem.asc"));
 }
 
+TEST_F(AsciiGrid, CellSizeFromTheCommandLineKeepsTheLowerLeftCorner) {
+  write("dem.asc",
+        "ncols 3\nnrows 2\nxllcorner 500000\nyllcorner 4000000\ncellsize 10\n1 2 3\n4 5 6\n");
+  ToolRun result = run_tool({"--xdim", "1", "--ydim", "2", "dem.asc", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(read("out.hdr").find("ULXMAP 500000.5\r\nULYMAP 4000003\r\nXDIM 1\r\nYDIM 2\r\n"),
+            std::string::npos)
+      << read("out.hdr");
+  write("centre.asc",
+        "ncols 3\nnrows 2\nxllcenter 500000\nyllcenter 4000000\ncellsize 10\n1 2 3\n4 5 6\n");
+  result = run_tool({"--ydim", "2", "centre.asc", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(read("out.hdr").find("ULXMAP 500000\r\nULYMAP 4000002\r\nXDIM 10\r\nYDIM 2\r\n"),
+            std::string::npos)
+      << read("out.hdr");
+  // A cell size that carries the upper-left cell past the largest double is refused.
+  write("far.asc", "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 1.7e308\ncellsize 1\n1 2 3\n4 5 6\n");
+  const Snapshot before = files();
+  result = run_tool({"--ydim", "1e308", "far.asc", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "ERROR - far.asc: the grid header and the cell size place the upper-left cell beyond "
+            "any finite coordinate\r\n");
+  EXPECT_EQ(files(), before);
+}
+
 TEST_F(AsciiGrid, GridMustHaveTheHeadersShape) {
   const std::string header = "ncols 2\nnrows 2\nxllcenter 0\nyllcenter 0\ncellsize 1\n";
   struct Row {
