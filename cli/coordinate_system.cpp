@@ -20,6 +20,7 @@ struct Proj {
   decltype(&proj_create) create = nullptr;
   decltype(&proj_destroy) destroy = nullptr;
   decltype(&proj_is_crs) is_crs = nullptr;
+  decltype(&proj_get_type) get_type = nullptr;
   decltype(&proj_as_wkt) as_wkt = nullptr;
 
   ~Proj() {
@@ -37,7 +38,8 @@ struct Proj {
     return library != nullptr && find(context_create, "proj_context_create") &&
            find(context_destroy, "proj_context_destroy") && find(log_level, "proj_log_level") &&
            find(create, "proj_create") && find(destroy, "proj_destroy") &&
-           find(is_crs, "proj_is_crs") && find(as_wkt, "proj_as_wkt");
+           find(is_crs, "proj_is_crs") && find(get_type, "proj_get_type") &&
+           find(as_wkt, "proj_as_wkt");
   }
 };
 
@@ -62,6 +64,9 @@ std::optional<std::string> esri_wkt_for(const std::string& definition, std::stri
   std::optional<std::string> wkt;
   if (crs == nullptr || !proj.is_crs(crs)) {
     problem = "is not a coordinate system that PROJ knows";
+  } else if (proj.get_type(crs) == PJ_TYPE_VERTICAL_CRS) {
+    // Its .prj places no raster: GDAL reads the raster as having no coordinate system.
+    problem = "is a vertical coordinate system; a raster needs a horizontal one";
   } else {
     const char* const options[] = {"MULTILINE=NO", nullptr};
     const char* text = proj.as_wkt(context, crs, PJ_WKT1_ESRI, options);

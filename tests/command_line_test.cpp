@@ -159,6 +159,13 @@ TEST(CommandLine, SrsBecomesEsriWktOnOneLine) {
   const Command unknown = parse_command_line({"--srs", "EPSG:99999", "in", "out"});
   EXPECT_EQ(unknown.error,
             "ERROR - Option --srs: 'EPSG:99999' is not a coordinate system that PROJ knows");
+  const Command vertical = parse_command_line({"--srs", "EPSG:5773", "in", "out"});
+  EXPECT_EQ(vertical.error,
+            "ERROR - Option --srs: 'EPSG:5773' is a vertical coordinate system; a raster needs a "
+            "horizontal one");
+  // A horizontal system with a vertical one is a raster's coordinate system.
+  const Command compound = parse_command_line({"--srs", "EPSG:6668+6695", "in", "out"});
+  EXPECT_EQ(compound.action, Action::convert) << compound.error;
 #endif
 }
 
