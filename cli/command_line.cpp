@@ -74,19 +74,25 @@ std::optional<CellType> parse_cell_type(std::string_view text) {
   return std::nullopt;
 }
 
-// Reads a whole small file, such as a .prj; nullopt when it cannot be read.
-std::optional<std::string> read_small_file(const std::string& path) {
+// A coordinate system's WKT takes a few kilobytes; a larger --prj file is some other file, or
+// a device or pipe without end, which would otherwise be read into memory whole.
+constexpr std::size_t max_prj_size = 1024 * 1024;
+
+enum class SmallFile : std::uint8_t { read, unreadable, too_large };
+
+// Reads a whole small file, such as a .prj, of at most `max_size` bytes.
+SmallFile read_small_file(const std::string& path, std::size_t max_size, std::string& text) {
   file_io::Handle handle = file_io::no_handle;
-  if (!file_io::open_input(path, handle)) return std::nullopt;
-  std::string text;
+  if (!file_io::open_input(path, handle)) return SmallFile::unreadable;
   unsigned char buffer[4096];
   std::int64_t count = 0;
-  while ((count = file_io::read_some(handle, buffer, sizeof buffer)) > 0) {
+  while (text.size() <= max_size &&
+         (count = file_io::read_some(handle, buffer, sizeof buffer)) > 0) {
     text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
   }
   file_io::close_handle(handle);
-  if (count < 0) return std::nullopt;
-  return text;
+  if (count < 0) return SmallFile::unreadable;
+  return text.size() > max_size ? SmallFile::too_large : SmallFile::read;
 }
 
 struct Parser {
@@ -135,9 +141,17 @@ struct Parser {
         return true;
       }
       case OptionId::prj: {
-        std::optional<std::string> text = read_small_file(value);
-        if (!text) return fail("Option --prj: File cannot read " + printable(value));
-        settings.prj_text = *text;
+        std::string text;
+        switch (read_small_file(value, max_prj_size, text)) {
+          case SmallFile::unreadable:
+            return fail("Option --prj: File cannot read " + printable(value));
+          case SmallFile::too_large:
+            return fail("Option --prj: " + printable(value) +
+                        " is larger than a .prj can be (1 MiB)");
+          case SmallFile::read:
+            break;
+        }
+        settings.prj_text = std::move(text);
         return true;
       }
       case OptionId::type: {

@@ -121,6 +121,8 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--nodata", "-9\x1b[31m"},
        "ERROR - Option --nodata: '-9?[31m' is not an integer in -32768..32767 (int16)"},
       {{"--prj", "/no/such/file.prj"}, "ERROR - Option --prj: File cannot read /no/such/file.prj"},
+      {{"--prj", "/dev/zero"},
+       "ERROR - Option --prj: /dev/zero is larger than a .prj can be (1 MiB)"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.arguments));
