@@ -168,6 +168,7 @@ ConversionError check_grid_shape(const std::string& input_path, const GridHeader
 ConversionError run(const RunSettings& settings, Progress& progress) {
   const OutputPaths paths = output_paths_for(settings.output_name);
   const std::string input_path = input_name(settings);
+  const std::string prj_path = paths.header.substr(0, paths.header.size() - 4) + ".prj";
 
   InputFile input;
   if (reads_standard_input(settings)) {
@@ -186,6 +187,10 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
       if (file_io::same_file(settings.input_path, *path)) {
         return fault(ErrorCode::output_is_input, *path);
       }
+    }
+    // A .prj from the command line would replace an input of that name.
+    if (settings.prj_text && file_io::same_file(settings.input_path, prj_path)) {
+      return fault(ErrorCode::output_is_input, prj_path);
     }
   }
 
@@ -238,7 +243,6 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   if (error.code != ErrorCode::success) return error;
 
   if (!prj_text) return put_in_place(raster, header, nullptr);
-  const std::string prj_path = paths.header.substr(0, paths.header.size() - 4) + ".prj";
   TemporaryOutput prj{prj_path, {}, file_io::no_handle};
   error = create_temporary(prj);
   if (error.code == ErrorCode::success) error = write_and_close(prj, *prj_text);

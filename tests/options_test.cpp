@@ -134,6 +134,16 @@ TEST_F(Options, PrjIsCopiedWithTheDataset) {
   EXPECT_EQ(read("out.bil"), cells);
 }
 
+TEST_F(Options, PrjNeverReplacesTheInput) {
+  write("jgd.prj", "GEOGCS[\"GCS_JGD_2011\"]");
+  write("grid.prj", grid);
+  const Snapshot before = files();
+  const ToolRun result = run_tool({"--prj", "jgd.prj", "grid.prj", "grid"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR - File cannot create grid.prj: it is the input file\r\n");
+  EXPECT_EQ(files(), before);
+}
+
 TEST_F(Options, SrsWritesEsriWkt) {
   const ToolRun result = run_tool({"--srs", "EPSG:6668", "grid.csv", "out"});
   if (result.status == 2 && !in_ci()) GTEST_SKIP() << "built without PROJ: " << result.err;
