@@ -16,7 +16,7 @@ struct Proj {
   void* library = nullptr;
   decltype(&proj_context_create) context_create = nullptr;
   decltype(&proj_context_destroy) context_destroy = nullptr;
-  decltype(&proj_log_level) log_level = nullptr;
+  decltype(&proj_log_func) log_func = nullptr;
   decltype(&proj_create) create = nullptr;
   decltype(&proj_destroy) destroy = nullptr;
   decltype(&proj_is_crs) is_crs = nullptr;
@@ -36,7 +36,7 @@ struct Proj {
   bool load() {
     library = dlopen(TAVRIX_PROJ_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     return library != nullptr && find(context_create, "proj_context_create") &&
-           find(context_destroy, "proj_context_destroy") && find(log_level, "proj_log_level") &&
+           find(context_destroy, "proj_context_destroy") && find(log_func, "proj_log_func") &&
            find(create, "proj_create") && find(destroy, "proj_destroy") &&
            find(is_crs, "proj_is_crs") && find(get_type, "proj_get_type") &&
            find(as_wkt, "proj_as_wkt");
@@ -53,8 +53,9 @@ std::optional<std::string> esri_wkt_for(const std::string& definition, std::stri
     return std::nullopt;
   }
   PJ_CONTEXT* context = proj.context_create();
-  // PROJ's own messages would reach standard error beside ours.
-  proj.log_level(context, PJ_LOG_NONE);
+  // PROJ's own messages would reach standard error beside ours. A log level of none does not
+  // hold back all of them (a missing proj.db is still told), a log function that drops them does.
+  proj.log_func(context, nullptr, [](void*, int, const char*) {});
   PJ* crs = proj.create(context, definition.c_str());
   // A PROJ string names a coordinate system only with +type=crs, which users leave out.
   if (crs != nullptr && !proj.is_crs(crs) && definition.rfind("+proj=", 0) == 0) {

@@ -154,6 +154,12 @@ TEST_F(Options, SrsWritesEsriWkt) {
   }
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(read("out.prj").rfind("GEOGCS[\"GCS_JGD_2011\"", 0), 0u) << read("out.prj");
+  // Where PROJ cannot find its database, the refusal is still our one line, not PROJ's too.
+  const ToolRun lost = run_tool({"--srs", "EPSG:6668", "grid.csv", "out"},
+                                "export PROJ_DATA=/nonexistent PROJ_LIB=/nonexistent;");
+  EXPECT_EQ(lost.status, 2);
+  EXPECT_EQ(lost.err.rfind("ERROR - Option --srs: 'EPSG:6668' ", 0), 0u) << lost.err;
+  EXPECT_EQ(lost.err.find('\n'), lost.err.size() - 1) << lost.err;
 }
 
 class AsciiGrid : public EndToEnd {};
