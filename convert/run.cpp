@@ -88,8 +88,9 @@ ConversionError read_input_start(const std::string& input_path, file_io::Handle 
   }
 }
 
-// The .prj that an ASCII grid's writer leaves beside it: dem.asc gives dem.prj.
-std::string prj_beside(const std::string& input_path) {
+// The .prj that an ASCII grid's writer leaves beside it: dem.asc gives dem.prj, and with
+// `extension` ".PRJ", as older writers name it, DEM.ASC gives DEM.PRJ.
+std::string prj_beside(const std::string& input_path, const char* extension) {
 #ifdef _WIN32
   const std::size_t name_start = input_path.find_last_of("/\\:") + 1;
 #else
@@ -98,7 +99,7 @@ std::string prj_beside(const std::string& input_path) {
   const std::size_t dot = input_path.rfind('.');
   const std::size_t stem_end =
       dot != std::string::npos && dot > name_start ? dot : input_path.size();
-  return input_path.substr(0, stem_end) + ".prj";
+  return input_path.substr(0, stem_end) + extension;
 }
 
 // Reads a whole small file; nullopt when it does not exist, and a fault when it cannot be read.
@@ -218,8 +219,11 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
 
   std::optional<std::string> prj_text = settings.prj_text;
   if (!prj_text && start.grid_header && !reads_standard_input(settings)) {
-    error = read_if_present(prj_beside(settings.input_path), prj_text);
-    if (error.code != ErrorCode::success) return error;
+    for (const char* extension : {".prj", ".PRJ"}) {
+      if (prj_text) break;
+      error = read_if_present(prj_beside(settings.input_path, extension), prj_text);
+      if (error.code != ErrorCode::success) return error;
+    }
   }
 
   ScanState scan;

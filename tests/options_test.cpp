@@ -184,6 +184,15 @@ TEST_F(AsciiGrid, HeaderGivesTheGeoreferenceAndItsPrjIsCopied) {
   EXPECT_EQ(read("out.prj"), read("dem.asc"));
 }
 
+TEST_F(AsciiGrid, UpperCasePrjIsCopied) {
+  write("DEM.ASC",
+        "NCOLS 3\r\nNROWS 2\r\nXLLCORNER 0\r\nYLLCORNER 0\r\nCELLSIZE 1\r\n1 2 3\r\n4 5 6\r\n");
+  write("DEM.PRJ", "PROJCS[\"utm\"]");
+  const ToolRun result = run_tool({"DEM.ASC", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.prj"), "PROJCS[\"utm\"]");
+}
+
 TEST_F(AsciiGrid, CellSizeFromTheCommandLineKeepsTheLowerLeftCorner) {
   write("dem.asc",
         "ncols 3\nnrows 2\nxllcorner 500000\nyllcorner 4000000\ncellsize 10\n1 2 3\n4 5 6\n");
