@@ -35,11 +35,20 @@ bool is_tiny(std::string_view text) {
   return order + exponent <= 0;
 }
 
+// Drops the '+' that may start a number; false when no unsigned number follows: nothing, or
+// another sign ("+-5" is no number).
+bool drop_plus_sign(std::string_view& text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return false;
+  }
+  return !text.empty() && text.front() != '+';
+}
+
 }  // namespace
 
 std::optional<double> parse_decimal(std::string_view text) {
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
+  if (!drop_plus_sign(text)) return std::nullopt;
   double value = 0;
   const auto [end, error] =
       std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
@@ -51,8 +60,7 @@ std::optional<double> parse_decimal(std::string_view text) {
 
 std::optional<double> parse_cell_value(std::string_view text, CellType type) {
   if (type == CellType::float32) {
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-    if (text.empty() || text.front() == '+') return std::nullopt;
+    if (!drop_plus_sign(text)) return std::nullopt;
     float value = 0;
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
@@ -64,8 +72,7 @@ std::optional<double> parse_cell_value(std::string_view text, CellType type) {
     if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
     return value;
   }
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  if (text.empty() || text.front() == '+') return std::nullopt;
+  if (!drop_plus_sign(text)) return std::nullopt;
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;

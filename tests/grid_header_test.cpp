@@ -87,6 +87,7 @@ TEST(GridHeader, FaultsNameTheLine) {
       {"ncols 0\n", CellType::int16, 1, "ncols '0' is not a whole number of at least 1"},
       {"ncols 2.5\n", CellType::int16, 1, "ncols '2.5' is not a whole number of at least 1"},
       {"ncols 2\nxllcorner 1,5\n", CellType::int16, 2, "xllcorner '1,5' is not a number"},
+      {"ncols 2\nxllcorner +-3\n", CellType::int16, 2, "xllcorner '+-3' is not a number"},
       {"ncols 2\ncellsize -1\n", CellType::int16, 2, "cellsize '-1' is not greater than 0"},
       {"ncols 2\ndx 0\n", CellType::int16, 2, "dx '0' is not greater than 0"},
       {sound + "nodata_value 40000\n", CellType::int16, 6,
