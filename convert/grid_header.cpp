@@ -166,7 +166,11 @@ GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType c
       reading.header.lines = line;
       return reading;
     }
-    if (first == text.size() || !is_letter(text[first])) break;
+    // Blank lines within the header are skipped, as GDAL does: text written with CR LF through a
+    // stream that adds a CR of its own ends its lines with CR CR LF.
+    const bool blank_line =
+        line > 0 && first < text.size() && (text[first] == '\r' || text[first] == '\n');
+    if (!blank_line && (first == text.size() || !is_letter(text[first]))) break;
     // Only a known keyword starts a header: any other text is left to the scanner to refuse.
     if (line == 0) {
       std::size_t word_end = first;
@@ -186,8 +190,10 @@ GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType c
       return reading;
     }
     ++line;
-    const std::string problem = read_entry(text.substr(at, end - at), entries, cell_type);
-    if (!problem.empty()) return fault(line, problem);
+    if (!blank_line) {
+      const std::string problem = read_entry(text.substr(at, end - at), entries, cell_type);
+      if (!problem.empty()) return fault(line, problem);
+    }
     at = end;
     if (at < text.size())
       at += text[at] == '\r' && at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;

@@ -28,6 +28,11 @@ TEST(GridHeader, GeoreferenceFromCornerOrCentre) {
        "ncols\t2\nnrows 2 \nxllcorner  -10.5\nyllcorner 0\ndx 1\ndy 0.5\n  nodata_value 7\n 1 2\n",
        {-10, 0.75, 1, 0.5},
        7},
+      {"CR CR LF line ends, blank lines",
+       "ncols 2\r\r\nnrows 1\r\r\n\r\n \t\nxllcorner 0\r\r\nyllcorner 0\r\r\ncellsize 1\r\r\n1 "
+       "2\r\r\n",
+       {0.5, 0.5, 1, 1},
+       std::nullopt},
       {"lone CR line ends, exponent",
        "ncols 1\rnrows 1\rxllcorner 1e3\ryllcorner +2\rcellsize 2.5E-1\r5\r",
        {1000.125, 2.125, 0.25, 0.25},
