@@ -146,12 +146,13 @@ TEST_F(Options, PrjNeverReplacesTheInput) {
 
 TEST_F(Options, SrsWritesEsriWkt) {
   const ToolRun result = run_tool({"--srs", "EPSG:6668", "grid.csv", "out"});
-  if (result.status == 2 && !in_ci()) GTEST_SKIP() << "built without PROJ: " << result.err;
+  // The Windows build has no PROJ: it must say to use --prj.
   if (windows_build()) {
     EXPECT_EQ(result.status, 2);
     EXPECT_NE(result.err.find("--prj"), std::string::npos) << result.err;
     return;
   }
+  if (result.status == 2 && !in_ci()) GTEST_SKIP() << "built without PROJ: " << result.err;
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(read("out.prj").rfind("GEOGCS[\"GCS_JGD_2011\"", 0), 0u) << read("out.prj");
   // Where PROJ cannot find its database, the refusal is still our one line, not PROJ's too.
