@@ -12,6 +12,7 @@
 #include "grid_header.h"
 #include "header.h"
 #include "output_files.h"
+#include "output_name.h"
 #include "progress.h"
 
 namespace tavrix {
@@ -167,6 +168,9 @@ ConversionError check_grid_shape(const std::string& input_path, const GridHeader
 }
 
 ConversionError run(const RunSettings& settings, Progress& progress) {
+  if (!names_a_file(settings.output_name)) {
+    return fault(ErrorCode::cannot_create_output, settings.output_name);
+  }
   const OutputPaths paths = output_paths_for(settings.output_name);
   const std::string input_path = input_name(settings);
   const std::string prj_path = paths.header.substr(0, paths.header.size() - 4) + ".prj";
