@@ -266,6 +266,38 @@ TEST_F(EndToEnd, ClosedStandardOutputDoesNotStopTheConversion) {
   EXPECT_EQ(files().size(), 3u);
 }
 
+// A caller may start the tool with standard streams closed. The files the run opens must not
+// take their descriptors: progress dots would go into the raster.
+TEST_F(EndToEnd, ClosedStandardStreamsStayOutOfTheOutputs) {
+  // More dots than standard output buffers, so that some are written during the run.
+  std::string row;
+  std::string row_cells;
+  for (char cell = 1; cell <= 100; ++cell) {
+    row += std::to_string(cell) + (cell < 100 ? "," : "\n");
+    row_cells += std::string{'\0', cell};
+  }
+  std::string grid;
+  std::string cells;
+  for (int rows = 0; rows < 1000; ++rows) {
+    grid += row;
+    cells += row_cells;
+  }
+  write("grid.csv", grid);
+  for (const char* closing : {"<&- >&- 2>&-", ">&-", "<&- >&-", "2>&-"}) {
+    SCOPED_TRACE(closing);
+    const std::string status_file = shell_quote((root_ / "status").string());
+    const std::string command = "cd " + shell_quote(work_.string()) + " && { " + tool_command() +
+                                " grid.csv out " + closing + "; echo $? >" + status_file + "; }";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_bytes(root_ / "status"), "0\n");
+    const std::string raster = read("out.bil");
+    EXPECT_EQ(raster.size(), cells.size());
+    EXPECT_TRUE(raster == cells) << "the raster holds other bytes than the cells";
+    EXPECT_EQ(read("out.hdr"), header_for(100, 1000));
+    EXPECT_EQ(files().size(), 3u);
+  }
+}
+
 // Where the older raster can take no second link (a file system without hard links, or, as
 // here, a file whose link count is full), it is moved aside instead while the outputs go in,
 // and put back when the header cannot follow.
