@@ -158,8 +158,18 @@ bool link_backup_beside(const std::string& path, std::string& backup_path) {
 }
 
 bool rename_over(const std::string& from, const std::string& to) {
-  return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING) != 0;
+  const std::wstring source = system_path(from);
+  const std::wstring target = system_path(to);
+  // A file that another process has open, if only for a moment (another run checking its
+  // names, a virus scanner, an indexer), cannot be replaced until it is closed: try again
+  // for up to a second.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+    Sleep(20);
+  }
+  return false;
 }
 
 void remove_file(const std::string& path) {

@@ -367,8 +367,11 @@ TEST_F(EndToEnd, ClosedStandardStreamsStayOutOfTheOutputs) {
     cells += row_cells;
   }
   write("grid.csv", grid);
-  for (const char* closing : {"<&- >&- 2>&-", ">&-", "<&- >&-", "2>&-"}) {
+  for (const std::string closing : {"<&- >&- 2>&-", ">&-", "<&- >&-", "2>&-"}) {
     SCOPED_TRACE(closing);
+    if (windows_build() && closing.find("<&- >&-") != std::string::npos) {
+      continue;  // wine itself takes descriptors 0 and 1 when both are closed, and fails
+    }
     const std::string status_file = shell_quote((root_ / "status").string());
     const std::string command = "cd " + shell_quote(work_.string()) + " && { " + tool_command() +
                                 " grid.csv out " + closing + "; echo $? >" + status_file + "; }";
