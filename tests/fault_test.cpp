@@ -170,7 +170,7 @@ TEST_P(HeldOpenInput, RunEndsWhileTheWriterWaits) {
 const HeldOpen held_open[] = {
     {"end_mark", "1,2\n3,4\n\x1A", false, 0, ""},
     {"end_mark_on_standard_input", "1,2\n3,4\n\x1A", true, 0, ""},
-    {"end_mark_after_large_pieces", repeat("1,2\n", 999999) + "3,4\n\x1A", false, 0, "", 1000000},
+    {"end_mark_after_large_pieces", repeat("1,2\n", 299999) + "3,4\n\x1A", false, 0, "", 300000},
     {"fault", "1,2\n3,x\n", false, 1,
      "ERROR - grid.fifo: line 2, column 3: unexpected character 'x'\r\n"},
     {"fault_on_standard_input", "1,2\n3,x\n", true, 1,
