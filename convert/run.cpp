@@ -166,6 +166,22 @@ ConversionError check_grid_shape(const std::string& input_path, const GridHeader
   return {};
 }
 
+// GDAL keeps statistics of a raster's cells beside it (<base>.stx, <raster>.aux.xml) and
+// trusts them over the cells: once new cells are in place, those of the older raster would
+// show a wrong range and histogram.
+void remove_older_statistics(const OutputPaths& paths) {
+  const std::string base = paths.header.substr(0, paths.header.size() - 4);  // less ".hdr"
+  file_io::remove_file(base + ".stx");
+  file_io::remove_file(paths.raster + ".aux.xml");
+}
+
+ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
+                              TemporaryOutput* prj, const OutputPaths& paths) {
+  ConversionError error = put_in_place(raster, header, prj);
+  if (error.code == ErrorCode::success) remove_older_statistics(paths);
+  return error;
+}
+
 ConversionError run(const RunSettings& settings, Progress& progress) {
   const OutputPaths paths = output_paths_for(settings.output_name);
   const std::string input_path = input_name(settings);
@@ -246,12 +262,12 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   error = write_and_close(header, header_text(describe_raster(settings, start, scan)));
   if (error.code != ErrorCode::success) return error;
 
-  if (!prj_text) return put_in_place(raster, header, nullptr);
+  if (!prj_text) return place_outputs(raster, header, nullptr, paths);
   TemporaryOutput prj{prj_path, {}, file_io::no_handle};
   error = create_temporary(prj);
   if (error.code == ErrorCode::success) error = write_and_close(prj, *prj_text);
   if (error.code != ErrorCode::success) return error;
-  return put_in_place(raster, header, &prj);
+  return place_outputs(raster, header, &prj, paths);
 }
 
 }  // namespace
