@@ -3,6 +3,8 @@
 // Exit status: 0 when the conversion completed and every output is in place (or help or the
 // version was asked for), 1 when it failed, 2 when the command line is wrong.
 #include <cstdio>
+#include <exception>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -22,13 +24,7 @@ int finish(int status) {
   return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  tavrix::cli::prepare_process();
-  // Fully buffered even on a terminal: the run flushes its progress itself.
-  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
-
+int run_command(int argc, char** argv) {
   const std::vector<std::string> arguments = tavrix::cli::command_line_arguments(argc, argv);
   const Command command = tavrix::cli::parse_command_line(
       std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()));
@@ -65,4 +61,27 @@ int main(int argc, char** argv) {
   const tavrix::Console console{stdout, stderr, tavrix::cli::is_terminal(stdout)};
   const bool converted = tavrix::convert_grid(command.settings, console);
   return finish(converted ? 0 : 1);
+}
+
+// No exception leaves main: one whose unwinding ended the process would leave no line, and
+// no cleanup. The run catches its own; these are the command line's.
+void fail_with(const char* what) {
+  std::fflush(stdout);
+  for (const char* part : {"ERROR - ", what, "\r\n"}) std::fputs(part, stderr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  tavrix::cli::prepare_process();
+  // Fully buffered even on a terminal: the run flushes its progress itself.
+  std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
+  try {
+    return run_command(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fail_with("Not enough memory");
+  } catch (const std::exception& exception) {
+    fail_with(exception.what());
+  }
+  return finish(1);
 }

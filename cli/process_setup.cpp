@@ -7,8 +7,10 @@
 
 #include <shellapi.h>  // after windows.h, which it needs
 #else
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #endif
 
@@ -35,6 +37,21 @@ bool is_terminal(std::FILE* stream) {
 }
 
 void prepare_process() {
+  // A standard handle that the caller left invalid gets NUL, so that console text never goes
+  // to a handle of the run's own.
+  const struct {
+    DWORD id;
+    std::FILE* stream;
+    const char* mode;
+  } standard[] = {{STD_INPUT_HANDLE, stdin, "rb"},
+                  {STD_OUTPUT_HANDLE, stdout, "wb"},
+                  {STD_ERROR_HANDLE, stderr, "wb"}};
+  for (const auto& handle : standard) {
+    const HANDLE current = GetStdHandle(handle.id);
+    if (current == nullptr || current == INVALID_HANDLE_VALUE) {
+      std::freopen("NUL", handle.mode, handle.stream);
+    }
+  }
   // Console text ends its lines with CR LF already; text mode would make them CR CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -49,6 +66,17 @@ bool is_terminal(std::FILE* stream) {
 }
 
 void prepare_process() {
+  // Descriptors 0, 1 and 2 are the standard streams; one that the caller closed would be
+  // taken by the next file opened, and progress dots written to standard output would land in
+  // the raster. Each closed one is opened on /dev/null first.
+  for (int descriptor = 0; descriptor <= 2; ++descriptor) {
+    if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened >= 0 && opened != descriptor) {
+      dup2(opened, descriptor);
+      close(opened);
+    }
+  }
   // A closed pipe on standard output, or a file-size limit, must show up as a failed write
   // that the run can clean up after, not as a signal that kills it with temporaries left.
   std::signal(SIGPIPE, SIG_IGN);

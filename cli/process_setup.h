@@ -7,7 +7,8 @@
 
 namespace tavrix::cli {
 
-// Readies the process: standard streams in binary mode (console text ends its lines with CR LF
+// Readies the process: standard streams open (on the null device where the caller closed
+// them), in binary mode (console text ends its lines with CR LF
 // itself), and signals that must show up as failed writes rather than kill the run.
 void prepare_process();
 

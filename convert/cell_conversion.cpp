@@ -37,8 +37,9 @@ const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* 
 
 // Reads the whole input through the scanner into the raster's temporary file. While this
 // thread scans a piece up to its cut, then writes its cells, the second lane scans the rest
-// of it from a fresh state and then reads the next piece; the two scans are joined as if they
-// had been one. The piece's dots are shown before the next piece is awaited.
+// of it from a fresh state and then reads the next piece (of a regular file; other input is
+// read after the scan); the two scans are joined as if they had been one. The piece's dots are
+// shown before the next piece is awaited.
 }  // namespace
 
 ConversionError convert_cells(const std::string& input_path, file_io::Handle input,
@@ -58,6 +59,10 @@ ConversionError convert_cells(const std::string& input_path, file_io::Handle inp
   // It starts near where it settles on a machine where reading a piece costs a little more
   // than writing its cells.
   int cut_share = 38;
+  // The next piece is read while this one is scanned. From a pipe, a FIFO or a terminal a read
+  // lasts as long as the writer likes, even after a 0x1A byte or a fault has ended the input;
+  // there the next piece is read only once this one is known not to end it.
+  const bool read_ahead = file_io::regular_file_size(input) >= 0;
   unsigned char* piece = pieces.get();
   unsigned char* next_piece = pieces.get() + input_piece_size;
   std::int64_t count = 0;
@@ -74,12 +79,13 @@ ConversionError convert_cells(const std::string& input_path, file_io::Handle inp
     const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);
     ScanState rest = scan_state_at_line_start(scan.columns);
     std::size_t rest_count = 0;
+    const SettleJobsOnExit settle{lane};  // the jobs use this iteration's locals
     if (cut != nullptr) {
       begin_job(lane,
                 [&] { rest_count = scan_cells(rest, cut, size - first_size, rest_cells.get()); });
     }
     // Read ahead even if this piece turns out to end the input: it is then never used.
-    if (size > 0) {
+    if (read_ahead && size > 0) {
       begin_job(lane, [&next_count, input, buffer = next_piece] {
         next_count = file_io::read_some(input, buffer, input_piece_size);
       });
@@ -99,7 +105,7 @@ ConversionError convert_cells(const std::string& input_path, file_io::Handle inp
     const bool written = file_io::write_all(raster.handle, cells.get(), 2 * cell_count);
     // Shown before waiting for more input, which may be slow to come through a pipe.
     if (written) advance_progress(progress, cell_count, size);
-    if (size > 0 && finish_job(lane)) waited = true;
+    if (read_ahead && size > 0 && finish_job(lane)) waited = true;
     if (cut != nullptr) cut_share = std::clamp(cut_share + (waited ? 1 : -1), 8, 56);
     if (!written) return fault(ErrorCode::cannot_write_output, raster.final_path);
     if (scan.error.code != ErrorCode::success) {
@@ -108,6 +114,7 @@ ConversionError convert_cells(const std::string& input_path, file_io::Handle inp
       return error;
     }
     if (input_ended) return {};
+    if (!read_ahead) next_count = file_io::read_some(input, next_piece, input_piece_size);
     std::swap(piece, next_piece);
     count = next_count;
   }

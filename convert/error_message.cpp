@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "convert.h"
+#include "printable.h"
 
 namespace tavrix {
 namespace {
@@ -34,50 +35,53 @@ std::string out_of_range_reason(const ConversionError& error) {
 std::string row_length_reason(const ConversionError& error) {
   char text[96];
   std::snprintf(text, sizeof text,
-                ": line %" PRId64 ": %" PRId64 " values, expected %" PRId64 " as on the first row",
-                error.line, error.values, error.expected);
+                ": line %" PRId64 ": %" PRId64 " value%s, expected %" PRId64 " as on the first row",
+                error.line, error.values, error.values == 1 ? "" : "s", error.expected);
   return text;
 }
 
 }  // namespace
 
 std::string error_message(const ConversionError& error) {
+  // A path may hold any byte; a line end or an escape sequence in it must not reach the
+  // console raw.
+  const std::string path = printable(error.path);
   std::string text = "ERROR - ";
   switch (error.code) {
     case ErrorCode::success:
       return {};
     case ErrorCode::cannot_open_input:
-      text += "File cannot open " + error.path;
+      text += "File cannot open " + path;
       break;
     case ErrorCode::cannot_read_input:
-      text += "File cannot read " + error.path;
+      text += "File cannot read " + path;
       break;
     case ErrorCode::cannot_create_output:
-      text += "File cannot create " + error.path;
+      text += "File cannot create " + path;
       break;
     case ErrorCode::output_is_input:
-      text += "File cannot create " + error.path + ": it is the input file";
+      text += "File cannot create " + path + ": it is the input file";
       break;
     case ErrorCode::cannot_write_output:
-      text += "File cannot write " + error.path;
+      text += "File cannot write " + path;
       break;
     case ErrorCode::unexpected_byte:
-      text += error.path + input_position(error) + unexpected_byte_reason(error.byte);
+      text += path + input_position(error) + unexpected_byte_reason(error.byte);
       break;
     case ErrorCode::sign_without_digits:
-      text += error.path + input_position(error) + "sign without digits";
+      text += path + input_position(error) + "sign without digits";
       break;
     case ErrorCode::value_out_of_range:
-      text += error.path + input_position(error) + out_of_range_reason(error);
+      text += path + input_position(error) + out_of_range_reason(error);
       break;
     case ErrorCode::row_length_mismatch:
-      text += error.path + row_length_reason(error);
+      text += path + row_length_reason(error);
       break;
     case ErrorCode::no_values:
-      text += error.path + ": no values";
+      text += path + ": no values";
       break;
     case ErrorCode::grid_header:
-      text += error.path;
+      text += path;
       if (error.line > 0) text += ": line " + std::to_string(error.line);
       text += ": " + error.detail;
       break;

@@ -3,6 +3,8 @@
 #include "run.h"
 
 #include <cmath>
+#include <exception>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -12,6 +14,7 @@
 #include "grid_header.h"
 #include "header.h"
 #include "output_files.h"
+#include "output_name.h"
 #include "progress.h"
 
 namespace tavrix {
@@ -183,6 +186,9 @@ ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
 }
 
 ConversionError run(const RunSettings& settings, Progress& progress) {
+  if (!names_a_file(settings.output_name)) {
+    return fault(ErrorCode::cannot_create_output, settings.output_name);
+  }
   const OutputPaths paths = output_paths_for(settings.output_name);
   const std::string input_path = input_name(settings);
   const std::string prj_path = paths.header.substr(0, paths.header.size() - 4) + ".prj";
@@ -274,7 +280,22 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
 
 bool convert_grid(const RunSettings& settings, const Console& console) {
   Progress progress{console, settings.console_mode};
-  const ConversionError error = run(settings, progress);
+  // An exception (a failed allocation, above all) is caught here, in the run's caller, so that
+  // the run's temporaries are removed on its way out. Its line is printed without allocating.
+  const auto fail_with = [&](const char* what) {
+    end_progress(progress, false);
+    for (const char* part : {"ERROR - ", what, "\r\n"}) std::fputs(part, console.err);
+    std::fflush(console.err);
+    return false;
+  };
+  ConversionError error;
+  try {
+    error = run(settings, progress);
+  } catch (const std::bad_alloc&) {
+    return fail_with("Not enough memory");
+  } catch (const std::exception& exception) {
+    return fail_with(exception.what());
+  }
   end_progress(progress, error.code == ErrorCode::success);
   if (error.code == ErrorCode::success) return true;
   const std::string message = error_message(error);

@@ -21,7 +21,8 @@ struct Console {
 // paths and put in place only when the whole input converted and every output was written and
 // closed without error; on any failure the temporaries are removed and files already at the
 // final paths stay as they were. Prints progress as settings.console_mode says; on failure,
-// one error line. Returns true on success.
+// one error line; a failed allocation is "ERROR - Not enough memory", and any other exception
+// is caught too and shown as its message. Returns true on success.
 bool convert_grid(const RunSettings& settings, const Console& console);
 
 }  // namespace tavrix

@@ -64,6 +64,17 @@ void begin_job(SecondLane& lane, std::function<void()> job) {
 #endif
 }
 
+void settle_jobs(SecondLane& lane) {
+  if (lane.awaited == lane.handed) return;  // both counts are the caller's own
+  if (has_thread(lane)) {
+#if TAVRIX_LANE_THREADS
+    std::unique_lock lock(lane.mutex);
+    lane.changed.wait(lock, [&lane] { return lane.done == lane.handed; });
+#endif
+  }
+  lane.awaited = lane.handed;
+}
+
 bool finish_job(SecondLane& lane) {
   if (!has_thread(lane)) {
     lane.jobs[lane.awaited++ % 2]();

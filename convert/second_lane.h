@@ -40,6 +40,17 @@ void start_second_lane(SecondLane& lane);
 // Hands the lane a job; at most two may be handed over and not yet awaited.
 void begin_job(SecondLane& lane, std::function<void()> job);
 
+// Returns once no job handed over is running or left to run, whatever finish_job() has awaited:
+// the lane's thread is waited for, and jobs kept for the caller's thread are dropped. For
+// whatever leaves the caller's scope early, so that no job outlives the locals it uses.
+void settle_jobs(SecondLane& lane);
+
+// Settles the lane's jobs (see settle_jobs) when the scope that handed them over is left.
+struct SettleJobsOnExit {
+  SecondLane& lane;
+  ~SettleJobsOnExit() { settle_jobs(lane); }
+};
+
 // Returns once the oldest job not yet awaited is done: true if the caller had to wait for it,
 // false if it was done already.
 bool finish_job(SecondLane& lane);

@@ -85,8 +85,8 @@ TEST_F(EndToEnd, OutputNames) {
       {"out.txt", "out.txt.bil", "out.txt.hdr"},
       {"x.bil.bil", "x.bil.bil", "x.bil.hdr"},
       {"x.BILL", "x.BILL.bil", "x.BILL.hdr"},
-      {"", ".bil", ".hdr"},
-      {".", "..bil", "..hdr"},
+      {"...", "....bil", "....hdr"},
+      {".x", ".x.bil", ".x.hdr"},
       {"dir.bil/x", "dir.bil/x.bil", "dir.bil/x.hdr"},
       {"-dash", "-dash.bil", "-dash.hdr"},
       {std::string(240, 'n') + ".bil", std::string(240, 'n') + ".bil",
@@ -167,7 +167,7 @@ const Failure failures[] = {
      "...\r\n"},
     {"ragged_row",
      {"ragged.csv", "out"},
-     "ERROR - ragged.csv: line 2: 1 values, expected 2 as on the first row\r\n",
+     "ERROR - ragged.csv: line 2: 1 value, expected 2 as on the first row\r\n",
      "...\r\n"},
     {"no_values", {"blank.csv", "out"}, "ERROR - blank.csv: no values\r\n", ""},
     {"directory_as_input", {"folder", "out"}, "ERROR - File cannot read folder\r\n", ""},
@@ -195,6 +195,24 @@ const Failure failures[] = {
      {"grid.csv", "header-dir"},
      "ERROR - File cannot create header-dir.hdr\r\n",
      "....\r\n"},
+    // Names whose file name part is empty, "." or "..": nothing is written, not even hidden
+    // ".bil" and ".hdr" files.
+    {"empty_output_name", {"grid.csv", ""}, "ERROR - File cannot create \r\n", ""},
+    {"output_name_is_a_directory",
+     {"grid.csv", "folder/"},
+     "ERROR - File cannot create folder/\r\n",
+     ""},
+    {"output_name_is_dot", {"grid.csv", "."}, "ERROR - File cannot create .\r\n", ""},
+    {"output_name_is_dot_dot", {"grid.csv", ".."}, "ERROR - File cannot create ..\r\n", ""},
+    {"output_name_is_only_the_extension",
+     {"grid.csv", "folder/.bil"},
+     "ERROR - File cannot create folder/.bil\r\n",
+     ""},
+    // A line end or an escape sequence in a path reaches the console as '?'.
+    {"control_bytes_in_a_path",
+     {"no\nsuch\x1B[31mRED", "out"},
+     "ERROR - File cannot open no?such?[31mRED\r\n",
+     ""},
     {"raster_too_large_to_write",
      {"wide.csv", "out"},
      "ERROR - File cannot write out.bil\r\n",
@@ -246,6 +264,38 @@ TEST_F(EndToEnd, ClosedStandardOutputDoesNotStopTheConversion) {
   EXPECT_EQ(read("out.bil").size(), 2000000u);
   EXPECT_EQ(read("out.hdr"), header_for(1000, 1000));
   EXPECT_EQ(files().size(), 3u);
+}
+
+// A caller may start the tool with standard streams closed. The files the run opens must not
+// take their descriptors: progress dots would go into the raster.
+TEST_F(EndToEnd, ClosedStandardStreamsStayOutOfTheOutputs) {
+  // More dots than standard output buffers, so that some are written during the run.
+  std::string row;
+  std::string row_cells;
+  for (char cell = 1; cell <= 100; ++cell) {
+    row += std::to_string(cell) + (cell < 100 ? "," : "\n");
+    row_cells += std::string{'\0', cell};
+  }
+  std::string grid;
+  std::string cells;
+  for (int rows = 0; rows < 1000; ++rows) {
+    grid += row;
+    cells += row_cells;
+  }
+  write("grid.csv", grid);
+  for (const char* closing : {"<&- >&- 2>&-", ">&-", "<&- >&-", "2>&-"}) {
+    SCOPED_TRACE(closing);
+    const std::string status_file = shell_quote((root_ / "status").string());
+    const std::string command = "cd " + shell_quote(work_.string()) + " && { " + tool_command() +
+                                " grid.csv out " + closing + "; echo $? >" + status_file + "; }";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_EQ(read_bytes(root_ / "status"), "0\n");
+    const std::string raster = read("out.bil");
+    EXPECT_EQ(raster.size(), cells.size());
+    EXPECT_TRUE(raster == cells) << "the raster holds other bytes than the cells";
+    EXPECT_EQ(read("out.hdr"), header_for(100, 1000));
+    EXPECT_EQ(files().size(), 3u);
+  }
 }
 
 // Where the older raster can take no second link (a file system without hard links, or, as

@@ -50,5 +50,28 @@ TEST(ErrorMessage, UnexpectedBytesPrintableOrInHex) {
   }
 }
 
+TEST(ErrorMessage, ControlBytesInPathsShowAsQuestionMarks) {
+  ConversionError error;
+  error.code = ErrorCode::cannot_open_input;
+  error.path = "no\nsuch\x1B[31mRED\x7F\r\xC3\xA9";
+  EXPECT_EQ(error_message(error), "ERROR - File cannot open no?such?[31mRED??\xC3\xA9\r\n");
+  error.code = ErrorCode::no_values;
+  EXPECT_EQ(error_message(error), "ERROR - no?such?[31mRED??\xC3\xA9: no values\r\n");
+}
+
+TEST(ErrorMessage, RowLengthCountsInTheSingularForOne) {
+  ConversionError error;
+  error.code = ErrorCode::row_length_mismatch;
+  error.path = "g.csv";
+  error.line = 3;
+  error.expected = 2;
+  for (const auto& [values, text] :
+       {std::pair{0, "0 values"}, std::pair{1, "1 value"}, std::pair{3, "3 values"}}) {
+    error.values = values;
+    EXPECT_EQ(error_message(error), std::string("ERROR - g.csv: line 3: ") + text +
+                                        ", expected 2 as on the first row\r\n");
+  }
+}
+
 }  // namespace
 }  // namespace tavrix

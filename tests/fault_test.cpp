@@ -1,6 +1,11 @@
 // The tool under real faults and at the edges of size: a full disk while either output is
-// written, and inputs from empty to a million values on one line.
+// written, too little memory, input that stops coming, and inputs from empty to a million
+// values on one line.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+
+#include <cerrno>
 
 #include "tool_runner.h"
 
@@ -79,6 +84,94 @@ TEST_F(DiskFull, ConvertsWhenItFits) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(read("disk/out.hdr"), header_for(2, 1));
 }
+
+// Too little address space for the run's buffers: one error line, exit 1, nothing left behind.
+// The limits go from too little to load the program at all to enough to convert, so that some
+// run fails an allocation whatever the machine's libraries need.
+TEST_F(EndToEnd, NotEnoughMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory does not fit under ulimit -v";
+#endif
+  if (windows_build()) GTEST_SKIP() << "ulimit -v is a POSIX matter";
+  write("grid.csv", repeat("1,2,3,4\n", 100000));
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  const Snapshot before = files();
+  int out_of_memory = 0;
+  for (int kilobytes = 2000; kilobytes <= 40000; kilobytes += 2000) {
+    SCOPED_TRACE("ulimit -v " + std::to_string(kilobytes));
+    const ToolRun result =
+        run_tool({"grid.csv", "out"}, "ulimit -v " + std::to_string(kilobytes) + ";");
+    if (result.status == 127) continue;  // too little to load the program's libraries
+    if (result.status == 0) {
+      EXPECT_EQ(read("out.hdr"), header_for(4, 100000));
+      EXPECT_EQ(read("out.bil").size(), 800000u);
+      break;
+    }
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ERROR - Not enough memory\r\n");
+    EXPECT_EQ(files(), before);
+    ++out_of_memory;
+  }
+  EXPECT_GT(out_of_memory, 0) << "no limit made an allocation fail";
+}
+
+// Input that ends (a 0x1A byte) or fails (a fault) while its writer holds the pipe open: the
+// run ends at once, not when the writer closes.
+struct HeldOpen {
+  const char* name;
+  std::string bytes;
+  bool standard_input;  // read as "-" from the FIFO, else by its name
+  int status;
+  std::string err;
+  std::int64_t rows = 2;
+};
+
+void PrintTo(const HeldOpen& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class HeldOpenInput : public EndToEnd, public testing::WithParamInterface<HeldOpen> {};
+
+TEST_P(HeldOpenInput, RunEndsWhileTheWriterWaits) {
+  if (windows_build()) GTEST_SKIP() << "a POSIX FIFO";
+  const HeldOpen& row = GetParam();
+  ASSERT_EQ(mkfifo(in_work("grid.fifo").c_str(), 0600), 0);
+  const pid_t tool = row.standard_input ? start_tool({"-", "out"}, "<grid.fifo")
+                                        : start_tool({"grid.fifo", "out"});
+  int fifo = -1;
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while ((fifo = ::open(in_work("grid.fifo").c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
+         errno == ENXIO && std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_GE(fifo, 0) << "the tool did not open its input";
+  ASSERT_EQ(::fcntl(fifo, F_SETFL, 0), 0);  // the writes wait for the tool to read
+  ASSERT_EQ(::write(fifo, row.bytes.data(), row.bytes.size()),
+            static_cast<ssize_t>(row.bytes.size()));
+  const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(10));
+  ::close(fifo);
+  ASSERT_TRUE(status.has_value()) << "the run waited for the writer to close its end";
+  ASSERT_TRUE(WIFEXITED(*status));
+  EXPECT_EQ(WEXITSTATUS(*status), row.status);
+  EXPECT_EQ(tool_output().err, row.err);
+  if (row.status == 0) {
+    EXPECT_EQ(read("out.hdr"), header_for(2, row.rows));
+  }
+}
+
+const HeldOpen held_open[] = {
+    {"end_mark", "1,2\n3,4\n\x1A", false, 0, ""},
+    {"end_mark_on_standard_input", "1,2\n3,4\n\x1A", true, 0, ""},
+    {"end_mark_after_large_pieces", repeat("1,2\n", 999999) + "3,4\n\x1A", false, 0, "", 1000000},
+    {"fault", "1,2\n3,x\n", false, 1,
+     "ERROR - grid.fifo: line 2, column 3: unexpected character 'x'\r\n"},
+    {"fault_on_standard_input", "1,2\n3,x\n", true, 1,
+     "ERROR - <stdin>: line 2, column 3: unexpected character 'x'\r\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Inputs, HeldOpenInput, testing::ValuesIn(held_open),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 struct Size {
   const char* name;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "convert/convert.h"
+#include "convert/output_name.h"
 
 namespace tavrix {
 namespace {
@@ -37,6 +38,24 @@ TEST(OutputPaths, DerivedFromTheOutputName) {
     const OutputPaths paths = output_paths_for(naming.output_name);
     EXPECT_EQ(paths.raster, naming.raster);
     EXPECT_EQ(paths.header, naming.header);
+  }
+}
+
+TEST(OutputPaths, NamesThatNameNoFileAreRefused) {
+  struct Case {
+    std::string output_name;
+    bool names_a_file;
+  };
+  const Case cases[] = {
+      {"out", true},   {"out.bil", true},   {"d/out", true},   {"...", true},    {"..x", true},
+      {".x", true},    {"d/.x.bil", true},  {"-", true},       {"", false},      {".bil", false},
+      {".BIL", false}, {".", false},        {"..", false},     {"..bil", false}, {"d/", false},
+      {"d/.", false},  {"d/..", false},     {"d/.bil", false}, {"/", false},     {"d/..bil", false},
+      {"out/", false}, {"out.bil/", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("output name \"" + c.output_name + "\"");
+    EXPECT_EQ(names_a_file(c.output_name), c.names_a_file);
   }
 }
 

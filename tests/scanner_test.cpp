@@ -148,11 +148,11 @@ const Fault faults[] = {
     {"huge_value", "1,-123456789012345678901234567890", ErrorCode::value_out_of_range, 1, 3,
      "in.csv: line 1, column 3: value -123456789012345678... is outside -32768..32767"},
     {"short_row", "1,2\n3\n", ErrorCode::row_length_mismatch, 2, 0,
-     "in.csv: line 2: 1 values, expected 2 as on the first row"},
+     "in.csv: line 2: 1 value, expected 2 as on the first row"},
     {"long_last_row_without_line_end", "1,2\n\n3,4,5", ErrorCode::row_length_mismatch, 3, 0,
      "in.csv: line 3: 3 values, expected 2 as on the first row"},
     {"short_row_after_crlf", "1,2\r\n\r\n3,4\r\n5\r\n", ErrorCode::row_length_mismatch, 4, 0,
-     "in.csv: line 4: 1 values, expected 2 as on the first row"},
+     "in.csv: line 4: 1 value, expected 2 as on the first row"},
 };
 
 class ScannerFault : public testing::TestWithParam<Fault> {};

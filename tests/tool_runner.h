@@ -7,17 +7,18 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace tavrix::testing_tool {
-
-namespace fs = std::filesystem;
 
 namespace fs = std::filesystem;
 
@@ -116,6 +117,39 @@ class EndToEnd : public testing::Test {
     result.out = read_bytes(root_ / "stdout");
     result.err = read_bytes(root_ / "stderr");
     return result;
+  }
+
+  // Starts the tool in the work directory and returns at once. The shell execs the tool, so
+  // that the process is the tool's own: signals sent to it reach the tool, and wait_for_tool()
+  // sees how it ended. `redirections` is shell text such as "<grid.fifo"; standard output and
+  // error go to files, read by tool_output().
+  pid_t start_tool(const std::vector<std::string>& args, const std::string& redirections = "") {
+    std::string command = "cd " + shell_quote(work_.string()) + " && exec " + tool_command();
+    for (const std::string& arg : args) command += ' ' + shell_quote(arg);
+    command += " >" + shell_quote((root_ / "stdout").string()) + " 2>" +
+               shell_quote((root_ / "stderr").string()) + " " + redirections;
+    const pid_t child = fork();
+    if (child == 0) {
+      execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    return child;
+  }
+
+  // The wait status of a tool started by start_tool(), once it has ended; nullopt if it is
+  // still running after `limit`.
+  static std::optional<int> wait_for_tool(pid_t tool, std::chrono::milliseconds limit) {
+    const auto give_up = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      int status = 0;
+      if (waitpid(tool, &status, WNOHANG) == tool) return status;
+      if (std::chrono::steady_clock::now() > give_up) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+
+  ToolRun tool_output() const {
+    return {-1, read_bytes(root_ / "stdout"), read_bytes(root_ / "stderr")};
   }
 
   fs::path in_work(const std::string& name) const { return work_ / name; }
