@@ -1,5 +1,7 @@
 #include "process_setup.h"
 
+#include "convert/cleanup_on_signal.h"
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -52,6 +54,7 @@ void prepare_process() {
       std::freopen("NUL", handle.mode, handle.stream);
     }
   }
+  cleanup_on_signal::install();
   // Console text ends its lines with CR LF already; text mode would make them CR CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
@@ -81,6 +84,8 @@ void prepare_process() {
   // that the run can clean up after, not as a signal that kills it with temporaries left.
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
+  // Ctrl-C, SIGTERM and SIGHUP remove the run's temporaries before ending it.
+  cleanup_on_signal::install();
 }
 #endif
 

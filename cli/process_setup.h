@@ -9,7 +9,8 @@ namespace tavrix::cli {
 
 // Readies the process: standard streams open (on the null device where the caller closed
 // them), in binary mode (console text ends its lines with CR LF
-// itself), and signals that must show up as failed writes rather than kill the run.
+// itself), signals that must show up as failed writes rather than kill the run, and the
+// removal of the run's temporaries on the signals that end it.
 void prepare_process();
 
 // The command line's arguments, the program's name first; on Windows in UTF-8 from the wide

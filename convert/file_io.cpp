@@ -11,7 +11,6 @@
 #endif
 
 namespace tavrix::file_io {
-namespace {
 
 std::string directory_of(const std::string& path) {
 #ifdef _WIN32
@@ -21,6 +20,8 @@ std::string directory_of(const std::string& path) {
 #endif
   return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
 }
+
+namespace {
 
 std::uint64_t process_id() {
 #ifdef _WIN32

@@ -44,6 +44,26 @@ bool is_file(const std::string& path);
 // create of `final_path` would give.
 bool create_temporary_beside(const std::string& final_path, std::string& temp_path, Handle& handle);
 
+// Linux: creates a new file without a name (O_TMPFILE) in the directory of `final_path`, which
+// leaves nothing behind whatever ends the process, until name_unnamed() links it. False where
+// the system or the file system has no such files; then create_temporary_beside() serves.
+bool create_unnamed_beside(const std::string& final_path, Handle& handle);
+
+// Links the unnamed file open at `handle` under a unique name in the directory of
+// `final_path`, as create_temporary_beside() would have named it.
+bool name_unnamed(Handle handle, const std::string& final_path, std::string& temp_path);
+
+// The path of the file that replacing `path` must replace: where `path` points when it is a
+// symbolic link to an existing file, so that the link stays; else `path` itself.
+std::string replaced_path(const std::string& path);
+
+// Gives the file open at `handle` the permission bits of the file at `older_path`, where one
+// exists, so that replacing a file keeps what its owner set.
+void take_permissions(const std::string& older_path, Handle handle);
+
+// The directory part of `path` with its final separator ("dir/"), or "" for a bare name.
+std::string directory_of(const std::string& path);
+
 // Gives the file at `path` a second, unique name in the same directory, so that it can be put
 // back if what replaces it cannot be completed. False if `path` does not exist or the file
 // system cannot link it.

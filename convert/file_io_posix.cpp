@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 
 #include "file_io.h"
 
@@ -80,6 +81,57 @@ bool create_temporary_beside(const std::string& final_path, std::string& temp_pa
   }
   temp_path.clear();
   return false;
+}
+
+bool create_unnamed_beside([[maybe_unused]] const std::string& final_path,
+                           [[maybe_unused]] Handle& handle) {
+#ifdef O_TMPFILE
+  const std::string directory = directory_of(final_path);
+  do {
+    handle =
+        ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+  } while (handle < 0 && errno == EINTR);
+  return handle >= 0;
+#else
+  return false;
+#endif
+}
+
+bool name_unnamed(Handle handle, const std::string& final_path, std::string& temp_path) {
+  char descriptor_path[32];
+  std::snprintf(descriptor_path, sizeof descriptor_path, "/proc/self/fd/%d", handle);
+  for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
+    temp_path = unique_name_beside(final_path, static_cast<std::uint64_t>(attempt));
+    if (::linkat(AT_FDCWD, descriptor_path, AT_FDCWD, temp_path.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+      return true;
+    }
+#ifdef AT_EMPTY_PATH
+    // Without /proc, the descriptor itself (which needs a privilege on older kernels).
+    if (errno == ENOENT && ::linkat(handle, "", AT_FDCWD, temp_path.c_str(), AT_EMPTY_PATH) == 0) {
+      return true;
+    }
+#endif
+    if (errno != EEXIST) break;
+  }
+  temp_path.clear();
+  return false;
+}
+
+std::string replaced_path(const std::string& path) {
+  struct stat status {};
+  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  char* target = ::realpath(path.c_str(), nullptr);
+  if (target == nullptr) return path;  // a dangling link is replaced itself
+  std::string resolved(target);
+  std::free(target);
+  return resolved;
+}
+
+void take_permissions(const std::string& older_path, Handle handle) {
+  struct stat status {};
+  if (::stat(older_path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
+    ::fchmod(handle, status.st_mode & 07777);
+  }
 }
 
 bool link_backup_beside(const std::string& path, std::string& backup_path) {

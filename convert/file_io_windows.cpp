@@ -112,15 +112,38 @@ bool create_temporary_beside(const std::string& final_path, std::string& temp_pa
                              Handle& handle) {
   for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
     temp_path = unique_name_beside(final_path, static_cast<std::uint64_t>(attempt));
-    handle =
-        _wopen(system_path(temp_path).c_str(),
-               _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
-    if (handle >= 0) return true;
-    if (errno != EEXIST) break;
+    // Shared for deletion, so that the console control handler can remove it while it is open.
+    const HANDLE file = CreateFileW(system_path(temp_path).c_str(), GENERIC_WRITE,
+                                    FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+      if (handle >= 0) return true;
+      CloseHandle(file);
+      DeleteFileW(system_path(temp_path).c_str());
+      break;
+    }
+    if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   temp_path.clear();
   return false;
 }
+
+bool create_unnamed_beside(const std::string&, Handle&) {
+  return false;
+}
+
+bool name_unnamed(Handle, const std::string&, std::string& temp_path) {
+  temp_path.clear();
+  return false;
+}
+
+// Windows links are left to be replaced themselves.
+std::string replaced_path(const std::string& path) {
+  return path;
+}
+
+void take_permissions(const std::string&, Handle) {}
 
 bool link_backup_beside(const std::string& path, std::string& backup_path) {
   for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
@@ -135,8 +158,18 @@ bool link_backup_beside(const std::string& path, std::string& backup_path) {
 }
 
 bool rename_over(const std::string& from, const std::string& to) {
-  return MoveFileExW(system_path(from).c_str(), system_path(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING) != 0;
+  const std::wstring source = system_path(from);
+  const std::wstring target = system_path(to);
+  // A file that another process has open, if only for a moment (another run checking its
+  // names, a virus scanner, an indexer), cannot be replaced until it is closed: try again
+  // for up to a second.
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING) != 0) return true;
+    const DWORD error = GetLastError();
+    if (error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) return false;
+    Sleep(20);
+  }
+  return false;
 }
 
 void remove_file(const std::string& path) {

@@ -217,8 +217,8 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
     }
   }
 
-  TemporaryOutput raster{paths.raster, {}, file_io::no_handle};
-  TemporaryOutput header{paths.header, {}, file_io::no_handle};
+  TemporaryOutput raster(paths.raster);
+  TemporaryOutput header(paths.header);
   for (TemporaryOutput* output : {&raster, &header}) {
     if (ConversionError error = create_temporary(*output); error.code != ErrorCode::success) {
       return error;
@@ -263,15 +263,14 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
     if (shape.code != ErrorCode::success) return shape;
   }
   if (error.code != ErrorCode::success) return error;
-  if (!close_output(raster)) return fault(ErrorCode::cannot_write_output, raster.final_path);
 
-  error = write_and_close(header, header_text(describe_raster(settings, start, scan)));
+  error = write_output(header, header_text(describe_raster(settings, start, scan)));
   if (error.code != ErrorCode::success) return error;
 
   if (!prj_text) return place_outputs(raster, header, nullptr, paths);
-  TemporaryOutput prj{prj_path, {}, file_io::no_handle};
+  TemporaryOutput prj(prj_path);
   error = create_temporary(prj);
-  if (error.code == ErrorCode::success) error = write_and_close(prj, *prj_text);
+  if (error.code == ErrorCode::success) error = write_output(prj, *prj_text);
   if (error.code != ErrorCode::success) return error;
   return place_outputs(raster, header, &prj, paths);
 }

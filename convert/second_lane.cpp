@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include "cleanup_on_signal.h"
+
 namespace tavrix {
 namespace {
 
@@ -30,6 +32,9 @@ SecondLane::~SecondLane() {
 void start_second_lane([[maybe_unused]] SecondLane& lane) {
 #if TAVRIX_LANE_THREADS
   try {
+    // The thread keeps the signals that end the run blocked: their handler must run on the
+    // run's own thread, beside the temporaries it removes.
+    const cleanup_on_signal::Deferral deferral;
     lane.thread = std::thread([&lane] {
       std::unique_lock lock(lane.mutex);
       for (;;) {

@@ -228,6 +228,8 @@ TEST_F(EndToEnd, OutputsGetThePermissionsOfAPlainCreate) {
   write("grid.csv", "1\n");
   for (const auto& [mask, mode] : {std::pair{"022", 0644}, std::pair{"007", 0660}}) {
     SCOPED_TRACE(std::string("umask ") + mask);
+    fs::remove(in_work("out.bil"));
+    fs::remove(in_work("out.hdr"));
     const ToolRun result = run_tool({"grid.csv", "out"}, std::string("umask ") + mask + ";");
     ASSERT_EQ(result.status, 0) << result.err;
     for (const char* name : {"out.bil", "out.hdr"}) {
@@ -235,6 +237,88 @@ TEST_F(EndToEnd, OutputsGetThePermissionsOfAPlainCreate) {
       ASSERT_EQ(::stat(in_work(name).c_str(), &status), 0);
       EXPECT_EQ(status.st_mode & 0777, static_cast<unsigned>(mode)) << name;
     }
+  }
+}
+
+// Replacing an output keeps what its owner set: its permission bits, and a symbolic link,
+// whose target is the file replaced.
+TEST_F(EndToEnd, ReplacingKeepsPermissionsAndLinks) {
+  if (windows_build()) GTEST_SKIP() << "permission bits and symbolic links are POSIX matters";
+  write("grid.csv", "1,2\n");
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  fs::permissions(in_work("out.bil"), static_cast<fs::perms>(0600));
+  fs::permissions(in_work("out.hdr"), static_cast<fs::perms>(0640));
+  fs::create_directory(in_work("data"));
+  write("data/linked.bil", "older raster");
+  write("data/linked.hdr", "older header");
+  fs::create_symlink("data/linked.bil", in_work("linked.bil"));
+  fs::create_symlink("data/linked.hdr", in_work("linked.hdr"));
+
+  for (const char* name : {"out", "linked"}) {
+    const ToolRun result = run_tool({"grid.csv", name}, "umask 022;");
+    ASSERT_EQ(result.status, 0) << result.err;
+  }
+  for (const auto& [name, mode] : {std::pair{"out.bil", 0600}, std::pair{"out.hdr", 0640}}) {
+    struct stat status {};
+    ASSERT_EQ(::stat(in_work(name).c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, static_cast<unsigned>(mode)) << name;
+  }
+  EXPECT_TRUE(fs::is_symlink(in_work("linked.bil")));
+  EXPECT_TRUE(fs::is_symlink(in_work("linked.hdr")));
+  const Snapshot expected = {
+      {"grid.csv", "1,2\n"},
+      {"out.bil", std::string("\0\1\0\2", 4)},
+      {"out.hdr", header_for(2, 1)},
+      {"data/", ""},
+      {"data/linked.bil", std::string("\0\1\0\2", 4)},
+      {"data/linked.hdr", header_for(2, 1)},
+      {"linked.bil", std::string("\0\1\0\2", 4)},  // through the links
+      {"linked.hdr", header_for(2, 1)},
+  };
+  EXPECT_EQ(files(), expected);
+}
+
+// Two runs that write one output name at once (a batch script, make -j): each pair in place
+// comes from one run, whichever finishes last. Paired runs over two grids of different shapes
+// but rasters of one size, for up to 10 s or 400 pairs.
+TEST_F(EndToEnd, RunsOnOneNameLeaveAMatchingPair) {
+  std::string one_column;
+  std::string two_columns;
+  for (int row = 0; row < 2000; ++row) one_column += "1\n";
+  for (int row = 0; row < 1000; ++row) two_columns += "2,2\n";
+  write("one.csv", one_column);
+  write("two.csv", two_columns);
+  std::string ones;
+  std::string twos;
+  for (int cell = 0; cell < 2000; ++cell) {
+    ones += std::string("\0\1", 2);
+    twos += std::string("\0\2", 2);
+  }
+  const std::string run_one = tool_command() + " -q one.csv out 2>" +
+                              shell_quote((root_ / "err1").string()) + "; echo $? >" +
+                              shell_quote((root_ / "status1").string());
+  const std::string run_two = tool_command() + " -q two.csv out 2>" +
+                              shell_quote((root_ / "err2").string()) + "; echo $? >" +
+                              shell_quote((root_ / "status2").string());
+  const std::string pair = "cd " + shell_quote(work_.string()) + " && { { " + run_one + "; } & { " +
+                           run_two + "; } & wait; }";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  int pairs = 0;
+  while (pairs < 400 && std::chrono::steady_clock::now() < give_up) {
+    ++pairs;
+    ASSERT_EQ(std::system(pair.c_str()), 0);
+    ASSERT_EQ(read_bytes(root_ / "status1") + read_bytes(root_ / "status2"), "0\n0\n")
+        << read_bytes(root_ / "err1") << read_bytes(root_ / "err2");
+    const std::string header = read("out.hdr");
+    const std::string raster = read("out.bil");
+    if (header == header_for(1, 2000)) {
+      ASSERT_TRUE(raster == ones) << "pair " << pairs << ": a raster of 2 columns beside 1";
+    } else {
+      ASSERT_EQ(header, header_for(2, 1000));
+      ASSERT_TRUE(raster == twos) << "pair " << pairs << ": a raster of 1 column beside 2";
+    }
+    ASSERT_EQ(files().size(), 4u) << "a temporary left behind";
   }
 }
 
@@ -283,8 +367,11 @@ TEST_F(EndToEnd, ClosedStandardStreamsStayOutOfTheOutputs) {
     cells += row_cells;
   }
   write("grid.csv", grid);
-  for (const char* closing : {"<&- >&- 2>&-", ">&-", "<&- >&-", "2>&-"}) {
+  for (const std::string closing : {"<&- >&- 2>&-", ">&-", "<&- >&-", "2>&-"}) {
     SCOPED_TRACE(closing);
+    if (windows_build() && closing.find("<&- >&-") != std::string::npos) {
+      continue;  // wine itself takes descriptors 0 and 1 when both are closed, and fails
+    }
     const std::string status_file = shell_quote((root_ / "status").string());
     const std::string command = "cd " + shell_quote(work_.string()) + " && { " + tool_command() +
                                 " grid.csv out " + closing + "; echo $? >" + status_file + "; }";

@@ -6,6 +6,7 @@
 #include <sys/statvfs.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "tool_runner.h"
 
@@ -133,20 +134,26 @@ void PrintTo(const HeldOpen& row, std::ostream* out) {
 
 class HeldOpenInput : public EndToEnd, public testing::WithParamInterface<HeldOpen> {};
 
+// The writing end of a FIFO, once a reader (the tool) has opened it; -1 after 20 s without.
+int open_for_writing(const fs::path& fifo_path) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int fifo = -1;
+  while ((fifo = ::open(fifo_path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fifo >= 0) ::fcntl(fifo, F_SETFL, 0);  // the writes wait for the tool to read
+  return fifo;
+}
+
 TEST_P(HeldOpenInput, RunEndsWhileTheWriterWaits) {
   if (windows_build()) GTEST_SKIP() << "a POSIX FIFO";
   const HeldOpen& row = GetParam();
   ASSERT_EQ(mkfifo(in_work("grid.fifo").c_str(), 0600), 0);
   const pid_t tool = row.standard_input ? start_tool({"-", "out"}, "<grid.fifo")
                                         : start_tool({"grid.fifo", "out"});
-  int fifo = -1;
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while ((fifo = ::open(in_work("grid.fifo").c_str(), O_WRONLY | O_NONBLOCK)) < 0 &&
-         errno == ENXIO && std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  const int fifo = open_for_writing(in_work("grid.fifo"));
   ASSERT_GE(fifo, 0) << "the tool did not open its input";
-  ASSERT_EQ(::fcntl(fifo, F_SETFL, 0), 0);  // the writes wait for the tool to read
   ASSERT_EQ(::write(fifo, row.bytes.data(), row.bytes.size()),
             static_cast<ssize_t>(row.bytes.size()));
   const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(10));
@@ -171,6 +178,89 @@ const HeldOpen held_open[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HeldOpenInput, testing::ValuesIn(held_open),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A run ended by a signal while it waits for more input: its temporaries are removed and it
+// ends by that signal, so that its caller sees it. SIGKILL cannot be caught: only temporaries
+// without a name (O_TMPFILE) leave nothing behind then.
+struct Interruption {
+  const char* name;
+  int signal;
+};
+
+void PrintTo(const Interruption& row, std::ostream* out) {
+  *out << row.name;
+}
+
+class Interrupted : public EndToEnd, public testing::WithParamInterface<Interruption> {
+ protected:
+  bool unnamed_files_here() const {
+#ifdef O_TMPFILE
+    const int file = ::open(work_.c_str(), O_TMPFILE | O_WRONLY, 0600);
+    if (file < 0) return false;
+    ::close(file);
+    return true;
+#else
+    return false;
+#endif
+  }
+
+  // Until the tool has its input and both temporaries open (Linux shows them in /proc).
+  static void wait_for_open_files(pid_t tool) {
+    const fs::path descriptors = "/proc/" + std::to_string(tool) + "/fd";
+    if (!fs::exists(descriptors)) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return;
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < give_up) {
+      std::error_code error;
+      std::size_t open = 0;
+      for (auto entry = fs::directory_iterator(descriptors, error);
+           !error && entry != fs::directory_iterator(); entry.increment(error)) {
+        ++open;
+      }
+      if (open >= 6) return;  // standard streams, the input, the raster and the header
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+  }
+};
+
+TEST_P(Interrupted, LeavesEveryFileAsItWas) {
+  if (windows_build()) GTEST_SKIP() << "POSIX signals";
+  const Interruption& row = GetParam();
+  if (row.signal == SIGKILL && !unnamed_files_here()) {
+    const char* ci = std::getenv("CI");
+    if (ci != nullptr && std::string(ci) == "true") FAIL() << "no O_TMPFILE in the test directory";
+    GTEST_SKIP() << "this system or file system has no O_TMPFILE";
+  }
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  const Snapshot before = files();
+  ASSERT_EQ(mkfifo(in_work("grid.fifo").c_str(), 0600), 0);
+  const pid_t tool = start_tool({"grid.fifo", "out"});
+  const int fifo = open_for_writing(in_work("grid.fifo"));
+  ASSERT_GE(fifo, 0) << "the tool did not open its input";
+  const std::string part = repeat("1,2\n", 300000);  // more than a piece: some cells written
+  ASSERT_EQ(::write(fifo, part.data(), part.size()), static_cast<ssize_t>(part.size()));
+  wait_for_open_files(tool);
+  ASSERT_EQ(::kill(tool, row.signal), 0);
+  const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(10));
+  ::close(fifo);
+  ASSERT_TRUE(status.has_value()) << "the signal did not end the run";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == row.signal) << "wait status " << *status;
+  fs::remove(in_work("grid.fifo"));
+  EXPECT_EQ(files(), before);
+}
+
+const Interruption interruptions[] = {
+    {"interrupt", SIGINT},
+    {"terminate", SIGTERM},
+    {"hang_up", SIGHUP},
+    {"kill", SIGKILL},
+};
+
+INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::ValuesIn(interruptions),
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct Size {

@@ -68,7 +68,8 @@ using Snapshot = std::map<std::string, std::string>;
 inline Snapshot snapshot(const fs::path& dir) {
   Snapshot files;
   for (const auto& entry : fs::recursive_directory_iterator(dir)) {
-    const std::string name = fs::relative(entry.path(), dir).generic_string();
+    // Lexically: a symbolic link is listed under its own name.
+    const std::string name = entry.path().lexically_relative(dir).generic_string();
     if (entry.is_directory()) {
       files[name + "/"] = "";
     } else {

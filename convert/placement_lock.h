@@ -1,0 +1,29 @@
+// Excludes other tavrix runs from putting outputs of the same names in place at the same time,
+// so that a raster and its header always come from one run.
+#pragma once
+
+#include <string>
+
+namespace tavrix {
+
+// Held from construction to destruction. On POSIX systems an advisory lock (flock) on the
+// directory that holds `raster_path`; on Windows a named mutex derived from the raster's full
+// path. Where the lock cannot be had (a directory that cannot be opened for reading, a file
+// system without locks), the run goes on without it: then only runs that race on one name can
+// mismatch, as they could before.
+class PlacementLock {
+ public:
+  explicit PlacementLock(const std::string& raster_path);
+  ~PlacementLock();
+  PlacementLock(const PlacementLock&) = delete;
+  PlacementLock& operator=(const PlacementLock&) = delete;
+
+ private:
+#ifdef _WIN32
+  void* mutex_ = nullptr;
+#else
+  int directory_ = -1;
+#endif
+};
+
+}  // namespace tavrix
