@@ -50,13 +50,6 @@ int run_command(int argc, char** argv) {
     case Command::Action::convert:
       break;
   }
-  // The scanner writes 16-bit cells only so far: a 32-bit header over them would misplace
-  // every cell.
-  if (command.settings.cell_type != tavrix::CellType::int16) {
-    std::fflush(stdout);
-    std::fputs("ERROR - Option --type: this build writes int16 cells only\r\n", stderr);
-    return finish(2);
-  }
   std::fflush(stdout);
   const tavrix::Console console{stdout, stderr, tavrix::cli::is_terminal(stdout)};
   const bool converted = tavrix::convert_grid(command.settings, console);

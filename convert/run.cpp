@@ -248,10 +248,13 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
     }
   }
 
-  ScanState scan;
+  const CellFormat format =
+      cell_format_for(settings.cell_type, describe_raster(settings, start, ScanState{}).nodata,
+                      settings.empty_as_nodata);
+  ScanState scan = scan_state_for(format);
   if (start.grid_header) {
     // The header fixes the row length before the first row; lines count from the file's start.
-    scan = scan_state_at_line_start(start.grid_header->columns);
+    scan = scan_state_at_line_start(format, start.grid_header->columns);
     scan.line = start.grid_header->lines + 1;
     progress.input_done += static_cast<std::int64_t>(start.values_start);
   }

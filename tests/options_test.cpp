@@ -256,7 +256,7 @@ TEST_F(AsciiGrid, GridMustHaveTheHeadersShape) {
       {"a bad number", "ncols 2\nnrows 2\nxllcenter 0,5\n",
        "line 3: xllcenter '0,5' is not a number"},
       {"a value that is not a cell", header + "1 2\n3 4.5\n",
-       "line 7, column 4: unexpected character '.'"},
+       "line 7, column 4: '.': the value is not an integer (--type float32 reads decimal values)"},
   };
   write("out.bil", "older raster");
   write("out.hdr", "older header");
