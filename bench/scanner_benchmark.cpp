@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "convert/convert.h"
+#include "convert/piece_scan.h"
 
 namespace {
 
@@ -18,6 +18,8 @@ struct GridShape {
   const char* separator;
   const char* line_end;
   int leading_zeros;
+  tavrix::CellType type = tavrix::CellType::int16;
+  int fraction_digits = 0;  // the values are divided by 10 to this power, written with a point
 };
 
 constexpr long long benchmark_rows = 1000;
@@ -38,35 +40,44 @@ std::string make_grid(const GridShape& shape) {
       const long long value = shape.minimum + static_cast<long long>(x % span);
       if (value < 0) grid += '-';
       grid.append(static_cast<std::size_t>(shape.leading_zeros), '0');
-      grid += std::to_string(value < 0 ? -value : value);
+      std::string digits = std::to_string(value < 0 ? -value : value);
+      if (shape.fraction_digits > 0) {
+        const auto point = static_cast<std::size_t>(shape.fraction_digits);
+        if (digits.size() <= point) digits.insert(0, point + 1 - digits.size(), '0');
+        digits.insert(digits.size() - point, ".");
+      }
+      grid += digits;
     }
     grid += shape.line_end;
   }
   return grid;
 }
 
-// Scans the whole grid; returns the cells written, or -1 if the scan did not end whole.
-long long scan_grid(const std::string& grid, unsigned char* cells) {
-  tavrix::ScanState state;
-  long long count = 0;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(grid.data());
-  for (std::size_t at = 0; at < grid.size(); at += piece_size) {
-    const std::size_t size = std::min(piece_size, grid.size() - at);
-    count += static_cast<long long>(tavrix::scan_cells(state, bytes + at, size, cells));
-  }
-  count += static_cast<long long>(tavrix::finish_scan(state, cells));
-  return state.error.code == tavrix::ErrorCode::success ? count : -1;
+// Scans the whole grid on one thread, through the run's piece driver; returns the cells
+// written, or -1 if the scan did not end whole.
+long long scan_grid(const std::string& grid, const tavrix::CellFormat& format) {
+  long long bytes_written = 0;
+  tavrix::InMemoryPieces pieces;
+  pieces.next_size = [] { return piece_size; };
+  const tavrix::ScanState state =
+      tavrix::scan_in_memory(format, grid, pieces, [&](const unsigned char*, std::size_t count) {
+        bytes_written += static_cast<long long>(count);
+        return true;
+      });
+  return state.error.code == tavrix::ErrorCode::success
+             ? bytes_written / tavrix::cell_bytes(format.type)
+             : -1;
 }
 
 void scan(benchmark::State& state, GridShape shape) {
   const std::string grid = make_grid(shape);
-  const auto cells = std::make_unique<unsigned char[]>(2 * (tavrix::max_cells_for(piece_size) + 1));
+  const tavrix::CellFormat format = tavrix::cell_format_for(shape.type, -9999, false);
   // Check the result before timing anything.
-  if (scan_grid(grid, cells.get()) != benchmark_rows * benchmark_columns) {
+  if (scan_grid(grid, format) != benchmark_rows * benchmark_columns) {
     state.SkipWithError("the scanner did not convert the benchmark grid whole");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(scan_grid(grid, cells.get()));
+  for (auto _ : state) benchmark::DoNotOptimize(scan_grid(grid, format));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid.size()));
   state.SetItemsProcessed(state.iterations() * benchmark_rows * benchmark_columns);
 }
@@ -84,6 +95,20 @@ BENCHMARK_CAPTURE(scan, short_values_tabs, GridShape{-500, 3999, "\t", "\n", 0})
 BENCHMARK_CAPTURE(scan, single_digits_spaces, GridShape{0, 9, " ", "\n", 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(scan, many_leading_zeros, GridShape{0, 999, ",", "\n", 6})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_CAPTURE(scan, int32_short_values_commas,
+                  GridShape{-500, 3999, ",", "\n", 0, tavrix::CellType::int32})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scan, int32_long_values_commas,
+                  GridShape{-2000000000, 2000000000, ",", "\n", 0, tavrix::CellType::int32})
+    ->Unit(benchmark::kMillisecond);
+// Values like 1234.56, as a DEM in metres with centimetres has them.
+BENCHMARK_CAPTURE(scan, float32_fixed_point_commas,
+                  GridShape{-50000, 399999, ",", "\n", 0, tavrix::CellType::float32, 2})
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(scan, float32_exponents_commas,
+                  GridShape{-50000, 399999, "e-2,", "e-2\n", 0, tavrix::CellType::float32})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

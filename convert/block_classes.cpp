@@ -2,6 +2,7 @@
 
 namespace tavrix {
 
+template <bool decimals>
 BlockMasks classify_block_portable(const unsigned char* p) {
   BlockMasks masks{};
   for (int i = 0; i < block_size; ++i) {
@@ -14,15 +15,22 @@ BlockMasks classify_block_portable(const unsigned char* p) {
       masks.signs |= bit;
       masks.value_bytes |= bit;
       if (c == '-') masks.minus_signs |= bit;
+    } else if (decimals && (c == '.' || c == 'e' || c == 'E')) {
+      masks.value_bytes |= bit;
     } else if (c == '\n') {
       masks.line_feeds |= bit;
     } else if (c == '\r') {
       masks.carriage_returns |= bit;
-    } else if (c != ',' && c != ' ' && c != '\t') {
+    } else if (c == ',') {
+      masks.commas |= bit;
+    } else if (c != ' ' && c != '\t') {
       masks.others |= bit;
     }
   }
   return masks;
 }
+
+template BlockMasks classify_block_portable<false>(const unsigned char* p);
+template BlockMasks classify_block_portable<true>(const unsigned char* p);
 
 }  // namespace tavrix

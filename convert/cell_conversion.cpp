@@ -5,6 +5,7 @@
 #include <memory>
 #include <utility>
 
+#include "piece_scan.h"
 #include "second_lane.h"
 
 namespace tavrix {
@@ -18,37 +19,19 @@ constexpr std::size_t input_piece_size = 1024 * 1024;
 // grid's column count.
 constexpr std::size_t two_thread_piece_size = 64 * 1024;
 
-// Where a piece is cut for two threads: at the first line start past `share` 64ths of it,
-// once the first row has fixed the grid's column count; nullptr for a piece scanned whole.
-const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* piece,
-                                    std::size_t size, int share) {
-  if (size < two_thread_piece_size || scan.columns == 0) return nullptr;
-  const std::size_t from = size / 64 * static_cast<std::size_t>(share);
-  const unsigned char* const last = piece + size - 1;  // a cut leaves the rest a byte at least
-  const auto* line_feed =
-      static_cast<const unsigned char*>(std::memchr(piece + from, '\n', last - (piece + from)));
-  // A lone CR ends a line too; a CR right before a LF is the first half of the LF's line end.
-  const unsigned char* before = line_feed == nullptr ? last : line_feed;
-  const auto* carriage_return =
-      static_cast<const unsigned char*>(std::memchr(piece + from, '\r', before - (piece + from)));
-  if (carriage_return != nullptr && carriage_return[1] != '\n') return carriage_return + 1;
-  return line_feed == nullptr ? nullptr : line_feed + 1;
-}
+}  // namespace
 
 // Reads the whole input through the scanner into the raster's temporary file. While this
 // thread scans a piece up to its cut, then writes its cells, the second lane scans the rest
 // of it from a fresh state and then reads the next piece (of a regular file; other input is
 // read after the scan); the two scans are joined as if they had been one. The piece's dots are
 // shown before the next piece is awaited.
-}  // namespace
 
 ConversionError convert_cells(const std::string& input_path, file_io::Handle input,
                               const std::string& already_read, TemporaryOutput& raster,
                               Progress& progress, ScanState& scan) {
   const auto pieces = std::make_unique<unsigned char[]>(2 * input_piece_size);
-  // Room for the cells of both parts of a piece, and for the one that the end may add.
-  const auto cells = std::make_unique<unsigned char[]>(2 * (max_cells_for(input_piece_size) + 2));
-  const auto rest_cells = std::make_unique<unsigned char[]>(2 * max_cells_for(input_piece_size));
+  PieceScanner scanner = make_piece_scanner(scan.format, input_piece_size);
   std::int64_t next_count = 0;  // read ahead by the second lane, which it must outlive
   SecondLane lane;
   start_second_lane(lane);
@@ -75,14 +58,11 @@ ConversionError convert_cells(const std::string& input_path, file_io::Handle inp
   for (;;) {
     if (count < 0) return fault(ErrorCode::cannot_read_input, input_path);
     const auto size = static_cast<std::size_t>(count);
-    const unsigned char* cut = two_thread_cut(scan, piece, size, cut_share);
+    const unsigned char* cut = two_thread_cut(scan, piece, size, cut_share, two_thread_piece_size);
     const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);
-    ScanState rest = scan_state_at_line_start(scan.columns);
-    std::size_t rest_count = 0;
     const SettleJobsOnExit settle{lane};  // the jobs use this iteration's locals
     if (cut != nullptr) {
-      begin_job(lane,
-                [&] { rest_count = scan_cells(rest, cut, size - first_size, rest_cells.get()); });
+      begin_job(lane, [&] { scan_rest(scanner, scan.columns, cut, size - first_size); });
     }
     // Read ahead even if this piece turns out to end the input: it is then never used.
     if (read_ahead && size > 0) {
@@ -90,21 +70,19 @@ ConversionError convert_cells(const std::string& input_path, file_io::Handle inp
         next_count = file_io::read_some(input, buffer, input_piece_size);
       });
     }
-    std::size_t cell_count = size == 0 ? 0 : scan_cells(scan, piece, first_size, cells.get());
-    bool waited = cut != nullptr && finish_job(lane);
-    // A 0x1A byte or a fault before the cut ends the input there: the rest does not count.
-    if (cut != nullptr && scan.phase != ScanState::Phase::ended) {
-      join_scans(scan, rest);
-      std::memcpy(cells.get() + 2 * cell_count, rest_cells.get(), 2 * rest_count);
-      cell_count += rest_count;
-    }
-
-    // The input ends at the end of the file, or earlier at a 0x1A byte.
-    const bool input_ended = size == 0 || scan.phase == ScanState::Phase::ended;
-    if (input_ended) cell_count += finish_scan(scan, cells.get() + 2 * cell_count);
-    const bool written = file_io::write_all(raster.handle, cells.get(), 2 * cell_count);
+    // The rest is joined once the second lane has scanned it.
+    bool waited = false;
+    const PieceCells cells =
+        scan_piece(scanner, scan, piece, size, first_size, [&] { waited = finish_job(lane); });
+    const bool input_ended = cells.input_ended;
+    const bool written =
+        write_piece_cells(scanner, cells, [&](const unsigned char* bytes, std::size_t byte_count) {
+          return file_io::write_all(raster.handle, bytes, byte_count);
+        });
     // Shown before waiting for more input, which may be slow to come through a pipe.
-    if (written) advance_progress(progress, cell_count, size);
+    if (written) {
+      advance_progress(progress, static_cast<std::size_t>(cells.nodata_before) + cells.count, size);
+    }
     if (read_ahead && size > 0 && finish_job(lane)) waited = true;
     if (cut != nullptr) cut_share = std::clamp(cut_share + (waited ? 1 : -1), 8, 56);
     if (!written) return fault(ErrorCode::cannot_write_output, raster.final_path);

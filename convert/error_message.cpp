@@ -2,7 +2,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "convert.h"
+#include "conversion_error.h"
 #include "printable.h"
 
 namespace tavrix {
@@ -26,9 +26,22 @@ std::string unexpected_byte_reason(std::uint8_t byte) {
 }
 
 std::string out_of_range_reason(const ConversionError& error) {
-  char text[80];
-  std::snprintf(text, sizeof text, "value %s%" PRIu64 "%s is outside -32768..32767",
-                error.negative ? "-" : "", error.magnitude, error.more_digits ? "..." : "");
+  if (error.cell_type == CellType::float32) {
+    return error.negative ? "value is below the smallest float32, -3.40282347e+38"
+                          : "value is above the largest float32, 3.40282347e+38";
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "value %s%" PRIu64 "%s is outside %s", error.negative ? "-" : "",
+                error.magnitude, error.more_digits ? "..." : "",
+                error.cell_type == CellType::int32 ? "-2147483648..2147483647" : "-32768..32767");
+  return text;
+}
+
+std::string not_an_integer_reason(const ConversionError& error) {
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "'%c': the value is not an integer (--type float32 reads decimal values)",
+                error.byte);
   return text;
 }
 
@@ -70,6 +83,18 @@ std::string error_message(const ConversionError& error) {
       break;
     case ErrorCode::sign_without_digits:
       text += path + input_position(error) + "sign without digits";
+      break;
+    case ErrorCode::point_without_digits:
+      text += path + input_position(error) + "decimal point without digits";
+      break;
+    case ErrorCode::exponent_without_digits:
+      text += path + input_position(error) + "exponent without digits";
+      break;
+    case ErrorCode::not_an_integer:
+      text += path + input_position(error) + not_an_integer_reason(error);
+      break;
+    case ErrorCode::empty_value:
+      text += path + input_position(error) + "empty value";
       break;
     case ErrorCode::value_out_of_range:
       text += path + input_position(error) + out_of_range_reason(error);

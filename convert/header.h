@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "cell_format.h"
 #include "settings.h"
 
 namespace tavrix {
@@ -25,10 +26,5 @@ struct RasterDescription {
 // fixed notation with the fewest digits that read back as the same double; NODATA as an integer for
 // integer cells, as the shortest decimal that reads back as the same float32 otherwise.
 std::string header_text(const RasterDescription& raster);
-
-// Bytes per cell: 2 for int16, 4 for int32 and float32.
-constexpr int cell_bytes(CellType type) {
-  return type == CellType::int16 ? 2 : 4;
-}
 
 }  // namespace tavrix

@@ -1,5 +1,5 @@
 // Output naming: one output name gives the raster path and the header path.
-#include "convert.h"
+#include "output_paths.h"
 #include "output_name.h"
 
 namespace tavrix {

@@ -169,6 +169,22 @@ ConversionError check_grid_shape(const std::string& input_path, const GridHeader
   return {};
 }
 
+// GDAL keeps statistics of a raster's cells beside it (<base>.stx, <raster>.aux.xml) and
+// trusts them over the cells: once new cells are in place, those of the older raster would
+// show a wrong range and histogram.
+void remove_older_statistics(const OutputPaths& paths) {
+  const std::string base = paths.header.substr(0, paths.header.size() - 4);  // less ".hdr"
+  file_io::remove_file(base + ".stx");
+  file_io::remove_file(paths.raster + ".aux.xml");
+}
+
+ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
+                              TemporaryOutput* prj, const OutputPaths& paths) {
+  ConversionError error = put_in_place(raster, header, prj);
+  if (error.code == ErrorCode::success) remove_older_statistics(paths);
+  return error;
+}
+
 ConversionError run(const RunSettings& settings, Progress& progress) {
   if (!names_a_file(settings.output_name)) {
     return fault(ErrorCode::cannot_create_output, settings.output_name);
@@ -232,10 +248,13 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
     }
   }
 
-  ScanState scan;
+  const CellFormat format =
+      cell_format_for(settings.cell_type, describe_raster(settings, start, ScanState{}).nodata,
+                      settings.empty_as_nodata);
+  ScanState scan = scan_state_for(format);
   if (start.grid_header) {
     // The header fixes the row length before the first row; lines count from the file's start.
-    scan = scan_state_at_line_start(start.grid_header->columns);
+    scan = scan_state_at_line_start(format, start.grid_header->columns);
     scan.line = start.grid_header->lines + 1;
     progress.input_done += static_cast<std::int64_t>(start.values_start);
   }
@@ -251,12 +270,12 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   error = write_output(header, header_text(describe_raster(settings, start, scan)));
   if (error.code != ErrorCode::success) return error;
 
-  if (!prj_text) return put_in_place(raster, header, nullptr);
+  if (!prj_text) return place_outputs(raster, header, nullptr, paths);
   TemporaryOutput prj(prj_path);
   error = create_temporary(prj);
   if (error.code == ErrorCode::success) error = write_output(prj, *prj_text);
   if (error.code != ErrorCode::success) return error;
-  return put_in_place(raster, header, &prj);
+  return place_outputs(raster, header, &prj, paths);
 }
 
 }  // namespace

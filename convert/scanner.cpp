@@ -1,10 +1,14 @@
-// The cell scanner: text grid in, 16-bit big-endian cells out, one pass in constant memory.
+// The cell scanner: text grid in, big-endian cells out, one pass in constant memory. One
+// scanner serves every cell type: it is a template over the type's cells (their width, how a
+// value is read and written, and the fast path's checks), instantiated once per type.
+#include "scanner.h"
+
 #include <array>
 #include <bit>
 #include <cstring>
 
 #include "block_classes.h"
-#include "convert.h"
+#include "float_text.h"
 
 namespace tavrix {
 namespace {
@@ -14,10 +18,13 @@ using Phase = ScanState::Phase;
 enum ByteClass : std::uint8_t {
   digit,
   sign,
-  separator,
+  blank,
+  comma,
   line_feed,
   carriage_return,
   end_mark,
+  point,          // '.': part of a float32 value, else a fault
+  exponent_mark,  // 'e' or 'E': part of a float32 value, else a fault
   other
 };
 
@@ -27,17 +34,25 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
   for (int c = '0'; c <= '9'; ++c) classes[c] = digit;
   classes['-'] = sign;
   classes['+'] = sign;
-  classes[' '] = separator;
-  classes['\t'] = separator;
-  classes[','] = separator;
+  classes[' '] = blank;
+  classes['\t'] = blank;
+  classes[','] = comma;
   classes['\n'] = line_feed;
   classes['\r'] = carriage_return;
   // A 0x1A byte marks the end of a text file on the consoles this format comes from; nothing
   // after it is read.
   classes[0x1A] = end_mark;
+  classes['.'] = point;
+  classes['e'] = exponent_mark;
+  classes['E'] = exponent_mark;
   return classes;
 }
 constexpr std::array<std::uint8_t, 256> byte_classes = make_byte_classes();
+
+// Bytes that end a value: a separator, a line end or the end mark.
+constexpr bool ends_value(std::uint8_t byte_class) {
+  return byte_class >= blank && byte_class <= end_mark;
+}
 
 // Below this a magnitude takes one more digit without leaving uint64; it holds the first 18
 // significant digits, which is all an error message shows of an absurdly long value.
@@ -56,43 +71,40 @@ bool stop_on_byte(ScanState& state, std::uint8_t byte, std::int64_t column) {
   return stop(state, ErrorCode::unexpected_byte, column);
 }
 
-// Appends one cell: two's complement of the value's magnitude (computed without a branch, in
-// unsigned arithmetic, so -32768 needs no care), most significant byte first.
-inline void write_cell(unsigned char*& out, std::uint32_t magnitude, unsigned negative) {
+// Appends one integer cell: two's complement of the value's magnitude (computed without a
+// branch, in unsigned arithmetic, so the most negative value needs no care), most significant
+// byte first.
+template <int bytes>
+inline void write_integer_cell(unsigned char*& out, std::uint32_t magnitude, unsigned negative) {
   const std::uint32_t cell = (magnitude ^ (0U - negative)) + negative;
-  const unsigned char bytes[2] = {static_cast<unsigned char>(cell >> 8),
-                                  static_cast<unsigned char>(cell)};
-  std::memcpy(out, bytes, 2);
-  out += 2;
+  if constexpr (bytes == 2) {
+    const unsigned char big_endian[2] = {static_cast<unsigned char>(cell >> 8),
+                                         static_cast<unsigned char>(cell)};
+    std::memcpy(out, big_endian, 2);
+  } else {
+    const unsigned char big_endian[4] = {
+        static_cast<unsigned char>(cell >> 24), static_cast<unsigned char>(cell >> 16),
+        static_cast<unsigned char>(cell >> 8), static_cast<unsigned char>(cell)};
+    std::memcpy(out, big_endian, 4);
+  }
+  out += bytes;
 }
 
-// Writes the value just ended as one cell, or stops if it does not fit 16 bits.
-bool end_value(ScanState& state, unsigned char*& out) {
-  const std::uint64_t limit = state.negative ? 32768 : 32767;
-  if (state.more_digits || state.magnitude > limit) {
-    state.error.negative = state.negative;
-    state.error.magnitude = state.magnitude;
-    state.error.more_digits = state.more_digits;
-    return stop(state, ErrorCode::value_out_of_range, state.value_column);
-  }
-  write_cell(out, static_cast<std::uint32_t>(state.magnitude), state.negative ? 1 : 0);
-  ++state.values_in_line;
-  return true;
+inline void write_float_cell(unsigned char*& out, float value) {
+  encode_float_cell(value, out);
+  out += 4;
 }
 
-// A line has ended (or the input did). Lines without a value are not rows.
-bool end_line(ScanState& state) {
-  if (state.values_in_line == 0) return true;
-  if (state.columns == 0) {
-    state.columns = state.values_in_line;
-  } else if (state.values_in_line != state.columns) {
-    state.error.values = state.values_in_line;
-    state.error.expected = state.columns;
-    return stop(state, ErrorCode::row_length_mismatch, 0);
+// Reads eight bytes as a little-endian word, on any machine.
+std::uint64_t load_word(const unsigned char* p) {
+  std::uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    word = ((word & 0x00000000FFFFFFFFULL) << 32) | (word >> 32);
+    word = ((word & 0x0000FFFF0000FFFFULL) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFULL);
+    word = ((word & 0x00FF00FF00FF00FFULL) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFULL);
   }
-  ++state.rows;
-  state.values_in_line = 0;
-  return true;
+  return word;
 }
 
 // The first step of turning up to five digits, read as one little-endian word less '0' in each
@@ -111,60 +123,319 @@ constexpr std::array<std::uint64_t, 64> make_digit_alignment() {
 }
 constexpr std::array<std::uint64_t, 64> digit_alignment = make_digit_alignment();
 
-// Reads eight bytes as a little-endian word, on any machine.
-std::uint64_t load_word(const unsigned char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) {
-    word = ((word & 0x00000000FFFFFFFFULL) << 32) | (word >> 32);
-    word = ((word & 0x0000FFFF0000FFFFULL) << 16) | ((word >> 16) & 0x0000FFFF0000FFFFULL);
-    word = ((word & 0x00FF00FF00FF00FFULL) << 8) | ((word >> 8) & 0x00FF00FF00FF00FFULL);
-  }
-  return word;
+// The error for an integer outside the cell type's range.
+bool integer_out_of_range(ScanState& state) {
+  state.error.cell_type = state.format.type;
+  state.error.negative = state.negative;
+  state.error.magnitude = state.magnitude;
+  state.error.more_digits = state.more_digits;
+  return stop(state, ErrorCode::value_out_of_range, state.value_column);
 }
 
-// The fast path for what real grids are made of: blocks of digits, signs, separators and
-// line ends, with values of up to five digits. Each block is classified in a few vector
-// instructions, and checked as a whole against the grammar: a sign only at a value's start
-// and followed by a digit, no run of six digits, no value followed by a sign or a stray byte.
-// The values that start in it are then found from its bit masks, so that parsing one value
-// never waits for the one before. Called only between values; returns where the byte-by-
-// byte state machine is to take over (at a block that fails the checks, or a value out of
-// range) and, in `slow_until`, how far the state machine should go before the fast path is
-// tried again.
+// The cells of each type, as the scanner needs them: their width, whether values may have a
+// fraction and an exponent, how the value just read is written, and the fast path's checks
+// and parsing of one value that starts in a 64-byte block and ends within the next.
+template <CellType cell_type, std::uint32_t largest>
+struct IntegerCells {
+  static constexpr int bytes = cell_bytes(cell_type);
+  static constexpr bool decimals = false;
+
+  // Writes the value just ended as one cell, or stops if it is out of range.
+  static bool end_value(ScanState& state, unsigned char*& out) {
+    const std::uint64_t limit = std::uint64_t{largest} + (state.negative ? 1 : 0);
+    if (state.more_digits || state.magnitude > limit) return integer_out_of_range(state);
+    write_integer_cell<bytes>(out, static_cast<std::uint32_t>(state.magnitude),
+                              state.negative ? 1 : 0);
+    return true;
+  }
+};
+
+// int16 keeps to values of up to five digits in its fast path, each read with one word load
+// and two multiplications; the block as a whole is checked against the grammar first, so that
+// parsing one value never waits for the one before.
+struct Int16Cells : IntegerCells<CellType::int16, 32767> {
+  // A sign only at a value's start and followed by a digit, no run of six digits, a value
+  // running on into the next block ending there within five digits in a separator or line end.
+  static std::uint64_t block_faults(const BlockMasks& block, const BlockMasks& next,
+                                    std::uint64_t value_starts) {
+    const std::uint64_t digit_follows = block.digits >> 1 | next.digits << 63;
+    std::uint64_t faults = block.signs & ~(value_starts & digit_follows);
+    std::uint64_t run = block.digits;
+    for (int shift = 1; shift < 6; ++shift) {
+      run &= block.digits >> shift | next.digits << (64 - shift);
+    }
+    faults |= run;
+    if (block.value_bytes >> 63) {
+      const int tail = std::countr_zero(~next.digits);
+      faults |= tail > 5 ? 1 : ((next.signs | next.others) >> tail) & 1;
+    }
+    return faults;
+  }
+
+  // Writes the value starting at byte i of the block at p; false for a value that is out of
+  // range (or "-0"), which the state machine is to read instead.
+  static bool parse_fast(const BlockMasks& block, const unsigned char* p, int i,
+                         unsigned char*& out) {
+    const unsigned negative = (block.minus_signs >> i) & 1;
+    // Each byte less '0'; a byte is a digit when that is below 10. Borrows and carries only
+    // travel towards later bytes, so every byte before the first non-digit is exact. The
+    // checks above leave one to five digits here, then a non-digit.
+    const std::uint64_t digits =
+        load_word(p + i + ((block.signs >> i) & 1)) - 0x3030303030303030ULL;
+    const std::uint64_t non_digits =
+        (digits | (digits + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    const std::uint64_t pairs = digits * digit_alignment[std::countr_zero(non_digits)] >> 8;
+    // One multiplication weighs the pairs in bytes 2, 4 and 6 by 10000, 100 and 1 and sums
+    // them in bits 32 to 48, where nothing else lands: the other products fall below bit 32
+    // or are even multiples of 2^48.
+    const std::uint64_t value =
+        (((pairs >> 16) & 0x000000FF00FF00FFULL) * ((10000ULL << 32) + (100ULL << 16) + 1) >> 32) &
+        0x1FFFF;
+    const auto magnitude = static_cast<std::uint32_t>(value);
+    if (magnitude - negative > 32767) return false;
+    write_integer_cell<2>(out, magnitude, negative);
+    return true;
+  }
+};
+
+// True for the bytes that end a value in the fast path: a separator or a line end.
+inline bool ends_value_fast(unsigned char c) {
+  return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// int32 reads each value in the fast path byte by byte: the value alone is checked.
+struct Int32Cells : IntegerCells<CellType::int32, 2147483647> {
+  static std::uint64_t block_faults(const BlockMasks&, const BlockMasks&, std::uint64_t) {
+    return 0;
+  }
+
+  // At most a sign, eleven digits and the byte after them are read: within the next block.
+  static bool parse_fast(const BlockMasks&, const unsigned char* p, int i, unsigned char*& out) {
+    const unsigned char* q = p + i;
+    const unsigned negative = *q == '-';
+    q += *q == '-' || *q == '+';
+    const unsigned char* const first = q;
+    std::uint64_t magnitude = 0;
+    while (static_cast<unsigned>(*q - '0') <= 9 && q - first <= 10) {
+      magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+      ++q;
+    }
+    if (q == first || q - first > 10 || !ends_value_fast(*q)) return false;
+    if (magnitude > 2147483647U + negative) return false;
+    write_integer_cell<4>(out, static_cast<std::uint32_t>(magnitude), negative);
+    return true;
+  }
+};
+
+// float32 reads short fixed-point values in the fast path: at most seven digits, so that the
+// digits read as one integer, and the power of ten they are to be divided by, are both exact
+// in a float (below 2^24, and 10^7 = 2^7 5^7 with 5^7 below 2^24). One division, rounded to
+// nearest with ties to even as every IEEE 754 operation is, then gives the float nearest the
+// decimal value: the same float as rounding the text directly. Anything else, an exponent
+// included, goes to the state machine.
+struct Float32Cells {
+  static constexpr int bytes = 4;
+  static constexpr bool decimals = true;
+  static constexpr int fast_digits = 7;
+  static constexpr float powers_of_ten[fast_digits + 1] = {1e0f, 1e1f, 1e2f, 1e3f,
+                                                           1e4f, 1e5f, 1e6f, 1e7f};
+
+  // Writes the value just ended as one cell, or stops if it rounds past the largest float32.
+  static bool end_value(ScanState& state, unsigned char*& out) {
+    const DecimalValue& decimal = state.decimal;
+    float value = 0;
+    if (decimal.count > 0) {
+      const std::int64_t order =
+          decimal.point + (decimal.exponent_negative ? -decimal.exponent : decimal.exponent);
+      // The value lies in [10^(order - 1), 10^order): past the largest float32 (3.4e38) from
+      // order 40 on, below half the smallest subnormal (1.4e-45) up to order -46.
+      if (order >= 40) return float_out_of_range(state);
+      if (order > -46) {
+        char text[DecimalValue::kept_digits + 32] = "0.";
+        std::size_t length = 2;
+        std::memcpy(text + length, decimal.digits, static_cast<std::size_t>(decimal.count));
+        length += static_cast<std::size_t>(decimal.count);
+        // Any digit past those kept that is not zero moves the value off every rounding
+        // boundary, as a last 1 does.
+        if (decimal.dropped_nonzero) text[length++] = '1';
+        text[length++] = 'e';
+        const std::string order_text = std::to_string(order);
+        std::memcpy(text + length, order_text.data(), order_text.size());
+        length += order_text.size();
+        if (!decimal_to_float(std::string_view(text, length), value)) {
+          return float_out_of_range(state);
+        }
+      }
+    }
+    write_float_cell(out, state.negative ? -value : value);
+    return true;
+  }
+
+  static bool float_out_of_range(ScanState& state) {
+    state.error.cell_type = CellType::float32;
+    state.error.negative = state.negative;
+    return stop(state, ErrorCode::value_out_of_range, state.value_column);
+  }
+
+  static std::uint64_t block_faults(const BlockMasks&, const BlockMasks&, std::uint64_t) {
+    return 0;
+  }
+
+  // At most a sign, nine digits, a point, nine digits and the byte after them are read:
+  // within the next block.
+  static bool parse_fast(const BlockMasks&, const unsigned char* p, int i, unsigned char*& out) {
+    const unsigned char* q = p + i;
+    const bool negative = *q == '-';
+    q += *q == '-' || *q == '+';
+    std::uint32_t magnitude = 0;
+    const unsigned char* const first = q;
+    while (static_cast<unsigned>(*q - '0') <= 9 && q - first < 9) {
+      magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+      ++q;
+    }
+    std::ptrdiff_t digits = q - first;
+    std::ptrdiff_t fraction_digits = 0;
+    if (*q == '.') {
+      const unsigned char* const fraction = ++q;
+      while (static_cast<unsigned>(*q - '0') <= 9 && q - fraction < 9) {
+        magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
+        ++q;
+      }
+      fraction_digits = q - fraction;
+      digits += fraction_digits;
+    }
+    if (digits == 0 || digits > fast_digits || !ends_value_fast(*q)) return false;
+    float value = static_cast<float>(magnitude);
+    if (fraction_digits > 0) value /= powers_of_ten[fraction_digits];
+    write_float_cell(out, negative ? -value : value);
+    return true;
+  }
+};
+
+// Writes one no-data cell for an empty field.
+template <class Cells>
+inline void write_nodata_cell(ScanState& state, unsigned char*& out) {
+  std::memcpy(out, state.format.nodata_cell.data(), Cells::bytes);
+  out += Cells::bytes;
+  ++state.values_in_line;
+}
+
+// A comma at `column`. Before the line's first value it ends an empty field if the line turns
+// out to hold a value; after a comma with no value since, it ends one now.
+template <class Cells>
+bool on_comma(ScanState& state, unsigned char*& out, std::int64_t column) {
+  if (state.values_in_line == 0) {
+    if (state.leading_comma_column == 0) state.leading_comma_column = column;
+    ++state.leading_empty_fields;
+    return true;
+  }
+  if (state.after_comma) {
+    if (!state.format.empty_as_nodata) return stop(state, ErrorCode::empty_value, column);
+    write_nodata_cell<Cells>(state, out);
+  }
+  state.after_comma = true;
+  return true;
+}
+
+// A value starts: the line holds one, so commas before it ended empty fields.
+template <class Cells>
+bool on_value_start(ScanState& state, unsigned char*& out) {
+  state.after_comma = false;
+  if (state.values_in_line > 0 || state.leading_empty_fields == 0) return true;
+  if (!state.format.empty_as_nodata) {
+    return stop(state, ErrorCode::empty_value, state.leading_comma_column);
+  }
+  // Those that earlier pieces ended come before this call's cells; the caller writes them.
+  state.nodata_cells_before += state.leading_empty_fields_carried;
+  for (std::int64_t i = state.leading_empty_fields_carried; i < state.leading_empty_fields; ++i) {
+    write_nodata_cell<Cells>(state, out);
+  }
+  state.values_in_line = state.leading_empty_fields;
+  state.leading_empty_fields = 0;
+  state.leading_empty_fields_carried = 0;
+  state.leading_comma_column = 0;
+  return true;
+}
+
+// A line has ended (or the input did). Lines without a value are not rows.
+template <class Cells>
+bool end_line(ScanState& state, unsigned char*& out) {
+  if (state.after_comma && state.format.empty_as_nodata) write_nodata_cell<Cells>(state, out);
+  state.after_comma = false;
+  state.leading_comma_column = 0;
+  state.leading_empty_fields = 0;
+  state.leading_empty_fields_carried = 0;
+  if (state.values_in_line == 0) return true;
+  if (state.columns == 0) {
+    state.columns = state.values_in_line;
+  } else if (state.values_in_line != state.columns) {
+    state.error.values = state.values_in_line;
+    state.error.expected = state.columns;
+    return stop(state, ErrorCode::row_length_mismatch, 0);
+  }
+  ++state.rows;
+  state.values_in_line = 0;
+  return true;
+}
+
+// For each bit of `starts` (the byte after a comma or a line end), the first byte from there
+// on that is not a space or tab: adding a bit at the start of a run of blanks carries through
+// the run to the byte after it. `carry` says that a start's run reaches past the block.
+inline std::uint64_t first_after_blanks(std::uint64_t marks, std::uint64_t carry_in,
+                                        std::uint64_t blanks, std::uint64_t& carry_out) {
+  const std::uint64_t starts = marks << 1 | carry_in;
+  const std::uint64_t in_run = starts & blanks;
+  const std::uint64_t sum = in_run + blanks;
+  carry_out = static_cast<std::uint64_t>(sum < blanks) | marks >> 63;
+  return (starts & ~blanks) | (sum & ~blanks);
+}
+
+// The fast path for what real grids are made of: blocks of values, separators and line ends.
+// Each block is classified in a few vector instructions and checked as a whole: no byte that
+// has no place in a grid, no empty field, and the cell type's own checks. The values that
+// start in it are then found from its bit masks and parsed. Called only between values, after
+// no comma of a line without a value yet; returns where the byte-by-byte state machine is to
+// take over (at a block that fails the checks, or a value the fast path does not read) and, in
+// `slow_until`, how far the state machine should go before the fast path is tried again.
+template <class Cells>
 const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const unsigned char* end,
                                  unsigned char*& out, const unsigned char* origin,
                                  std::int64_t origin_offset, const unsigned char*& slow_until) {
   // Each block is checked with the next one's masks at hand; a value that starts in a
-  // block's last byte is read with one word load that stays within the next block.
+  // block's last byte is read with loads that stay within the next block.
   if (end - p < 2 * block_size) {
     slow_until = end;
     return p;
   }
   std::int64_t values_in_line = state.values_in_line;
   unsigned char* o = out;
-  std::uint64_t value_carry = 0;    // the last byte of the previous block was a value's
-  std::uint64_t cr_carry = 0;       // the last byte of the previous block was a CR
+  std::uint64_t value_carry = 0;  // the last byte of the previous block was a value's
+  std::uint64_t cr_carry = 0;     // the last byte of the previous block was a CR
+  // Blanks up to the block's start follow a comma (with no value since), or a line start
+  // (with no value since).
+  std::uint64_t comma_carry = state.after_comma ? 1 : 0;
+  std::uint64_t line_start_carry = values_in_line == 0 ? 1 : 0;
+  state.after_comma = false;
   const unsigned char* resume = p;  // just past the last line end, or the block start
-  BlockMasks block = classify_block(p);
+  BlockMasks block = classify_block<Cells::decimals>(p);
 
   for (; end - p >= 2 * block_size; p += block_size) {
-    const BlockMasks next = classify_block(p + block_size);
+    const BlockMasks next = classify_block<Cells::decimals>(p + block_size);
     const std::uint64_t value_starts = block.value_bytes & ~(block.value_bytes << 1 | value_carry);
-    const std::uint64_t digit_follows = block.digits >> 1 | next.digits << 63;
-    std::uint64_t faults = block.others | (block.signs & ~(value_starts & digit_follows));
-    // Six digits in a row, counting those that run on into the next block.
-    std::uint64_t run = block.digits;
-    for (int shift = 1; shift < 6; ++shift) {
-      run &= block.digits >> shift | next.digits << (64 - shift);
-    }
-    faults |= run;
-    // A value running on into the next block must end there in a separator or a line end,
-    // within five digits even when only its sign is in this block.
-    if (block.value_bytes >> 63) {
-      const int tail = std::countr_zero(~next.digits);
-      faults |= tail > 5 ? 1 : ((next.signs | next.others) >> tail) & 1;
-    }
+    std::uint64_t faults = block.others | Cells::block_faults(block, next, value_starts);
+    // A comma after a comma or a line start with only blanks between is an empty field (or
+    // the first comma of a line that may hold no value); so is a last comma before a line
+    // end when empty fields are cells.
+    const std::uint64_t blanks = block.blanks();
+    const std::uint64_t line_end_bytes = block.line_feeds | block.carriage_returns;
+    std::uint64_t comma_carry_out = 0;
+    std::uint64_t line_start_carry_out = 0;
+    const std::uint64_t after_commas =
+        first_after_blanks(block.commas, comma_carry, blanks, comma_carry_out);
+    const std::uint64_t after_line_starts =
+        first_after_blanks(line_end_bytes, line_start_carry, blanks, line_start_carry_out);
+    faults |= (after_commas | after_line_starts) & block.commas;
+    if (state.format.empty_as_nodata) faults |= after_commas & line_end_bytes;
     if (faults != 0) {
       slow_until = p + block_size;
       break;
@@ -186,31 +457,12 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
       for (std::uint64_t starts = starts_left & before_line_end; starts != 0;
            starts &= starts - 1) {
         const int i = std::countr_zero(starts);
-        const unsigned negative = (block.minus_signs >> i) & 1;
-        // Each byte less '0'; a byte is a digit when that is below 10. Borrows and carries
-        // only travel towards later bytes, so every byte before the first non-digit is exact.
-        // The checks above leave one to five digits here, then a non-digit.
-        const std::uint64_t digits =
-            load_word(p + i + ((block.signs >> i) & 1)) - 0x3030303030303030ULL;
-        const std::uint64_t non_digits =
-            (digits | (digits + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-        const std::uint64_t pairs = digits * digit_alignment[std::countr_zero(non_digits)] >> 8;
-        // One multiplication weighs the pairs in bytes 2, 4 and 6 by 10000, 100 and 1 and sums
-        // them in bits 32 to 48, where nothing else lands: the other products fall below bit
-        // 32 or are even multiples of 2^48.
-        const std::uint64_t value =
-            (((pairs >> 16) & 0x000000FF00FF00FFULL) * ((10000ULL << 32) + (100ULL << 16) + 1) >>
-             32) &
-            0x1FFFF;
-        const auto magnitude = static_cast<std::uint32_t>(value);
-        // (A "-0" fails this too and goes the slow way: it only costs time.)
-        if (magnitude - negative > 32767) {
+        if (!Cells::parse_fast(block, p, i, o)) {
           slow_until = p + i + 1;
           state.values_in_line = values_in_line;
           out = o;
           return p + i;
         }
-        write_cell(o, magnitude, negative);
         ++values_in_line;
       }
       if (line_ends_left == 0) break;
@@ -219,7 +471,7 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
       const int i = std::countr_zero(line_ends_left);
       line_ends_left &= line_ends_left - 1;
       state.values_in_line = values_in_line;
-      if (!end_line(state)) {
+      if (!end_line<Cells>(state, o)) {
         out = o;
         return p + i;
       }
@@ -231,6 +483,8 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
     }
     value_carry = block.value_bytes >> 63;
     cr_carry = block.carriage_returns >> 63;
+    comma_carry = comma_carry_out;
+    line_start_carry = line_start_carry_out;
     block = next;
   }
 
@@ -239,16 +493,46 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
   // What the state machine takes over lies past the last line end handled, and past the
   // tail of a value that ran on from the previous block and was written already.
   if (resume > p) return resume;
-  return value_carry ? p + std::countr_zero(~block.digits) : p;
+  if (value_carry) return p + std::countr_zero(~block.value_bytes);
+  state.after_comma = comma_carry != 0;
+  return p;
 }
 
-}  // namespace
+// A float32 value's digit before its exponent.
+inline void add_mantissa_digit(DecimalValue& decimal, unsigned digit_value, bool in_fraction) {
+  decimal.any_digit = true;
+  if (decimal.count == 0 && digit_value == 0) {
+    if (in_fraction) --decimal.point;
+    return;
+  }
+  if (!in_fraction) ++decimal.point;
+  if (decimal.count < DecimalValue::kept_digits) {
+    decimal.digits[decimal.count++] = static_cast<char>('0' + digit_value);
+  } else if (digit_value != 0) {
+    decimal.dropped_nonzero = true;
+  }
+}
 
-std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
-                       unsigned char* cells) {
+// Starts a value at the byte at `column`, a digit, sign or (float32) point.
+template <class Cells>
+bool begin_value(ScanState& state, unsigned char*& out, std::int64_t column) {
+  if (!on_value_start<Cells>(state, out)) return false;
+  state.negative = false;
+  state.magnitude = 0;
+  state.more_digits = false;
+  state.value_column = column;
+  if constexpr (Cells::decimals) state.decimal = DecimalValue{};
+  return true;
+}
+
+template <class Cells>
+std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
+                 unsigned char* cells) {
   const unsigned char* p = data;
   const unsigned char* const end = data + size;
   unsigned char* out = cells;
+  state.nodata_cells_before = 0;
+  state.leading_empty_fields_carried = state.leading_empty_fields;
 
   if (state.phase == Phase::start_of_input) {
     static constexpr unsigned char bom[3] = {0xEF, 0xBB, 0xBF};
@@ -274,46 +558,66 @@ std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t 
     ++state.line;
     state.line_start = offset_of(q);
   };
+  // A byte that cannot follow what came before in a value.
+  auto refuse = [&](std::uint8_t c) {
+    if constexpr (!Cells::decimals) {
+      const std::uint8_t byte_class = byte_classes[c];
+      if ((byte_class == point || byte_class == exponent_mark) && state.phase == Phase::in_digits) {
+        state.error.byte = c;
+        stop(state, ErrorCode::not_an_integer, column_of(p));
+        return;
+      }
+    }
+    stop_on_byte(state, c, column_of(p));
+  };
+  // The value under way ends at a separator, line end or end mark, which is then handled
+  // between values.
+  auto end_value_here = [&] {
+    if (Cells::end_value(state, out)) {
+      ++state.values_in_line;
+      state.phase = Phase::between_values;
+    }
+  };
 
   const unsigned char* slow_until = p;
   while (p < end && state.phase != Phase::ended) {
-    if (state.phase == Phase::between_values && p >= slow_until) {
-      p = scan_blocks(state, p, end, out, origin, origin_offset, slow_until);
+    if (state.phase == Phase::between_values && p >= slow_until &&
+        state.leading_empty_fields == 0) {
+      p = scan_blocks<Cells>(state, p, end, out, origin, origin_offset, slow_until);
       if (state.phase == Phase::ended || p == end) break;
     }
+    const std::uint8_t c = *p;
+    const std::uint8_t byte_class = byte_classes[c];
     switch (state.phase) {
       case Phase::after_cr:
-        if (*p == '\n') {
+        if (c == '\n') {
           ++p;
           state.line_start = offset_of(p);
         }
         state.phase = Phase::between_values;
         break;
 
-      case Phase::between_values: {
-        const std::uint8_t c = *p;
-        switch (byte_classes[c]) {
-          case separator:
+      case Phase::between_values:
+        switch (byte_class) {
+          case blank:
             ++p;
+            break;
+          case comma:
+            if (on_comma<Cells>(state, out, column_of(p))) ++p;
             break;
           case digit:
-            state.negative = false;
-            state.magnitude = 0;
-            state.more_digits = false;
-            state.value_column = column_of(p);
-            state.phase = Phase::in_digits;
+            if (begin_value<Cells>(state, out, column_of(p))) state.phase = Phase::in_digits;
             break;
           case sign:
-            state.negative = c == '-';
-            state.magnitude = 0;
-            state.more_digits = false;
-            state.value_column = column_of(p);
-            ++p;
-            state.phase = Phase::after_sign;
+            if (begin_value<Cells>(state, out, column_of(p))) {
+              state.negative = c == '-';
+              ++p;
+              state.phase = Phase::after_sign;
+            }
             break;
           case line_feed:
           case carriage_return:
-            if (!end_line(state)) break;
+            if (!end_line<Cells>(state, out)) break;
             ++p;
             start_line_at(p);
             if (c == '\r') state.phase = Phase::after_cr;
@@ -321,49 +625,119 @@ std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t 
           case end_mark:
             state.phase = Phase::ended;
             break;
+          case point:
+            if (Cells::decimals) {
+              if (begin_value<Cells>(state, out, column_of(p))) {
+                state.mark_column = column_of(p);
+                ++p;
+                state.phase = Phase::in_fraction;
+              }
+              break;
+            }
+            [[fallthrough]];
           default:
-            stop_on_byte(state, c, column_of(p));
+            refuse(c);
             break;
         }
         break;
-      }
 
-      case Phase::after_sign: {
-        const std::uint8_t c = *p;
-        const std::uint8_t byte_class = byte_classes[c];
+      case Phase::after_sign:
         if (byte_class == digit) {
           state.phase = Phase::in_digits;
-        } else if (byte_class == sign || byte_class == other) {
-          stop_on_byte(state, c, column_of(p));
-        } else {
+        } else if (Cells::decimals && byte_class == point) {
+          state.mark_column = column_of(p);
+          ++p;
+          state.phase = Phase::in_fraction;
+        } else if (ends_value(byte_class)) {
           stop(state, ErrorCode::sign_without_digits, state.value_column);
+        } else {
+          refuse(c);
+        }
+        break;
+
+      case Phase::in_digits: {
+        if constexpr (Cells::decimals) {
+          while (p < end && static_cast<unsigned>(*p - '0') <= 9) {
+            add_mantissa_digit(state.decimal, static_cast<unsigned>(*p - '0'), false);
+            ++p;
+          }
+        } else {
+          std::uint64_t magnitude = state.magnitude;
+          while (p < end) {
+            const unsigned digit_value = static_cast<unsigned>(*p) - '0';
+            if (digit_value > 9) break;
+            if (magnitude < magnitude_cap) {
+              magnitude = magnitude * 10 + digit_value;
+            } else {
+              state.more_digits = true;
+            }
+            ++p;
+          }
+          state.magnitude = magnitude;
+        }
+        if (p == end) break;
+        const std::uint8_t next_class = byte_classes[*p];
+        if (ends_value(next_class)) {
+          end_value_here();
+        } else if (Cells::decimals && next_class == point) {
+          state.mark_column = column_of(p);
+          ++p;
+          state.phase = Phase::in_fraction;
+        } else if (Cells::decimals && next_class == exponent_mark) {
+          state.mark_column = column_of(p);
+          ++p;
+          state.phase = Phase::after_exponent_mark;
+        } else {
+          refuse(*p);
         }
         break;
       }
 
-      case Phase::in_digits: {
-        std::uint64_t magnitude = state.magnitude;
-        while (p < end) {
-          const unsigned digit_value = static_cast<unsigned>(*p) - '0';
-          if (digit_value > 9) break;
-          if (magnitude < magnitude_cap) {
-            magnitude = magnitude * 10 + digit_value;
-          } else {
-            state.more_digits = true;
-          }
+      case Phase::in_fraction:
+        if (byte_class == digit) {
+          add_mantissa_digit(state.decimal, c - '0', true);
           ++p;
-        }
-        state.magnitude = magnitude;
-        if (p == end) break;
-        const std::uint8_t byte_class = byte_classes[*p];
-        if (byte_class == sign || byte_class == other) {
-          stop_on_byte(state, *p, column_of(p));
-        } else if (end_value(state, out)) {
-          // The separator, line end or end mark is handled between values.
-          state.phase = Phase::between_values;
+        } else if (!state.decimal.any_digit &&
+                   (ends_value(byte_class) || byte_class == exponent_mark)) {
+          stop(state, ErrorCode::point_without_digits, state.mark_column);
+        } else if (ends_value(byte_class)) {
+          end_value_here();
+        } else if (byte_class == exponent_mark) {
+          state.mark_column = column_of(p);
+          ++p;
+          state.phase = Phase::after_exponent_mark;
+        } else {
+          refuse(c);
         }
         break;
-      }
+
+      case Phase::after_exponent_mark:
+      case Phase::after_exponent_sign:
+        if (byte_class == digit) {
+          state.phase = Phase::in_exponent;
+        } else if (byte_class == sign && state.phase == Phase::after_exponent_mark) {
+          state.decimal.exponent_negative = c == '-';
+          ++p;
+          state.phase = Phase::after_exponent_sign;
+        } else if (ends_value(byte_class)) {
+          stop(state, ErrorCode::exponent_without_digits, state.mark_column);
+        } else {
+          refuse(c);
+        }
+        break;
+
+      case Phase::in_exponent:
+        if (byte_class == digit) {
+          // Past a billion the value is far beyond float32 either way.
+          std::int64_t& exponent = state.decimal.exponent;
+          if (exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
+          ++p;
+        } else if (ends_value(byte_class)) {
+          end_value_here();
+        } else {
+          refuse(c);
+        }
+        break;
 
       case Phase::start_of_input:
       case Phase::ended:
@@ -372,12 +746,14 @@ std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t 
   }
 
   state.offset = offset_of(p);
-  return static_cast<std::size_t>(out - cells) / 2;
+  return static_cast<std::size_t>(out - cells) / Cells::bytes;
 }
 
-std::size_t finish_scan(ScanState& state, unsigned char* cells) {
+template <class Cells>
+std::size_t finish(ScanState& state, unsigned char* cells) {
   if (state.error.code != ErrorCode::success) return 0;
   unsigned char* out = cells;
+  auto cell_count = [&] { return static_cast<std::size_t>(out - cells) / Cells::bytes; };
   switch (state.phase) {
     case Phase::start_of_input:
       if (state.bom_bytes > 0) {
@@ -389,25 +765,70 @@ std::size_t finish_scan(ScanState& state, unsigned char* cells) {
     case Phase::after_sign:
       stop(state, ErrorCode::sign_without_digits, state.value_column);
       return 0;
+    case Phase::in_fraction:
+      if (!state.decimal.any_digit) {
+        stop(state, ErrorCode::point_without_digits, state.mark_column);
+        return 0;
+      }
+      [[fallthrough]];
     case Phase::in_digits:
-      if (!end_value(state, out)) return 0;
+    case Phase::in_exponent:
+      if (!Cells::end_value(state, out)) return 0;
+      ++state.values_in_line;
       break;
+    case Phase::after_exponent_mark:
+    case Phase::after_exponent_sign:
+      stop(state, ErrorCode::exponent_without_digits, state.mark_column);
+      return 0;
     case Phase::between_values:
     case Phase::after_cr:
     case Phase::ended:
       break;
   }
   // The last line counts as a row whether or not a line end follows it.
-  if (end_line(state) && state.rows == 0) {
+  if (end_line<Cells>(state, out) && state.rows == 0) {
     stop(state, ErrorCode::no_values, 0);
     state.error.line = 0;  // the fault is the whole input's, not a line's
   }
   if (state.error.code == ErrorCode::success) state.phase = Phase::ended;
-  return static_cast<std::size_t>(out - cells) / 2;
+  return cell_count();
 }
 
-ScanState scan_state_at_line_start(std::int64_t columns) {
+}  // namespace
+
+ScanState scan_state_for(const CellFormat& format) {
   ScanState state;
+  state.format = format;
+  return state;
+}
+
+std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
+                       unsigned char* cells) {
+  switch (state.format.type) {
+    case CellType::int16:
+      return scan<Int16Cells>(state, data, size, cells);
+    case CellType::int32:
+      return scan<Int32Cells>(state, data, size, cells);
+    case CellType::float32:
+      return scan<Float32Cells>(state, data, size, cells);
+  }
+  return 0;
+}
+
+std::size_t finish_scan(ScanState& state, unsigned char* cells) {
+  switch (state.format.type) {
+    case CellType::int16:
+      return finish<Int16Cells>(state, cells);
+    case CellType::int32:
+      return finish<Int32Cells>(state, cells);
+    case CellType::float32:
+      return finish<Float32Cells>(state, cells);
+  }
+  return 0;
+}
+
+ScanState scan_state_at_line_start(const CellFormat& format, std::int64_t columns) {
+  ScanState state = scan_state_for(format);
   state.phase = Phase::between_values;  // no byte-order mark past the first line
   state.columns = columns;
   return state;
@@ -423,11 +844,17 @@ void join_scans(ScanState& state, const ScanState& rest) {
   state.line = lines_before + rest.line;
   state.offset = offset_before + rest.offset;
   state.line_start = offset_before + rest.line_start;
-  // A value under way keeps its column: columns count from the line's start either way.
+  state.after_comma = rest.after_comma;
+  state.leading_comma_column = rest.leading_comma_column;
+  state.leading_empty_fields = rest.leading_empty_fields;
+  state.leading_empty_fields_carried = rest.leading_empty_fields_carried;
+  // A value under way keeps its columns: columns count from the line's start either way.
   state.negative = rest.negative;
   state.magnitude = rest.magnitude;
   state.more_digits = rest.more_digits;
   state.value_column = rest.value_column;
+  state.mark_column = rest.mark_column;
+  state.decimal = rest.decimal;
   state.error = rest.error;
   if (state.error.code != ErrorCode::success) state.error.line += lines_before;
 }

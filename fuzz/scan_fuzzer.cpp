@@ -1,7 +1,8 @@
 // Differential fuzzing of the cell scanner against the reference scanner in tests/.
 //
-// The first byte of each input seeds the sizes of the pieces that the rest is fed in, so
-// that values, CR LF pairs and the byte-order mark land across piece edges. Any disagreement,
+// The first byte of each input chooses the cell type and whether empty fields are no-data,
+// and seeds the sizes of the pieces that the rest is fed in, so that values, CR LF pairs and
+// the byte-order mark land across piece edges. Any disagreement,
 // a grid whose cell count is not columns x rows, or an error position outside the input
 // aborts.
 #include <cstdint>
@@ -10,7 +11,6 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/convert.h"
 #include "tests/piecewise_scan.h"
 #include "tests/reference_scanner.h"
 
@@ -24,48 +24,31 @@ using tavrix::ErrorCode;
   std::abort();
 }
 
-// Feeds `input` to the scanner in pieces whose sizes come from `seed`. With the seed's bit
-// 0x40, the input is also cut at the first line start past its middle, as the conversion run
-// cuts large pieces for two threads, and the part after the cut is scanned from a fresh state
-// and joined.
-tavrix::reference::ScanResult scan_in_pieces(std::string_view input, std::uint8_t seed) {
-  tavrix::reference::ScanResult result;
+// Feeds `input` to the scanner in pieces whose sizes come from `seed`, through the run's own
+// piece driver. With the seed's bit 0x40, each piece is also cut at a line start, as the
+// conversion run cuts large pieces for two threads, and the part after the cut is scanned
+// from a fresh state and joined.
+tavrix::reference::ScanResult scan_in_pieces(std::string_view input, std::uint8_t seed,
+                                             const tavrix::CellFormat& format) {
   // Mostly tiny pieces; with the seed's high bit, pieces of up to 4 KiB.
   const std::uint32_t largest = seed & 0x80 ? 4096 : 17;
-  tavrix::CellCollector cells{std::vector<unsigned char>(2 * (tavrix::max_cells_for(largest) + 1)),
-                              result.cells};
   std::uint32_t random = seed * 2654435761u + 1;
-  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
-  auto scan = [&](tavrix::ScanState& state, std::size_t from, std::size_t to) {
-    while (from < to && state.phase != tavrix::ScanState::Phase::ended) {
-      random = random * 1103515245u + 12345u;
-      const std::size_t piece = std::min<std::size_t>(1 + (random >> 8) % largest, to - from);
-      cells.keep(tavrix::scan_cells(state, bytes + from, piece, cells.buffer.data()));
-      from += piece;
-    }
+  tavrix::InMemoryPieces pieces;
+  pieces.cut_share = seed & 0x40 ? 32 : -1;
+  pieces.next_size = [&] {
+    random = random * 1103515245u + 12345u;
+    return std::size_t{1} + (random >> 8) % largest;
   };
+  return tavrix::scan_with(format, input, pieces);
+}
 
-  tavrix::ScanState state;
-  std::size_t cut = input.size();
-  if (seed & 0x40) {
-    const std::size_t line_feed = input.find('\n', input.size() / 2);
-    if (line_feed != std::string_view::npos) cut = line_feed + 1;
-  }
-  scan(state, 0, cut);
-  if (cut < input.size() && state.phase != tavrix::ScanState::Phase::ended) {
-    if (state.columns > 0) {
-      tavrix::ScanState rest = tavrix::scan_state_at_line_start(state.columns);
-      scan(rest, cut, input.size());
-      tavrix::join_scans(state, rest);
-    } else {
-      scan(state, cut, input.size());
-    }
-  }
-  cells.keep(tavrix::finish_scan(state, cells.buffer.data()));
-  result.columns = state.columns;
-  result.rows = state.rows;
-  result.error = state.error;
-  return result;
+// The cell format from the seed's bits 0x30 (int16, int32, float32) and 0x08 (empty fields as
+// no-data).
+tavrix::CellFormat format_for(std::uint8_t seed) {
+  static constexpr tavrix::CellType types[] = {tavrix::CellType::int16, tavrix::CellType::int32,
+                                               tavrix::CellType::float32,
+                                               tavrix::CellType::float32};
+  return tavrix::cell_format_for(types[(seed >> 4) & 3], -9999, (seed & 0x08) != 0);
 }
 
 bool same_error(const ConversionError& a, const ConversionError& b) {
@@ -74,8 +57,10 @@ bool same_error(const ConversionError& a, const ConversionError& b) {
     case ErrorCode::unexpected_byte:
       return a.byte == b.byte;
     case ErrorCode::value_out_of_range:
-      return a.negative == b.negative && a.magnitude == b.magnitude &&
+      return a.cell_type == b.cell_type && a.negative == b.negative && a.magnitude == b.magnitude &&
              a.more_digits == b.more_digits;
+    case ErrorCode::not_an_integer:
+      return a.byte == b.byte;
     case ErrorCode::row_length_mismatch:
       return a.values == b.values && a.expected == b.expected;
     default:
@@ -105,8 +90,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t seed = data[0];
   const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
 
-  const auto expected = tavrix::reference::scan(input);
-  const auto actual = scan_in_pieces(input, seed);
+  const tavrix::CellFormat format = format_for(seed);
+  const auto expected = tavrix::reference::scan(input, format);
+  const auto actual = scan_in_pieces(input, seed, format);
 
   if (actual.cells != expected.cells) disagree("cells differ from the reference scanner's");
   if (!same_error(actual.error, expected.error)) {
@@ -118,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       disagree("grid size differs from the reference scanner's");
     }
     if (actual.columns < 1 ||
-        static_cast<std::int64_t>(actual.cells.size()) != actual.columns * actual.rows) {
+        static_cast<std::int64_t>(actual.values().size()) != actual.columns * actual.rows) {
       disagree("cell count is not columns x rows");
     }
   } else if (error.code == ErrorCode::row_length_mismatch) {

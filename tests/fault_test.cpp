@@ -303,7 +303,9 @@ const Size sizes[] = {
     {"million_lines", repeat("7\r\n", 1000000), 0, "", 1, 1000000},
     {"value_with_a_million_leading_zeros", repeat("0", 1000000) + "12\n", 0, "", 1, 1},
     {"fault_after_a_million_bytes", repeat(" ", 1000000) + "1.5", 1,
-     "ERROR - grid.csv: line 1, column 1000002: unexpected character '.'\r\n", 0, 0},
+     "ERROR - grid.csv: line 1, column 1000002: '.': the value is not an integer (--type float32 "
+     "reads decimal values)\r\n",
+     0, 0},
     // Large pieces are scanned by two threads, each from a line start: faults, and the end
     // mark, deep in a large grid must come out as from one.
     {"fault_deep_in_a_large_grid", repeat("1,2,3\n", 500000) + "4,5,x\n" + repeat("1,2,3\n", 9), 1,

@@ -134,6 +134,24 @@ TEST_F(Options, PrjIsCopiedWithTheDataset) {
   EXPECT_EQ(read("out.bil"), cells);
 }
 
+TEST_F(Options, OlderStatisticsGoOnlyWithANewRaster) {
+  for (const char* name : {"out.stx", "out.bil.aux.xml"}) write(name, "older statistics");
+  write("bad.csv", "1,2\n3\n");
+  const Snapshot before = files();
+  ToolRun result = run_tool({"-q", "bad.csv", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(files(), before);
+
+  result = run_tool({"-q", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  Snapshot expected = before;
+  expected.erase("out.stx");
+  expected.erase("out.bil.aux.xml");
+  expected["out.bil"] = cells;
+  expected["out.hdr"] = read("out.hdr");
+  EXPECT_EQ(files(), expected);
+}
+
 TEST_F(Options, PrjNeverReplacesTheInput) {
   write("jgd.prj", "GEOGCS[\"GCS_JGD_2011\"]");
   write("grid.prj", grid);
@@ -238,7 +256,7 @@ TEST_F(AsciiGrid, GridMustHaveTheHeadersShape) {
       {"a bad number", "ncols 2\nnrows 2\nxllcenter 0,5\n",
        "line 3: xllcenter '0,5' is not a number"},
       {"a value that is not a cell", header + "1 2\n3 4.5\n",
-       "line 7, column 4: unexpected character '.'"},
+       "line 7, column 4: '.': the value is not an integer (--type float32 reads decimal values)"},
   };
   write("out.bil", "older raster");
   write("out.hdr", "older header");

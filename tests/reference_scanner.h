@@ -6,17 +6,22 @@
 #include <string_view>
 #include <vector>
 
-#include "convert/convert.h"
+#include "convert/cell_format.h"
+#include "convert/conversion_error.h"
 
 namespace tavrix::reference {
 
 struct ScanResult {
-  std::vector<int> cells;  // every value accepted before the end or the fault, in order
+  CellType type = CellType::int16;
+  std::vector<unsigned char> cells;  // every cell written before the end or the fault, in order
   std::int64_t columns = 0;
   std::int64_t rows = 0;
   ConversionError error;  // code success when the grid is whole; no path
+
+  // The cells as numbers: integers for the integer types, floats for float32.
+  std::vector<double> values() const;
 };
 
-ScanResult scan(std::string_view input);
+ScanResult scan(std::string_view input, const CellFormat& format = {});
 
 }  // namespace tavrix::reference

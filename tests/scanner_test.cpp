@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "convert/convert.h"
+#include "convert/conversion_error.h"
+#include "convert/scanner.h"
 #include "piecewise_scan.h"
 #include "reference_scanner.h"
 
@@ -18,7 +19,7 @@ using ScanResult = reference::ScanResult;
 struct Grid {
   const char* name;
   std::string input;
-  std::vector<int> cells;
+  std::vector<double> cells;
   std::int64_t columns;
   std::int64_t rows;
 };
@@ -30,7 +31,7 @@ void PrintTo(const Grid& row, std::ostream* out) {
 
 const Grid grids[] = {
     {"commas", "1,2,3\n4,5,6\n", {1, 2, 3, 4, 5, 6}, 3, 2},
-    {"mixed_separators_collapse", "1 2\t3,,4\n", {1, 2, 3, 4}, 4, 1},
+    {"mixed_separators_collapse", "1 2\t3, \t4 ,5\n", {1, 2, 3, 4, 5}, 5, 1},
     {"separators_around_values", " 7 \n\t8,\n", {7, 8}, 1, 2},
     {"last_line_without_line_end", "1,2\n3,4", {1, 2, 3, 4}, 2, 2},
     {"single_value", "5", {5}, 1, 1},
@@ -63,13 +64,13 @@ TEST_P(ScannerGrid, ConvertsInAnyPieces) {
     SCOPED_TRACE("piece size " + std::to_string(piece_size));
     const ScanResult result = scan_in_pieces(grid.input, piece_size);
     EXPECT_EQ(result.error.code, ErrorCode::success) << error_message(result.error);
-    EXPECT_EQ(result.cells, grid.cells);
+    EXPECT_EQ(result.values(), grid.cells);
     EXPECT_EQ(result.columns, grid.columns);
     EXPECT_EQ(result.rows, grid.rows);
   }
   const ScanResult reference = reference::scan(grid.input);
   EXPECT_EQ(reference.error.code, ErrorCode::success) << error_message(reference.error);
-  EXPECT_EQ(reference.cells, grid.cells);
+  EXPECT_EQ(reference.values(), grid.cells);
   EXPECT_EQ(reference.columns, grid.columns);
   EXPECT_EQ(reference.rows, grid.rows);
 }
@@ -95,14 +96,16 @@ const Fault faults[] = {
     {"empty", "", ErrorCode::no_values, 0, 0, "in.csv: no values"},
     {"blank_lines_only", "\n \r\n", ErrorCode::no_values, 0, 0, "in.csv: no values"},
     {"byte_order_mark_only", "\xEF\xBB\xBF", ErrorCode::no_values, 0, 0, "in.csv: no values"},
-    {"decimal_point", "1.5\n", ErrorCode::unexpected_byte, 1, 2,
-     "in.csv: line 1, column 2: unexpected character '.'"},
+    {"decimal_point", "1.5\n", ErrorCode::not_an_integer, 1, 2,
+     "in.csv: line 1, column 2: '.': the value is not an integer (--type float32 reads decimal "
+     "values)"},
     {"minus_after_digits", "5-\n", ErrorCode::unexpected_byte, 1, 2,
      "in.csv: line 1, column 2: unexpected character '-'"},
     {"minus_between_digits", "3-4", ErrorCode::unexpected_byte, 1, 2,
      "in.csv: line 1, column 2: unexpected character '-'"},
-    {"exponent", "1e3", ErrorCode::unexpected_byte, 1, 2,
-     "in.csv: line 1, column 2: unexpected character 'e'"},
+    {"exponent", "1e3", ErrorCode::not_an_integer, 1, 2,
+     "in.csv: line 1, column 2: 'e': the value is not an integer (--type float32 reads decimal "
+     "values)"},
     {"two_signs", "+-5", ErrorCode::unexpected_byte, 1, 2,
      "in.csv: line 1, column 2: unexpected character '-'"},
     {"semicolon", "1;2", ErrorCode::unexpected_byte, 1, 2,
@@ -147,6 +150,14 @@ const Fault faults[] = {
      "in.csv: line 2, column 1: value -32769 is outside -32768..32767"},
     {"huge_value", "1,-123456789012345678901234567890", ErrorCode::value_out_of_range, 1, 3,
      "in.csv: line 1, column 3: value -123456789012345678... is outside -32768..32767"},
+    {"empty_field", "1,,2\n", ErrorCode::empty_value, 1, 3,
+     "in.csv: line 1, column 3: empty value"},
+    {"empty_field_of_blanks", "1,2\n3, \t,4\n", ErrorCode::empty_value, 2, 5,
+     "in.csv: line 2, column 5: empty value"},
+    {"comma_before_first_value", " ,1,2\n", ErrorCode::empty_value, 1, 2,
+     "in.csv: line 1, column 2: empty value"},
+    {"two_last_commas", "1,2,,\n", ErrorCode::empty_value, 1, 5,
+     "in.csv: line 1, column 5: empty value"},
     {"short_row", "1,2\n3\n", ErrorCode::row_length_mismatch, 2, 0,
      "in.csv: line 2: 1 value, expected 2 as on the first row"},
     {"long_last_row_without_line_end", "1,2\n\n3,4,5", ErrorCode::row_length_mismatch, 3, 0,
@@ -185,6 +196,7 @@ TEST(Scanner, AnyPieceBoundaryGivesTheSameResult) {
       SCOPED_TRACE("split at " + std::to_string(split) + " of " + std::to_string(input.size()));
       const ScanResult result = scan_in_pieces(input, std::max<std::size_t>(split, 1), split);
       EXPECT_EQ(result.cells, whole.cells);
+      EXPECT_EQ(result.error.line, whole.error.line);
       EXPECT_EQ(result.error.code, whole.error.code);
       EXPECT_EQ(result.error.column, whole.error.column);
       EXPECT_EQ(result.rows, whole.rows);
@@ -194,8 +206,8 @@ TEST(Scanner, AnyPieceBoundaryGivesTheSameResult) {
 
 TEST(Scanner, WritesCellsBigEndianTwosComplement) {
   const std::string input = "-32768,-5,0,255,256,32767\n";
-  ScanState state;
-  std::vector<unsigned char> cells(2 * (max_cells_for(input.size()) + 1));
+  ScanState state = scan_state_for({});
+  std::vector<unsigned char> cells(2 * (max_cells_for({}, input.size()) + 1));
   std::size_t count = scan_cells(state, reinterpret_cast<const unsigned char*>(input.data()),
                                  input.size(), cells.data());
   count += finish_scan(state, cells.data() + 2 * count);
@@ -207,8 +219,8 @@ TEST(Scanner, WritesCellsBigEndianTwosComplement) {
 
 TEST(Scanner, KeepsCellsWrittenBeforeAFault) {
   const std::string input = "1,2\n3,x\n";
-  ScanState state;
-  std::vector<unsigned char> cells(2 * max_cells_for(input.size()));
+  ScanState state = scan_state_for({});
+  std::vector<unsigned char> cells(2 * max_cells_for({}, input.size()));
   const std::size_t count = scan_cells(state, reinterpret_cast<const unsigned char*>(input.data()),
                                        input.size(), cells.data());
   EXPECT_EQ(count, 3u);
@@ -223,7 +235,7 @@ TEST(Scanner, LongLinesKeepExactColumns) {
   const ScanResult result = scan_in_pieces(input, 4096);
   EXPECT_EQ(result.error.code, ErrorCode::unexpected_byte);
   EXPECT_EQ(result.error.column, 700002);
-  EXPECT_EQ(result.cells.size(), 100000u);
+  EXPECT_EQ(result.values().size(), 100000u);
 }
 
 }  // namespace
