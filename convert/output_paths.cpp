@@ -1,6 +1,5 @@
 // Output naming: one output name gives the raster path and the header path.
 #include "output_paths.h"
-#include "output_name.h"
 
 namespace tavrix {
 namespace {

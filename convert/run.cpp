@@ -14,7 +14,6 @@
 #include "grid_header.h"
 #include "header.h"
 #include "output_files.h"
-#include "output_name.h"
 #include "progress.h"
 
 namespace tavrix {

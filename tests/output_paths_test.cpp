@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "convert/convert.h"
-#include "convert/output_name.h"
 
 namespace tavrix {
 namespace {
