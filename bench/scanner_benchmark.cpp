@@ -44,7 +44,9 @@ std::string make_grid(const GridShape& shape) {
       if (shape.fraction_digits > 0) {
         const auto point = static_cast<std::size_t>(shape.fraction_digits);
         if (digits.size() <= point) digits.insert(0, point + 1 - digits.size(), '0');
-        digits.insert(digits.size() - point, ".");
+        // Built anew rather than by insert(), in which GCC 12 sees an impossible overflow.
+        const std::size_t whole = digits.size() - point;
+        digits = digits.substr(0, whole) + '.' + digits.substr(whole);
       }
       grid += digits;
     }
