@@ -57,8 +57,7 @@ inline BlockMasks classify_block_sse2(const unsigned char* p) {
     const __m128i carriage_returns = _mm_cmpeq_epi8(bytes, carriage_return);
     // A digit is a byte whose distance above '0', taken unsigned, is at most 9.
     const __m128i digits = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(bytes, zero), nine), nine);
-    const __m128i signs =
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, minus), _mm_cmpeq_epi8(bytes, plus));
+    const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(bytes, minus), _mm_cmpeq_epi8(bytes, plus));
     const __m128i commas = _mm_cmpeq_epi8(bytes, comma);
     const __m128i separators = _mm_or_si128(_mm_or_si128(commas, _mm_cmpeq_epi8(bytes, space)),
                                             _mm_cmpeq_epi8(bytes, tab));
@@ -72,14 +71,15 @@ inline BlockMasks classify_block_sse2(const unsigned char* p) {
           _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
       known = _mm_or_si128(known, decimal_bytes);
     }
-    const __m128i kinds[7] = {line_feeds, carriage_returns, digits, signs, commas, known, decimal_bytes};
+    const __m128i kinds[7] = {line_feeds, carriage_returns, digits, signs, commas,
+                              known,      decimal_bytes};
     for (int kind = 0; kind < (decimals ? 7 : 6); ++kind) {
       masks[kind] |= static_cast<std::uint64_t>(_mm_movemask_epi8(kinds[kind]) & 0xFFFF)
                      << (16 * part);
     }
   }
-  return {masks[0], masks[1], masks[2], masks[2] | masks[3] | masks[6], masks[3], masks[4],
-          ~masks[5]};
+  return {masks[0], masks[1], masks[2], masks[2] | masks[3] | masks[6],
+          masks[3], masks[4], ~masks[5]};
 }
 
 #endif
