@@ -228,7 +228,7 @@ struct Int32Cells : IntegerCells<CellType::int32, 2147483647> {
 };
 
 // float32 reads short fixed-point values in the fast path: at most seven digits, so that the
-// digits read as one integer, and the power of ten they are to be divided by, are both exact
+// digits read as one integer, and the power of ten it is to be divided by, are both exact
 // in a float (below 2^24, and 10^7 = 2^7 5^7 with 5^7 below 2^24). One division, rounded to
 // nearest with ties to even as every IEEE 754 operation is, then gives the float nearest the
 // decimal value: the same float as rounding the text directly. Anything else, an exponent
@@ -281,34 +281,56 @@ struct Float32Cells {
     return 0;
   }
 
-  // At most a sign, nine digits, a point, nine digits and the byte after them are read:
-  // within the next block.
+  // The value starting at byte i of the block at p, if it is one the fast path reads: its
+  // integer digits and its fraction digits are each read with one word load (at most a sign,
+  // eight bytes, a point and eight more: within the next block) and turned into a number
+  // with three multiplications.
   static bool parse_fast(const BlockMasks&, const unsigned char* p, int i, unsigned char*& out) {
     const unsigned char* q = p + i;
     const bool negative = *q == '-';
     q += *q == '-' || *q == '+';
-    std::uint32_t magnitude = 0;
-    const unsigned char* const first = q;
-    while (static_cast<unsigned>(*q - '0') <= 9 && q - first < 9) {
-      magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
-      ++q;
+    const std::uint64_t whole = load_word(q) - 0x3030303030303030ULL;
+    const int whole_digits = leading_digits(whole);
+    const unsigned char* after = q + whole_digits;
+    std::uint64_t fraction = 0;
+    int fraction_digits = 0;
+    if (*after == '.') {
+      fraction = load_word(after + 1) - 0x3030303030303030ULL;
+      fraction_digits = leading_digits(fraction);
+      after += 1 + fraction_digits;
     }
-    std::ptrdiff_t digits = q - first;
-    std::ptrdiff_t fraction_digits = 0;
-    if (*q == '.') {
-      const unsigned char* const fraction = ++q;
-      while (static_cast<unsigned>(*q - '0') <= 9 && q - fraction < 9) {
-        magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
-        ++q;
-      }
-      fraction_digits = q - fraction;
-      digits += fraction_digits;
-    }
-    if (digits == 0 || digits > fast_digits || !ends_value_fast(*q)) return false;
+    const int digits = whole_digits + fraction_digits;
+    if (digits == 0 || digits > fast_digits || !ends_value_fast(*after)) return false;
+    const std::uint32_t magnitude =
+        digits_value(whole, whole_digits) * integer_powers_of_ten[fraction_digits] +
+        digits_value(fraction, fraction_digits);
     float value = static_cast<float>(magnitude);
     if (fraction_digits > 0) value /= powers_of_ten[fraction_digits];
     write_float_cell(out, negative ? -value : value);
     return true;
+  }
+
+  static constexpr std::uint32_t integer_powers_of_ten[fast_digits + 1] = {
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+  // How many bytes of a word, each less '0', are digits before the first that is not (8 when
+  // all are). Borrows and carries only travel towards later bytes, so every byte up to the
+  // first non-digit is tested exactly.
+  static int leading_digits(std::uint64_t word) {
+    const std::uint64_t non_digits =
+        (word | (word + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    return non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+  }
+
+  // The number that the first `count` (at most 7) bytes of a word of digits less '0' spell.
+  // Moved to the top of the word they are led by zeros; then pairs, fours and the eight are
+  // summed with one multiplication each.
+  static std::uint32_t digits_value(std::uint64_t word, int count) {
+    if (count == 0) return 0;
+    std::uint64_t v = word << (8 * (8 - count));
+    v = v * (10 * 256 + 1) >> 8;
+    v = (v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1) >> 16;
+    return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1) >> 32);
   }
 };
 

@@ -270,14 +270,15 @@ TEST(CellTypes, WritesBigEndianCells) {
   }
 }
 
-// The fixed-point fast path against fast_float for every value of up to six digits, with the
-// point at each place: a grid long enough that the fast path reads it.
+// The fixed-point fast path against fast_float for every value of up to six digits and every
+// 97th of seven digits, with the point at each place: a grid long enough that the fast path
+// reads it.
 TEST(CellTypes, FixedPointValuesRoundAsTheTextDoes) {
   const CellFormat format = cell_format_for(CellType::float32, nodata, false);
-  for (int fraction_digits = 0; fraction_digits <= 6; ++fraction_digits) {
+  for (int fraction_digits = 0; fraction_digits <= 7; ++fraction_digits) {
     std::string grid;
     std::vector<std::uint32_t> expected;
-    for (int magnitude = 0; magnitude < 1000000; ++magnitude) {
+    for (int magnitude = 0; magnitude < 10000000; magnitude += magnitude < 1000000 ? 1 : 97) {
       std::string digits = std::to_string(magnitude);
       if (fraction_digits > 0) {
         if (digits.size() <= static_cast<std::size_t>(fraction_digits)) {
@@ -289,10 +290,14 @@ TEST(CellTypes, FixedPointValuesRoundAsTheTextDoes) {
       ASSERT_TRUE(decimal_to_float(digits, value));
       const bool negative = magnitude % 3 == 0;
       expected.push_back(std::bit_cast<std::uint32_t>(negative ? -value : value));
-      grid += (negative ? "-" : "") + digits + (magnitude % 100 == 99 ? "\n" : ",");
+      grid += (negative ? "-" : "") + digits + (expected.size() % 100 == 0 ? "\n" : ",");
+    }
+    while (expected.size() % 100 != 0) {  // the last row as long as the others
+      grid += expected.size() % 100 == 99 ? "0\n" : "0,";
+      expected.push_back(0);
     }
     const ScanResult result = scan_in_pieces(grid, 1 << 20, std::string::npos, format);
-    ASSERT_EQ(result.error.code, ErrorCode::success);
+    ASSERT_EQ(result.error.code, ErrorCode::success) << error_message(result.error);
     const std::vector<double> values = result.values();
     ASSERT_EQ(values.size(), expected.size());
     for (std::size_t i = 0; i < values.size(); ++i) {
