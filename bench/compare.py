@@ -8,6 +8,9 @@ time, the peak memory (maximum resident set size, from GNU time), and how many t
 the peer's median is. Every output is checked against tavrix's before anything is timed.
 
 Then tavrix's peak memory for a small and a large input, which must be about the same.
+
+With --type float32 the grid holds values like 1234.56 (in -500.00..3999.99) and every
+command writes float32 cells; the getc/putc loop, which reads integers only, is left out.
 """
 import argparse
 import os
@@ -20,8 +23,17 @@ import time
 
 NUMPY_SCRIPT = (
     "import numpy, sys; "
-    "numpy.loadtxt(sys.argv[1], delimiter=',', dtype='>i2').tofile(sys.argv[2])"
+    "numpy.loadtxt(sys.argv[1], delimiter=',', dtype=sys.argv[3]).tofile(sys.argv[2])"
 )
+
+# Per cell type: the generator's arguments, what the grid holds, tavrix's options, GDAL's and
+# numpy's names of the type, and the cell size.
+CELL_TYPES = {
+    "int16": ([], "values in -500..3999", [], "Int16", ">i2", 2),
+    "float32": (["--min", "-50000", "--max", "399999", "--decimals", "2"],
+                "values like 1234.56 in -500.00..3999.99", ["--type", "float32"], "Float32",
+                ">f4", 4),
+}
 
 
 def run_once(command):
@@ -63,7 +75,9 @@ def main():
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--work", default=None, help="folder for the grids and outputs")
     parser.add_argument("--skip-memory", action="store_true", help="skip the 1 MB / 1 GB memory check")
+    parser.add_argument("--type", choices=sorted(CELL_TYPES), default="int16", help="cell type")
     args = parser.parse_args()
+    grid_options, grid_values, type_options, gdal_type, numpy_type, cell_size = CELL_TYPES[args.type]
 
     tavrix = os.path.join(args.build, "tavrix")
     generator = os.path.join(args.build, "bench", "generate_grid")
@@ -72,29 +86,32 @@ def main():
     os.makedirs(work, exist_ok=True)
     grid = os.path.join(work, "grid.csv")
     ascii_grid = os.path.join(work, "grid.asc")
-    generate(generator, grid, args.rows, args.columns)
+    generate(generator, grid, args.rows, args.columns, *grid_options)
     size_mb = os.path.getsize(grid) / 1e6
-    print(f"grid: {args.rows} x {args.columns} values in -500..3999, {size_mb:.1f} MB of "
+    print(f"grid: {args.rows} x {args.columns} {grid_values}, {size_mb:.1f} MB of "
           f"comma-separated text; {args.runs} runs each, in turn; standard output to /dev/null")
 
     def out(name):
         return os.path.join(work, name)
 
-    commands = {"tavrix": [tavrix, grid, out("tavrix")]}
+    commands = {"tavrix": [tavrix, *type_options, grid, out("tavrix")]}
     # What each command writes; removed before each timed run, so that no run pays for
     # freeing the space of an older output.
     outputs = {"tavrix": [out("tavrix.bil"), out("tavrix.hdr")]}
     if shutil.which("gdal_translate"):
-        generate(generator, ascii_grid, args.rows, args.columns, "--separator", " ", "--aaigrid")
-        commands["gdal_translate"] = ["gdal_translate", "-q", "-of", "EHdr", "-ot", "Int16",
+        generate(generator, ascii_grid, args.rows, args.columns, *grid_options, "--separator",
+                 " ", "--aaigrid")
+        commands["gdal_translate"] = ["gdal_translate", "-q", "-of", "EHdr", "-ot", gdal_type,
                                       ascii_grid, out("gdal.bil")]
         outputs["gdal_translate"] = [out("gdal.bil"), out("gdal.hdr")]
     python = numpy_python()
     if python:
-        commands["numpy loadtxt"] = [python, "-c", NUMPY_SCRIPT, grid, out("numpy.bil")]
+        commands["numpy loadtxt"] = [python, "-c", NUMPY_SCRIPT, grid, out("numpy.bil"),
+                                     numpy_type]
         outputs["numpy loadtxt"] = [out("numpy.bil")]
-    commands["getc/putc loop"] = [loop, grid, out("loop.bil")]
-    outputs["getc/putc loop"] = [out("loop.bil")]
+    if args.type == "int16":
+        commands["getc/putc loop"] = [loop, grid, out("loop.bil")]
+        outputs["getc/putc loop"] = [out("loop.bil")]
     commands["cp"] = ["cp", grid, out("copy.csv")]
     outputs["cp"] = [out("copy.csv")]
 
@@ -102,14 +119,15 @@ def main():
     for command in commands.values():
         run_once(command)
     expected = open(out("tavrix.bil"), "rb").read()
-    assert len(expected) == 2 * args.rows * args.columns, "tavrix wrote the wrong size"
+    assert len(expected) == cell_size * args.rows * args.columns, "tavrix wrote the wrong size"
     for name, path in (("gdal_translate", "gdal.bil"), ("numpy loadtxt", "numpy.bil"),
                        ("getc/putc loop", "loop.bil")):
         if name in commands:
             cells = open(out(path), "rb").read()
             if name == "gdal_translate":  # GDAL writes its EHdr rasters least significant byte first
                 swapped = bytearray(cells)
-                swapped[0::2], swapped[1::2] = cells[1::2], cells[0::2]
+                for i in range(cell_size):
+                    swapped[i::cell_size] = cells[cell_size - 1 - i::cell_size]
                 cells = bytes(swapped)
             assert cells == expected, f"{name} wrote other cells"
     assert open(out("copy.csv"), "rb").read() == open(grid, "rb").read()
@@ -140,13 +158,14 @@ def main():
         print("tavrix peak memory by input size:")
         for label, rows in (("1 MB", 200), ("1 GB", 42000)):
             path = os.path.join(work, "memory.csv")
-            generate(generator, path, rows, 1000 if rows == 200 else 5000)
+            generate(generator, path, rows, 1000 if rows == 200 else 5000, *grid_options)
             os.sync()
-            run_once([tavrix, path, out("memory")])  # the first run after writing the grid is slow
+            # The first run after writing the grid is slow.
+            run_once([tavrix, *type_options, path, out("memory")])
             for written in (out("memory.bil"), out("memory.hdr")):
                 os.remove(written)
             os.sync()
-            wall, peak = run_once([tavrix, path, out("memory")])
+            wall, peak = run_once([tavrix, *type_options, path, out("memory")])
             print(f"  {label:<5} ({os.path.getsize(path) / 1e6:7.1f} MB): peak {peak:5.1f} MiB, "
                   f"{wall:.3f} s")
             os.remove(path)

@@ -2,8 +2,10 @@
 // arguments on every machine.
 //
 //   generate_grid ROWS COLUMNS [--min N] [--max N] [--separator TEXT] [--crlf] [--seed N]
-//                 [--aaigrid]
+//                 [--aaigrid] [--decimals D]
 //
+// --decimals writes each value divided by 10^D with D digits after the point: --min -50000
+// --max 399999 --decimals 2 gives values like 1234.56 in -500.00..3999.99.
 // --aaigrid writes the header of an ASCII grid first (for readers that want one) and should
 // be used with a space as separator.
 #include <cstdint>
@@ -25,7 +27,7 @@ std::uint64_t next_random(std::uint64_t& state) {
 int usage() {
   std::fputs(
       "usage: generate_grid ROWS COLUMNS [--min N] [--max N] [--separator TEXT] [--crlf] "
-      "[--seed N] [--aaigrid]\n",
+      "[--seed N] [--aaigrid] [--decimals D]\n",
       stderr);
   return 2;
 }
@@ -42,6 +44,7 @@ int main(int argc, char** argv) {
   const char* line_end = "\n";
   std::uint64_t state = 1;
   bool aaigrid = false;
+  int decimals = 0;
   for (int i = 3; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
     if (std::strcmp(argv[i], "--min") == 0 && has_value) {
@@ -54,13 +57,17 @@ int main(int argc, char** argv) {
       state = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--crlf") == 0) {
       line_end = "\r\n";
+    } else if (std::strcmp(argv[i], "--decimals") == 0 && has_value) {
+      decimals = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--aaigrid") == 0) {
       aaigrid = true;
     } else {
       return usage();
     }
   }
-  if (rows < 1 || columns < 1 || maximum < minimum) return usage();
+  if (rows < 1 || columns < 1 || maximum < minimum || decimals < 0 || decimals > 18) return usage();
+  long long scale = 1;
+  for (int i = 0; i < decimals; ++i) scale *= 10;
 
   static char buffer[1 << 16];
   std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
@@ -73,7 +80,13 @@ int main(int argc, char** argv) {
     for (long long column = 0; column < columns; ++column) {
       if (column > 0) std::fputs(separator.c_str(), stdout);
       const long long value = minimum + static_cast<long long>(next_random(state) % span);
-      std::printf("%lld", value);
+      if (decimals == 0) {
+        std::printf("%lld", value);
+      } else {
+        const long long magnitude = value < 0 ? -value : value;
+        std::printf("%s%lld.%0*lld", value < 0 ? "-" : "", magnitude / scale, decimals,
+                    magnitude % scale);
+      }
     }
     std::fputs(line_end, stdout);
   }

@@ -14,7 +14,6 @@ BlockMasks classify_block_portable(const unsigned char* p) {
     } else if (c == '-' || c == '+') {
       masks.signs |= bit;
       masks.value_bytes |= bit;
-      if (c == '-') masks.minus_signs |= bit;
     } else if (decimals && (c == '.' || c == 'e' || c == 'E')) {
       masks.value_bytes |= bit;
     } else if (c == '\n') {

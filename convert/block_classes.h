@@ -22,7 +22,6 @@ struct BlockMasks {
   std::uint64_t digits;
   std::uint64_t value_bytes;  // digits and signs, and with decimals '.', 'e' and 'E'
   std::uint64_t signs;
-  std::uint64_t minus_signs;
   std::uint64_t commas;
   std::uint64_t others;  // bytes that have no place in a grid, and the 0x1A end mark
 
@@ -50,16 +49,15 @@ inline BlockMasks classify_block_sse2(const unsigned char* p) {
   const __m128i plus = _mm_set1_epi8('+');
   const __m128i zero = _mm_set1_epi8('0');
   const __m128i nine = _mm_set1_epi8(9);
-  // line feeds, CRs, digits, signs, minus signs, commas, known bytes, decimal bytes
-  std::uint64_t masks[8] = {};
+  // line feeds, CRs, digits, signs, commas, known bytes, decimal bytes
+  std::uint64_t masks[7] = {};
   for (int part = 0; part < 4; ++part) {
     const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
     const __m128i line_feeds = _mm_cmpeq_epi8(bytes, line_feed);
     const __m128i carriage_returns = _mm_cmpeq_epi8(bytes, carriage_return);
     // A digit is a byte whose distance above '0', taken unsigned, is at most 9.
     const __m128i digits = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(bytes, zero), nine), nine);
-    const __m128i minus_signs = _mm_cmpeq_epi8(bytes, minus);
-    const __m128i signs = _mm_or_si128(minus_signs, _mm_cmpeq_epi8(bytes, plus));
+    const __m128i signs = _mm_or_si128(_mm_cmpeq_epi8(bytes, minus), _mm_cmpeq_epi8(bytes, plus));
     const __m128i commas = _mm_cmpeq_epi8(bytes, comma);
     const __m128i separators = _mm_or_si128(_mm_or_si128(commas, _mm_cmpeq_epi8(bytes, space)),
                                             _mm_cmpeq_epi8(bytes, tab));
@@ -73,15 +71,15 @@ inline BlockMasks classify_block_sse2(const unsigned char* p) {
           _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
       known = _mm_or_si128(known, decimal_bytes);
     }
-    const __m128i kinds[8] = {line_feeds,  carriage_returns, digits, signs,
-                              minus_signs, commas,           known,  decimal_bytes};
-    for (int kind = 0; kind < (decimals ? 8 : 7); ++kind) {
+    const __m128i kinds[7] = {line_feeds, carriage_returns, digits, signs, commas,
+                              known,      decimal_bytes};
+    for (int kind = 0; kind < (decimals ? 7 : 6); ++kind) {
       masks[kind] |= static_cast<std::uint64_t>(_mm_movemask_epi8(kinds[kind]) & 0xFFFF)
                      << (16 * part);
     }
   }
-  return {masks[0], masks[1], masks[2], masks[2] | masks[3] | masks[7],
-          masks[3], masks[4], masks[5], ~masks[6]};
+  return {masks[0], masks[1], masks[2], masks[2] | masks[3] | masks[6],
+          masks[3], masks[4], ~masks[5]};
 }
 
 #endif

@@ -12,8 +12,8 @@ PieceScanner make_piece_scanner(const CellFormat& format, std::size_t piece_capa
   const auto bytes = static_cast<std::size_t>(cell_bytes(format.type));
   const std::size_t most = max_cells_for(format, piece_capacity);
   // Room for the cells of both parts of a piece, and for those that the end may add.
-  scanner.cells = std::make_unique<unsigned char[]>(bytes * (most + 2));
-  scanner.rest_cells = std::make_unique<unsigned char[]>(bytes * most);
+  scanner.cells = std::make_unique_for_overwrite<unsigned char[]>(bytes * (most + 2));
+  scanner.rest_cells = std::make_unique_for_overwrite<unsigned char[]>(bytes * most);
   return scanner;
 }
 

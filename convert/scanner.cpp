@@ -176,7 +176,7 @@ struct Int16Cells : IntegerCells<CellType::int16, 32767> {
   // range (or "-0"), which the state machine is to read instead.
   static bool parse_fast(const BlockMasks& block, const unsigned char* p, int i,
                          unsigned char*& out) {
-    const unsigned negative = (block.minus_signs >> i) & 1;
+    const unsigned negative = p[i] == '-';
     // Each byte less '0'; a byte is a digit when that is below 10. Borrows and carries only
     // travel towards later bytes, so every byte before the first non-digit is exact. The
     // checks above leave one to five digits here, then a non-digit.
@@ -228,7 +228,7 @@ struct Int32Cells : IntegerCells<CellType::int32, 2147483647> {
 };
 
 // float32 reads short fixed-point values in the fast path: at most seven digits, so that the
-// digits read as one integer, and the power of ten they are to be divided by, are both exact
+// digits read as one integer, and the power of ten it is to be divided by, are both exact
 // in a float (below 2^24, and 10^7 = 2^7 5^7 with 5^7 below 2^24). One division, rounded to
 // nearest with ties to even as every IEEE 754 operation is, then gives the float nearest the
 // decimal value: the same float as rounding the text directly. Anything else, an exponent
@@ -281,34 +281,56 @@ struct Float32Cells {
     return 0;
   }
 
-  // At most a sign, nine digits, a point, nine digits and the byte after them are read:
-  // within the next block.
+  // The value starting at byte i of the block at p, if it is one the fast path reads: its
+  // integer digits and its fraction digits are each read with one word load (at most a sign,
+  // eight bytes, a point and eight more: within the next block) and turned into a number
+  // with three multiplications.
   static bool parse_fast(const BlockMasks&, const unsigned char* p, int i, unsigned char*& out) {
     const unsigned char* q = p + i;
     const bool negative = *q == '-';
     q += *q == '-' || *q == '+';
-    std::uint32_t magnitude = 0;
-    const unsigned char* const first = q;
-    while (static_cast<unsigned>(*q - '0') <= 9 && q - first < 9) {
-      magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
-      ++q;
+    const std::uint64_t whole = load_word(q) - 0x3030303030303030ULL;
+    const int whole_digits = leading_digits(whole);
+    const unsigned char* after = q + whole_digits;
+    std::uint64_t fraction = 0;
+    int fraction_digits = 0;
+    if (*after == '.') {
+      fraction = load_word(after + 1) - 0x3030303030303030ULL;
+      fraction_digits = leading_digits(fraction);
+      after += 1 + fraction_digits;
     }
-    std::ptrdiff_t digits = q - first;
-    std::ptrdiff_t fraction_digits = 0;
-    if (*q == '.') {
-      const unsigned char* const fraction = ++q;
-      while (static_cast<unsigned>(*q - '0') <= 9 && q - fraction < 9) {
-        magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
-        ++q;
-      }
-      fraction_digits = q - fraction;
-      digits += fraction_digits;
-    }
-    if (digits == 0 || digits > fast_digits || !ends_value_fast(*q)) return false;
+    const int digits = whole_digits + fraction_digits;
+    if (digits == 0 || digits > fast_digits || !ends_value_fast(*after)) return false;
+    const std::uint32_t magnitude =
+        digits_value(whole, whole_digits) * integer_powers_of_ten[fraction_digits] +
+        digits_value(fraction, fraction_digits);
     float value = static_cast<float>(magnitude);
     if (fraction_digits > 0) value /= powers_of_ten[fraction_digits];
     write_float_cell(out, negative ? -value : value);
     return true;
+  }
+
+  static constexpr std::uint32_t integer_powers_of_ten[fast_digits + 1] = {
+      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+
+  // How many bytes of a word, each less '0', are digits before the first that is not (8 when
+  // all are). Borrows and carries only travel towards later bytes, so every byte up to the
+  // first non-digit is tested exactly.
+  static int leading_digits(std::uint64_t word) {
+    const std::uint64_t non_digits =
+        (word | (word + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+    return non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+  }
+
+  // The number that the first `count` (at most 7) bytes of a word of digits less '0' spell.
+  // Moved to the top of the word they are led by zeros; then pairs, fours and the eight are
+  // summed with one multiplication each.
+  static std::uint32_t digits_value(std::uint64_t word, int count) {
+    if (count == 0) return 0;
+    std::uint64_t v = word << (8 * (8 - count));
+    v = v * (10 * 256 + 1) >> 8;
+    v = (v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1) >> 16;
+    return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1) >> 32);
   }
 };
 
@@ -423,18 +445,31 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
     const BlockMasks next = classify_block<Cells::decimals>(p + block_size);
     const std::uint64_t value_starts = block.value_bytes & ~(block.value_bytes << 1 | value_carry);
     std::uint64_t faults = block.others | Cells::block_faults(block, next, value_starts);
+    if (faults != 0) {
+      slow_until = p + block_size;
+      break;
+    }
     // A comma after a comma or a line start with only blanks between is an empty field (or
     // the first comma of a line that may hold no value); so is a last comma before a line
     // end when empty fields are cells.
     const std::uint64_t blanks = block.blanks();
     const std::uint64_t line_end_bytes = block.line_feeds | block.carriage_returns;
-    std::uint64_t comma_carry_out = 0;
-    std::uint64_t line_start_carry_out = 0;
-    const std::uint64_t after_commas =
-        first_after_blanks(block.commas, comma_carry, blanks, comma_carry_out);
-    const std::uint64_t after_line_starts =
-        first_after_blanks(line_end_bytes, line_start_carry, blanks, line_start_carry_out);
-    faults |= (after_commas | after_line_starts) & block.commas;
+    std::uint64_t after_commas;
+    std::uint64_t comma_carry_out;
+    std::uint64_t line_start_carry_out;
+    if ((blanks | comma_carry | line_start_carry) == 0) {
+      // Values separated by commas alone: the byte after each comma and line end.
+      const std::uint64_t marks = block.commas | line_end_bytes;
+      after_commas = block.commas << 1;
+      faults |= marks << 1 & block.commas;
+      comma_carry_out = block.commas >> 63;
+      line_start_carry_out = line_end_bytes >> 63;
+    } else {
+      after_commas = first_after_blanks(block.commas, comma_carry, blanks, comma_carry_out);
+      faults |= (after_commas | first_after_blanks(line_end_bytes, line_start_carry, blanks,
+                                                   line_start_carry_out)) &
+                block.commas;
+    }
     if (state.format.empty_as_nodata) faults |= after_commas & line_end_bytes;
     if (faults != 0) {
       slow_until = p + block_size;
@@ -515,8 +550,12 @@ inline void add_mantissa_digit(DecimalValue& decimal, unsigned digit_value, bool
 
 // Starts a value at the byte at `column`, a digit, sign or (float32) point.
 template <class Cells>
-bool begin_value(ScanState& state, unsigned char*& out, std::int64_t column) {
-  if (!on_value_start<Cells>(state, out)) return false;
+inline bool begin_value(ScanState& state, unsigned char*& out, std::int64_t column) {
+  if (state.leading_empty_fields == 0) {
+    state.after_comma = false;
+  } else if (!on_value_start<Cells>(state, out)) {
+    return false;
+  }
   state.negative = false;
   state.magnitude = 0;
   state.more_digits = false;
@@ -586,24 +625,29 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
       p = scan_blocks<Cells>(state, p, end, out, origin, origin_offset, slow_until);
       if (state.phase == Phase::ended || p == end) break;
     }
-    const std::uint8_t c = *p;
-    const std::uint8_t byte_class = byte_classes[c];
     switch (state.phase) {
       case Phase::after_cr:
-        if (c == '\n') {
+        if (*p == '\n') {
           ++p;
           state.line_start = offset_of(p);
         }
         state.phase = Phase::between_values;
         break;
 
-      case Phase::between_values:
-        switch (byte_class) {
+      case Phase::between_values: {
+        const std::uint8_t c = *p;
+        switch (byte_classes[c]) {
           case blank:
             ++p;
             break;
           case comma:
-            if (on_comma<Cells>(state, out, column_of(p))) ++p;
+            // Most commas follow a value.
+            if (state.values_in_line > 0 && !state.after_comma) {
+              state.after_comma = true;
+              ++p;
+            } else if (on_comma<Cells>(state, out, column_of(p))) {
+              ++p;
+            }
             break;
           case digit:
             if (begin_value<Cells>(state, out, column_of(p))) state.phase = Phase::in_digits;
@@ -640,8 +684,11 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
             break;
         }
         break;
+      }
 
-      case Phase::after_sign:
+      case Phase::after_sign: {
+        const std::uint8_t c = *p;
+        const std::uint8_t byte_class = byte_classes[c];
         if (byte_class == digit) {
           state.phase = Phase::in_digits;
         } else if (Cells::decimals && byte_class == point) {
@@ -654,6 +701,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
           refuse(c);
         }
         break;
+      }
 
       case Phase::in_digits: {
         if constexpr (Cells::decimals) {
@@ -693,7 +741,9 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
         break;
       }
 
-      case Phase::in_fraction:
+      case Phase::in_fraction: {
+        const std::uint8_t c = *p;
+        const std::uint8_t byte_class = byte_classes[c];
         if (byte_class == digit) {
           add_mantissa_digit(state.decimal, c - '0', true);
           ++p;
@@ -710,9 +760,12 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
           refuse(c);
         }
         break;
+      }
 
       case Phase::after_exponent_mark:
-      case Phase::after_exponent_sign:
+      case Phase::after_exponent_sign: {
+        const std::uint8_t c = *p;
+        const std::uint8_t byte_class = byte_classes[c];
         if (byte_class == digit) {
           state.phase = Phase::in_exponent;
         } else if (byte_class == sign && state.phase == Phase::after_exponent_mark) {
@@ -725,8 +778,11 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
           refuse(c);
         }
         break;
+      }
 
-      case Phase::in_exponent:
+      case Phase::in_exponent: {
+        const std::uint8_t c = *p;
+        const std::uint8_t byte_class = byte_classes[c];
         if (byte_class == digit) {
           // Past a billion the value is far beyond float32 either way.
           std::int64_t& exponent = state.decimal.exponent;
@@ -738,6 +794,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
           refuse(c);
         }
         break;
+      }
 
       case Phase::start_of_input:
       case Phase::ended:

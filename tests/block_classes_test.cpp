@@ -16,7 +16,6 @@ void expect_same(const BlockMasks& a, const BlockMasks& b) {
   EXPECT_EQ(a.digits, b.digits);
   EXPECT_EQ(a.value_bytes, b.value_bytes);
   EXPECT_EQ(a.signs, b.signs);
-  EXPECT_EQ(a.minus_signs, b.minus_signs);
   EXPECT_EQ(a.commas, b.commas);
   EXPECT_EQ(a.others, b.others);
 }
@@ -28,7 +27,6 @@ TEST(BlockClasses, PortableClassifierKnowsEveryByte) {
   // Positions of "1,-2\t+3 \r\n;x" repeat every 12 bytes; check the first round.
   EXPECT_EQ(masks.digits & 0xFFF, 0b000001001001u);
   EXPECT_EQ(masks.signs & 0xFFF, 0b000000100100u);
-  EXPECT_EQ(masks.minus_signs & 0xFFF, 0b000000000100u);
   EXPECT_EQ(masks.value_bytes & 0xFFF, 0b000001101101u);
   EXPECT_EQ(masks.carriage_returns & 0xFFF, 0b000100000000u);
   EXPECT_EQ(masks.line_feeds & 0xFFF, 0b001000000000u);

@@ -7,8 +7,9 @@ GDAL must open every raster tavrix writes as Int16, with the grid's size, NoData
 header's georeference, and read back exactly the values of the input grid; and a grid that
 GDAL itself writes as an ASCII grid must come back through tavrix with the same values. With
 the options, GDAL must read the georeference, no-data value and CRS they give, the full header
-as the short one, and an ASCII grid GDAL writes, once converted, with the same cells,
-geotransform, no-data value and CRS as the source.
+as the short one, int32 and float32 rasters with exactly the values of their grid, and an ASCII
+grid GDAL writes (integer or float), once converted, with the same cells, geotransform, no-data
+value and CRS as the source.
 
 Exits 77 (skipped) where GDAL's Python bindings are missing, except under CI=true, where a
 missing client is a failure.
@@ -219,6 +220,63 @@ class GeoreferenceOptions(TavrixTestCase):
             self.assertEqual(full[key], short[key], key)
         self.assertTrue(numpy.array_equal(full["cells"], values))
         self.assertTrue(numpy.array_equal(short["cells"], values))
+
+
+class CellTypesGdalReads(TavrixTestCase):
+    """int32 and float32 rasters read back exactly, with the short header and the full one."""
+
+    def convert_both_ways(self, text, *options):
+        with open(self.path("grid.csv"), "w") as file:
+            file.write(text)
+        run_tavrix(self.path("grid.csv"), self.path("short"), *options)
+        run_tavrix(self.path("grid.csv"), self.path("full"), *options, "--full-header")
+        return self.read_raster("short.bil"), self.read_raster("full.bil")
+
+    def test_int32(self):
+        generator = numpy.random.default_rng(6)
+        values = generator.integers(-2**31, 2**31, size=(30, 40), dtype=numpy.int64)
+        values[0, :2] = [-2**31, 2**31 - 1]
+        text = "".join(",".join(str(v) for v in row) + "\n" for row in values)
+        for raster in self.convert_both_ways(text, "--type", "int32", "--nodata", "-2147483648"):
+            self.assertEqual(raster["type"], "Int32")
+            self.assertEqual(raster["nodata"], -2147483648)
+            self.assertTrue(numpy.array_equal(raster["cells"], values))
+
+    def test_float32(self):
+        generator = numpy.random.default_rng(7)
+        values = (generator.standard_normal(size=(30, 40)) *
+                  10.0 ** generator.integers(-40, 38, size=(30, 40))).astype(numpy.float32)
+        values[0, :4] = [numpy.finfo(numpy.float32).max, -numpy.finfo(numpy.float32).max,
+                         numpy.finfo(numpy.float32).smallest_subnormal, 1234.56]
+        # Each value in the fewest digits that read back as it, in fixed or exponent form.
+        text = "".join(",".join(numpy.format_float_positional(v, unique=True) if i % 2 else
+                                numpy.format_float_scientific(v, unique=True)
+                                for i, v in enumerate(row)) + "\n" for row in values)
+        for raster in self.convert_both_ways(text, "--type", "float32", "--nodata", "-3.4e38"):
+            self.assertEqual(raster["type"], "Float32")
+            # NODATA is the shortest decimal that reads back as the float32 cell value.
+            self.assertEqual(numpy.float32(raster["nodata"]), numpy.float32(-3.4e38))
+            self.assertTrue(numpy.array_equal(raster["cells"], values))
+
+    def test_float_ascii_grid_gdal_writes(self):
+        generator = numpy.random.default_rng(8)
+        values = (generator.uniform(-500, 4000, size=(20, 30))).astype(numpy.float32)
+        values[2, 3] = -9999.5
+        source = gdal.GetDriverByName("MEM").Create("", 30, 20, 1, gdal.GDT_Float32)
+        source.SetGeoTransform((500000, 10, 0, 4000200, 0, -10))
+        band = source.GetRasterBand(1)
+        band.WriteArray(values)
+        band.SetNoDataValue(-9999.5)
+        written = gdal.Translate(self.path("dem.asc"), source, format="AAIGrid",
+                                 creationOptions=["SIGNIFICANT_DIGITS=9"])
+        written = None  # closing writes the file
+        run_tavrix("--type", "float32", self.path("dem.asc"), self.path("out"))
+        raster = self.read_raster("out.bil")
+        self.assertEqual(raster["type"], "Float32")
+        self.assertEqual(raster["nodata"], -9999.5)
+        self.assertTrue(numpy.array_equal(raster["cells"], values))
+        self.assertTrue(numpy.array_equal(self.read_raster("dem.asc")["cells"], values))
+        self.assertEqual(raster["geotransform"], (500000, 10, 0, 4000200, 0, -10))
 
 
 class AsciiGridsGdalWrites(TavrixTestCase):
