@@ -43,8 +43,9 @@ std::string make_grid(const GridShape& shape) {
       std::string digits = std::to_string(value < 0 ? -value : value);
       if (shape.fraction_digits > 0) {
         const auto point = static_cast<std::size_t>(shape.fraction_digits);
-        if (digits.size() <= point) digits.insert(0, point + 1 - digits.size(), '0');
-        digits.insert(digits.size() - point, ".");
+        if (digits.size() <= point) digits = std::string(point + 1 - digits.size(), '0') + digits;
+        const std::size_t whole = digits.size() - point;
+        digits = digits.substr(0, whole) + '.' + digits.substr(whole);
       }
       grid += digits;
     }

@@ -402,7 +402,8 @@ bool end_line(ScanState& state, unsigned char*& out) {
 
 // For each bit of `starts` (the byte after a comma or a line end), the first byte from there
 // on that is not a space or tab: adding a bit at the start of a run of blanks carries through
-// the run to the byte after it. `carry` says that a start's run reaches past the block.
+// the run to the byte after it. `carry_in` marks the block's first byte as a start;
+// `carry_out` says that a start's run of blanks reaches past the block.
 inline std::uint64_t first_after_blanks(std::uint64_t marks, std::uint64_t carry_in,
                                         std::uint64_t blanks, std::uint64_t& carry_out) {
   const std::uint64_t starts = marks << 1 | carry_in;
