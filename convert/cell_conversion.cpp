@@ -25,7 +25,6 @@ constexpr std::size_t two_thread_piece_size = 64 * 1024;
 // thread scans a piece up to its cut, then writes its cells, the second lane scans the rest
 // of it from a fresh state and then reads the next piece; the two scans are joined as if they
 // had been one. The piece's dots are shown before the next piece is awaited.
-
 ConversionError convert_cells(const std::string& input_path, file_io::Handle input,
                               const std::string& already_read, TemporaryOutput& raster,
                               Progress& progress, ScanState& scan) {
