@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "convert/piece_scan.h"
+#include "convert/scanner.h"
 
 namespace {
 
@@ -43,8 +43,8 @@ std::string make_grid(const GridShape& shape) {
       std::string digits = std::to_string(value < 0 ? -value : value);
       if (shape.fraction_digits > 0) {
         const auto point = static_cast<std::size_t>(shape.fraction_digits);
-        if (digits.size() <= point) digits.insert(0, point + 1 - digits.size(), '0');
         // Built anew rather than by insert(), in which GCC 12 sees an impossible overflow.
+        if (digits.size() <= point) digits = std::string(point + 1 - digits.size(), '0') + digits;
         const std::size_t whole = digits.size() - point;
         digits = digits.substr(0, whole) + '.' + digits.substr(whole);
       }
@@ -55,31 +55,33 @@ std::string make_grid(const GridShape& shape) {
   return grid;
 }
 
-// Scans the whole grid on one thread, through the run's piece driver; returns the cells
-// written, or -1 if the scan did not end whole.
-long long scan_grid(const std::string& grid, const tavrix::CellFormat& format) {
-  long long bytes_written = 0;
-  tavrix::InMemoryPieces pieces;
-  pieces.next_size = [] { return piece_size; };
-  const tavrix::ScanState state =
-      tavrix::scan_in_memory(format, grid, pieces, [&](const unsigned char*, std::size_t count) {
-        bytes_written += static_cast<long long>(count);
-        return true;
-      });
-  return state.error.code == tavrix::ErrorCode::success
-             ? bytes_written / tavrix::cell_bytes(format.type)
-             : -1;
+// Scans the whole grid on one thread, piece by piece, as the run does without its second
+// thread; returns the cells written, or -1 if the scan did not end whole.
+long long scan_grid(const std::string& grid, const tavrix::CellFormat& format,
+                    unsigned char* cells) {
+  tavrix::ScanState state = tavrix::scan_state_for(format);
+  long long count = 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(grid.data());
+  for (std::size_t at = 0; at < grid.size(); at += piece_size) {
+    const std::size_t size = std::min(piece_size, grid.size() - at);
+    count += static_cast<long long>(tavrix::scan_cells(state, bytes + at, size, cells));
+  }
+  count += static_cast<long long>(tavrix::finish_scan(state, cells));
+  return state.error.code == tavrix::ErrorCode::success ? count : -1;
 }
 
 void scan(benchmark::State& state, GridShape shape) {
   const std::string grid = make_grid(shape);
   const tavrix::CellFormat format = tavrix::cell_format_for(shape.type, -9999, false);
+  const auto cells =
+      std::make_unique<unsigned char[]>(static_cast<std::size_t>(tavrix::cell_bytes(shape.type)) *
+                                        (tavrix::max_cells_for(format, piece_size) + 2));
   // Check the result before timing anything.
-  if (scan_grid(grid, format) != benchmark_rows * benchmark_columns) {
+  if (scan_grid(grid, format, cells.get()) != benchmark_rows * benchmark_columns) {
     state.SkipWithError("the scanner did not convert the benchmark grid whole");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(scan_grid(grid, format));
+  for (auto _ : state) benchmark::DoNotOptimize(scan_grid(grid, format, cells.get()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid.size()));
   state.SetItemsProcessed(state.iterations() * benchmark_rows * benchmark_columns);
 }

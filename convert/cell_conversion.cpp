@@ -26,7 +26,6 @@ constexpr std::size_t two_thread_piece_size = 64 * 1024;
 // of it from a fresh state and then reads the next piece (of a regular file; other input is
 // read after the scan); the two scans are joined as if they had been one. The piece's dots are
 // shown before the next piece is awaited.
-
 ConversionError convert_cells(const std::string& input_path, file_io::Handle input,
                               const std::string& already_read, TemporaryOutput& raster,
                               Progress& progress, ScanState& scan) {

@@ -137,6 +137,13 @@ Georeference raster_georeference(const RunSettings& settings, const InputStart& 
   return place;
 }
 
+// The no-data value: the command line's, else the grid header's, else the default.
+double raster_nodata(const RunSettings& settings, const InputStart& start) {
+  if (settings.nodata) return *settings.nodata;
+  if (start.grid_header && start.grid_header->nodata) return *start.grid_header->nodata;
+  return default_nodata;
+}
+
 // The header's description of the raster.
 RasterDescription describe_raster(const RunSettings& settings, const InputStart& start,
                                   const ScanState& scan) {
@@ -144,8 +151,7 @@ RasterDescription describe_raster(const RunSettings& settings, const InputStart&
   raster.columns = scan.columns;
   raster.rows = scan.rows;
   raster.georeference = raster_georeference(settings, start);
-  if (start.grid_header && start.grid_header->nodata) raster.nodata = *start.grid_header->nodata;
-  if (settings.nodata) raster.nodata = *settings.nodata;
+  raster.nodata = raster_nodata(settings, start);
   raster.cell_type = settings.cell_type;
   raster.full_header = settings.full_header;
   return raster;
@@ -247,9 +253,9 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
     }
   }
 
+  // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value.
   const CellFormat format =
-      cell_format_for(settings.cell_type, describe_raster(settings, start, ScanState{}).nodata,
-                      settings.empty_as_nodata);
+      cell_format_for(settings.cell_type, raster_nodata(settings, start), settings.empty_as_nodata);
   ScanState scan = scan_state_for(format);
   if (start.grid_header) {
     // The header fixes the row length before the first row; lines count from the file's start.

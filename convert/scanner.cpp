@@ -160,11 +160,12 @@ struct Int16Cells : IntegerCells<CellType::int16, 32767> {
                                     std::uint64_t value_starts) {
     const std::uint64_t digit_follows = block.digits >> 1 | next.digits << 63;
     std::uint64_t faults = block.signs & ~(value_starts & digit_follows);
-    std::uint64_t run = block.digits;
-    for (int shift = 1; shift < 6; ++shift) {
-      run &= block.digits >> shift | next.digits << (64 - shift);
-    }
-    faults |= run;
+    // Runs of two, then four, then six digits: only the next block's first five bytes matter,
+    // and for them its own runs of two are exact.
+    const std::uint64_t next_pairs = next.digits & next.digits >> 1;
+    const std::uint64_t pairs = block.digits & (block.digits >> 1 | next.digits << 63);
+    const std::uint64_t fours = pairs & (pairs >> 2 | next_pairs << 62);
+    faults |= fours & (pairs >> 4 | next_pairs << 60);
     if (block.value_bytes >> 63) {
       const int tail = std::countr_zero(~next.digits);
       faults |= tail > 5 ? 1 : ((next.signs | next.others) >> tail) & 1;
@@ -402,7 +403,8 @@ bool end_line(ScanState& state, unsigned char*& out) {
 
 // For each bit of `starts` (the byte after a comma or a line end), the first byte from there
 // on that is not a space or tab: adding a bit at the start of a run of blanks carries through
-// the run to the byte after it. `carry` says that a start's run reaches past the block.
+// the run to the byte after it. `carry_in` marks the block's first byte as a start;
+// `carry_out` says that a start's run of blanks reaches past the block.
 inline std::uint64_t first_after_blanks(std::uint64_t marks, std::uint64_t carry_in,
                                         std::uint64_t blanks, std::uint64_t& carry_out) {
   const std::uint64_t starts = marks << 1 | carry_in;
@@ -438,6 +440,7 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
   std::uint64_t comma_carry = state.after_comma ? 1 : 0;
   std::uint64_t line_start_carry = values_in_line == 0 ? 1 : 0;
   state.after_comma = false;
+  const bool empty_fields_are_cells = state.format.empty_as_nodata;
   const unsigned char* resume = p;  // just past the last line end, or the block start
   BlockMasks block = classify_block<Cells::decimals>(p);
 
@@ -470,7 +473,7 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
                                                    line_start_carry_out)) &
                 block.commas;
     }
-    if (state.format.empty_as_nodata) faults |= after_commas & line_end_bytes;
+    if (empty_fields_are_cells) faults |= after_commas & line_end_bytes;
     if (faults != 0) {
       slow_until = p + block_size;
       break;
