@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 namespace tavrix {
@@ -18,8 +20,17 @@ std::string fixed_decimal(double value) {
 std::string nodata_text(double nodata, CellType type) {
   char text[64];
   if (type == CellType::float32) {
-    const std::to_chars_result result =
-        std::to_chars(text, text + sizeof text, static_cast<float>(nodata));
+    const float cell = static_cast<float>(nodata);
+    std::to_chars_result result = std::to_chars(text, text + sizeof text, cell);
+    // Readers take NODATA as a double and then as a float32 cell. The shortest text of the
+    // largest float32 (3.4028235e+38) lies past it as a double, and a reader that first checks
+    // the double against the cell type's range (GDAL) then masks no cell: the text of the
+    // float's exact double value reads back as the cell either way.
+    double as_double = 0;
+    std::from_chars(text, result.ptr, as_double);
+    if (std::fabs(as_double) > std::numeric_limits<float>::max()) {
+      result = std::to_chars(text, text + sizeof text, static_cast<double>(cell));
+    }
     return std::string(text, result.ec == std::errc() ? result.ptr : text);
   }
   std::snprintf(text, sizeof text, "%" PRId64, static_cast<std::int64_t>(nodata));
