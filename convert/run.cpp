@@ -53,7 +53,7 @@ struct InputStart {
 };
 
 ConversionError read_input_start(const std::string& input_path, file_io::Handle input,
-                                 CellType cell_type, InputStart& start) {
+                                 const RunSettings& settings, InputStart& start) {
   static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   bool ended = false;
   for (;;) {
@@ -63,7 +63,8 @@ ConversionError read_input_start(const std::string& input_path, file_io::Handle 
                               byte_order_mark.substr(0, mark_part.size()) == mark_part;
     const std::size_t mark = mark_part == byte_order_mark ? byte_order_mark.size() : 0;
     if (!mark_pending) {
-      const GridHeaderReading reading = read_grid_header(bytes.substr(mark), ended, cell_type);
+      const GridHeaderReading reading = read_grid_header(
+          bytes.substr(mark), ended, settings.cell_type, settings.nodata.has_value());
       switch (reading.status) {
         case GridHeaderReading::Status::none:
           return {};  // the scanner reads the whole input, the mark included
@@ -227,7 +228,7 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   progress.input_size = file_io::regular_file_size(input.handle);
   start_progress(progress);
   InputStart start;
-  ConversionError error = read_input_start(input_path, input.handle, settings.cell_type, start);
+  ConversionError error = read_input_start(input_path, input.handle, settings, start);
   if (error.code != ErrorCode::success) return error;
   if (start.grid_header) {
     const Georeference place = raster_georeference(settings, start);
