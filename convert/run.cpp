@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cell_conversion.h"
+#include "cleanup_on_signal.h"
 #include "convert.h"
 #include "file_io.h"
 #include "grid_header.h"
@@ -180,6 +181,9 @@ void remove_older_statistics(const OutputPaths& paths) {
 
 ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
                               TemporaryOutput* prj, const OutputPaths& paths) {
+  // A signal meanwhile ends the run only once the older statistics are gone too: a new raster
+  // beside them would show their range and histogram in GDAL.
+  const cleanup_on_signal::Deferral deferral;
   ConversionError error = put_in_place(raster, header, prj);
   if (error.code == ErrorCode::success) remove_older_statistics(paths);
   return error;

@@ -2,6 +2,7 @@
 // written, too little memory, input that stops coming, and inputs from empty to a million
 // values on one line.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
@@ -205,8 +206,9 @@ class Interrupted : public EndToEnd, public testing::WithParamInterface<Interrup
 #endif
   }
 
-  // Until the tool has its input and both temporaries open (Linux shows them in /proc).
-  static void wait_for_open_files(pid_t tool) {
+  // Until the tool has `count` descriptors open (Linux shows them in /proc): by default its
+  // standard streams, its input and both temporaries.
+  static void wait_for_open_files(pid_t tool, std::size_t count = 6) {
     const fs::path descriptors = "/proc/" + std::to_string(tool) + "/fd";
     if (!fs::exists(descriptors)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -220,7 +222,7 @@ class Interrupted : public EndToEnd, public testing::WithParamInterface<Interrup
            !error && entry != fs::directory_iterator(); entry.increment(error)) {
         ++open;
       }
-      if (open >= 6) return;  // standard streams, the input, the raster and the header
+      if (open >= count) return;
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
@@ -262,6 +264,34 @@ const Interruption interruptions[] = {
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::ValuesIn(interruptions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signal while the outputs are put in place ends the run once they are, statistics of the
+// older raster included: GDAL would trust a stale out.stx over the new cells. Another run's
+// placement (here the test's own lock on the directory) holds the run at that step.
+TEST_F(Interrupted, DuringPlacementTheOlderStatisticsGoToo) {
+  if (windows_build()) GTEST_SKIP() << "POSIX signals and flock";
+  write("grid.csv", "1,2\n");
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  for (const char* name : {"out.stx", "out.bil.aux.xml"}) write(name, "older statistics");
+  const int directory = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(::flock(directory, LOCK_EX), 0);
+  const pid_t tool = start_tool({"grid.csv", "out"});
+  wait_for_open_files(tool, 7);  // and the directory, opened for the lock
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_EQ(::kill(tool, SIGTERM), 0);
+  ::close(directory);  // releases the lock
+  const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(10));
+  ASSERT_TRUE(status.has_value()) << "the signal did not end the run";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+  const Snapshot expected = {
+      {"grid.csv", "1,2\n"},
+      {"out.bil", std::string("\0\1\0\2", 4)},
+      {"out.hdr", header_for(2, 1)},
+  };
+  EXPECT_EQ(files(), expected);
+}
 
 struct Size {
   const char* name;
