@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 
 #include "tool_runner.h"
 
@@ -206,9 +207,8 @@ class Interrupted : public EndToEnd, public testing::WithParamInterface<Interrup
 #endif
   }
 
-  // Until the tool has `count` descriptors open (Linux shows them in /proc): by default its
-  // standard streams, its input and both temporaries.
-  static void wait_for_open_files(pid_t tool, std::size_t count = 6) {
+  // Until the tool has its input and both temporaries open (Linux shows them in /proc).
+  static void wait_for_open_files(pid_t tool) {
     const fs::path descriptors = "/proc/" + std::to_string(tool) + "/fd";
     if (!fs::exists(descriptors)) {
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
@@ -222,7 +222,7 @@ class Interrupted : public EndToEnd, public testing::WithParamInterface<Interrup
            !error && entry != fs::directory_iterator(); entry.increment(error)) {
         ++open;
       }
-      if (open >= count) return;
+      if (open >= 6) return;  // standard streams, the input, the raster and the header
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
   }
@@ -268,6 +268,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::ValuesIn(interruptions),
 // A signal while the outputs are put in place ends the run once they are, statistics of the
 // older raster included: GDAL would trust a stale out.stx over the new cells. Another run's
 // placement (here the test's own lock on the directory) holds the run at that step.
+// Until the tool waits for a lock (Linux lists waiters in /proc/locks as "-> FLOCK ... pid").
+void wait_for_blocked_lock(pid_t tool) {
+  const std::string pid = " " + std::to_string(tool) + " ";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::ifstream locks("/proc/locks");
+    if (!locks) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return;
+    }
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("-> FLOCK") != std::string::npos && line.find(pid) != std::string::npos) {
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
 TEST_F(Interrupted, DuringPlacementTheOlderStatisticsGoToo) {
   if (windows_build()) GTEST_SKIP() << "POSIX signals and flock";
   write("grid.csv", "1,2\n");
@@ -278,8 +297,7 @@ TEST_F(Interrupted, DuringPlacementTheOlderStatisticsGoToo) {
   ASSERT_GE(directory, 0);
   ASSERT_EQ(::flock(directory, LOCK_EX), 0);
   const pid_t tool = start_tool({"grid.csv", "out"});
-  wait_for_open_files(tool, 7);  // and the directory, opened for the lock
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  wait_for_blocked_lock(tool);
   ASSERT_EQ(::kill(tool, SIGTERM), 0);
   ::close(directory);  // releases the lock
   const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(10));
