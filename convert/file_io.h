@@ -54,7 +54,8 @@ bool create_unnamed_beside(const std::string& final_path, Handle& handle);
 bool name_unnamed(Handle handle, const std::string& final_path, std::string& temp_path);
 
 // The path of the file that replacing `path` must replace: where `path` points when it is a
-// symbolic link to an existing file, so that the link stays; else `path` itself.
+// symbolic link to an existing regular file, so that the link stays; else `path` itself (a
+// dangling link, or one to a directory, a device or a FIFO, is replaced itself).
 std::string replaced_path(const std::string& path);
 
 // Gives the file open at `handle` the permission bits of the file at `older_path`, where one

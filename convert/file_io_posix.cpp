@@ -120,6 +120,9 @@ bool name_unnamed(Handle handle, const std::string& final_path, std::string& tem
 std::string replaced_path(const std::string& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
+  // A link to a device or a FIFO (to /dev/null, say) is replaced itself: putting a regular
+  // file in place of the node it points to would harm whatever else uses that node.
+  if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return path;
   char* target = ::realpath(path.c_str(), nullptr);
   if (target == nullptr) return path;  // a dangling link is replaced itself
   std::string resolved(target);

@@ -69,7 +69,8 @@ GridHeaderReading fault(std::int64_t line, std::string problem) {
 }
 
 // Reads one header line's keyword and value into `entries`; an empty result when it is sound.
-std::string read_entry(std::string_view line, Entries& entries, CellType cell_type) {
+std::string read_entry(std::string_view line, Entries& entries,
+                       std::optional<CellType> nodata_type) {
   std::size_t at = 0;
   while (at < line.size() && is_blank(line[at])) ++at;
   const std::size_t word_start = at;
@@ -89,11 +90,11 @@ std::string read_entry(std::string_view line, Entries& entries, CellType cell_ty
   if (entry) return std::string(name) + " is given twice";
 
   std::optional<double> value;
-  if (keyword == nodata_value) {
-    value = parse_cell_value(text, cell_type);
+  if (keyword == nodata_value && nodata_type) {
+    value = parse_cell_value(text, *nodata_type);
     if (!value) {
-      return "nodata_value " + quoted(text) + " is not " + cell_type_range(cell_type) + " (" +
-             cell_type_name(cell_type) + ")";
+      return "nodata_value " + quoted(text) + " is not " + cell_type_range(*nodata_type) + " (" +
+             cell_type_name(*nodata_type) + ")";
     }
   } else {
     value = parse_decimal(text);
@@ -153,7 +154,11 @@ Georeference grid_georeference(const GridHeader& header, double xdim, double ydi
           xdim, ydim};
 }
 
-GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType cell_type) {
+GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType cell_type,
+                                   bool nodata_given) {
+  // A no-data value that the command line overrides is never a cell's: any number will do.
+  const std::optional<CellType> nodata_type =
+      nodata_given ? std::nullopt : std::optional<CellType>(cell_type);
   GridHeaderReading reading;
   Entries entries;
   std::size_t at = 0;
@@ -191,7 +196,7 @@ GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType c
     }
     ++line;
     if (!blank_line) {
-      const std::string problem = read_entry(text.substr(at, end - at), entries, cell_type);
+      const std::string problem = read_entry(text.substr(at, end - at), entries, nodata_type);
       if (!problem.empty()) return fault(line, problem);
     }
     at = end;

@@ -46,8 +46,10 @@ struct GridHeaderReading {
 // Reads a grid header from the start of `text` (the input after any byte-order mark). The
 // header is the run of lines whose first byte, after spaces and tabs, is a letter, the first
 // of them starting with a known keyword; blank lines among them belong to it. `ended` says that
-// `text` is the whole input. The no-data value must be a value of `cell_type`.
-GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType cell_type);
+// `text` is the whole input. The no-data value must be a value of `cell_type`, unless
+// `nodata_given` (the command line gives the raster's own): then it need only be a number.
+GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType cell_type,
+                                   bool nodata_given);
 
 // The centre of the upper-left cell of the header's grid for cells of `xdim` by `ydim`: the
 // lower-left corner or centre stays where the header puts it whatever the cell size. The

@@ -2,7 +2,9 @@
 
 #include <charconv>
 #include <cinttypes>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <system_error>
 
 namespace tavrix {
@@ -18,8 +20,19 @@ std::string fixed_decimal(double value) {
 std::string nodata_text(double nodata, CellType type) {
   char text[64];
   if (type == CellType::float32) {
-    const std::to_chars_result result =
-        std::to_chars(text, text + sizeof text, static_cast<float>(nodata));
+    const float cell = static_cast<float>(nodata);
+    std::to_chars_result result = std::to_chars(text, text + sizeof text, cell);
+    // Readers take NODATA as a double, then as a float32 cell. Of all float32 values only two
+    // pairs have a shortest text that does not read back through a double: the largest
+    // (3.4028235e+38 lies past it, and GDAL, checking the double against the cell type's
+    // range, then masks no cell) and 7.038531e-26 (its double rounds to the next float32).
+    // Those are written as the text of their exact double, which any reader takes back.
+    double as_double = 0;
+    std::from_chars(text, result.ptr, as_double);
+    if (std::fabs(as_double) > std::numeric_limits<float>::max() ||
+        static_cast<float>(as_double) != cell) {
+      result = std::to_chars(text, text + sizeof text, static_cast<double>(cell));
+    }
     return std::string(text, result.ec == std::errc() ? result.ptr : text);
   }
   std::snprintf(text, sizeof text, "%" PRId64, static_cast<std::int64_t>(nodata));

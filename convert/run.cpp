@@ -9,6 +9,7 @@
 #include <string>
 
 #include "cell_conversion.h"
+#include "cleanup_on_signal.h"
 #include "convert.h"
 #include "file_io.h"
 #include "grid_header.h"
@@ -53,7 +54,7 @@ struct InputStart {
 };
 
 ConversionError read_input_start(const std::string& input_path, file_io::Handle input,
-                                 CellType cell_type, InputStart& start) {
+                                 const RunSettings& settings, InputStart& start) {
   static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   bool ended = false;
   for (;;) {
@@ -63,7 +64,8 @@ ConversionError read_input_start(const std::string& input_path, file_io::Handle 
                               byte_order_mark.substr(0, mark_part.size()) == mark_part;
     const std::size_t mark = mark_part == byte_order_mark ? byte_order_mark.size() : 0;
     if (!mark_pending) {
-      const GridHeaderReading reading = read_grid_header(bytes.substr(mark), ended, cell_type);
+      const GridHeaderReading reading = read_grid_header(
+          bytes.substr(mark), ended, settings.cell_type, settings.nodata.has_value());
       switch (reading.status) {
         case GridHeaderReading::Status::none:
           return {};  // the scanner reads the whole input, the mark included
@@ -185,6 +187,9 @@ void remove_older_statistics(const OutputPaths& paths) {
 
 ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
                               TemporaryOutput* prj, const OutputPaths& paths) {
+  // A signal meanwhile ends the run only once the older statistics are gone too: a new raster
+  // beside them would show their range and histogram in GDAL.
+  const cleanup_on_signal::Deferral deferral;
   ConversionError error = put_in_place(raster, header, prj);
   if (error.code == ErrorCode::success) remove_older_statistics(paths);
   return error;
@@ -233,7 +238,7 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   progress.input_size = file_io::regular_file_size(input.handle);
   start_progress(progress);
   InputStart start;
-  ConversionError error = read_input_start(input_path, input.handle, settings.cell_type, start);
+  ConversionError error = read_input_start(input_path, input.handle, settings, start);
   if (error.code != ErrorCode::success) return error;
   if (start.grid_header) {
     const Georeference place = raster_georeference(settings, start);

@@ -1,39 +1,14 @@
 #include "value_text.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <system_error>
 
+#include "float_text.h"
+
 namespace tavrix {
 namespace {
-
-// For a decimal number too large or too small for float32: true when it is too small, that is
-// when its first significant digit stands below the units.
-bool is_tiny(std::string_view text) {
-  std::int64_t order = 0;
-  bool significant = false;
-  bool after_point = false;
-  std::size_t at = 0;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '.') {
-      after_point = true;
-    } else if (c >= '0' && c <= '9') {
-      if (c != '0') significant = true;
-      if (!after_point && significant) ++order;
-      if (after_point && !significant) --order;
-    } else if (c == 'e' || c == 'E') {
-      break;
-    }
-  }
-  std::int64_t exponent = 0;
-  std::from_chars(text.data() + std::min(at + 1, text.size()) +
-                      (at + 1 < text.size() && text[at + 1] == '+' ? 1 : 0),
-                  text.data() + text.size(), exponent);
-  return order + exponent <= 0;
-}
 
 // Drops the '+' that may start a number; false when no unsigned number follows: nothing, or
 // another sign ("+-5" is no number).
@@ -65,9 +40,13 @@ std::optional<double> parse_cell_value(std::string_view text, CellType type) {
     const auto [end, error] =
         std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
     if (end != text.data() + text.size()) return std::nullopt;
-    // Values too small for float32 round to zero; too large ones are out of range.
-    if (error == std::errc::result_out_of_range && is_tiny(text)) {
-      return text.front() == '-' ? -0.0 : 0.0;
+    // Out of range either way: rounded as the scanner rounds a cell's value, to zero when too
+    // small (whatever the exponent's length), refused when too large.
+    if (error == std::errc::result_out_of_range) {
+      const bool negative = text.front() == '-';
+      if (negative) text.remove_prefix(1);
+      if (!decimal_to_float(text, value)) return std::nullopt;
+      return negative ? -static_cast<double>(value) : static_cast<double>(value);
     }
     if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
     return value;

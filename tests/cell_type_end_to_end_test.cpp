@@ -49,6 +49,31 @@ TEST_F(CellTypes, AsciiGridWithDecimalsAsFloat32) {
   EXPECT_NE(read("out.hdr").find("NODATA -9999.5\r\n"), std::string::npos);
 }
 
+// --nodata wins over nodata_value, which then need not be a value of the cell type: an integer
+// grid that GDAL wrote with its float no-data value, or one whose value is past int16.
+TEST_F(CellTypes, NodataOptionWinsOverAHeaderValueOutsideTheType) {
+  for (const char* header_value : {"-3.4028234663852886e+38", "-99999", "-9999.0"}) {
+    SCOPED_TRACE(header_value);
+    write("dem.asc", std::string("ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n") +
+                         "nodata_value " + header_value + "\n-1 7\n");
+    ToolRun result = run_tool({"--nodata", "-1", "dem.asc", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), bytes({0xFF, 0xFF, 0, 7}));
+    EXPECT_NE(read("out.hdr").find("NODATA -1\r\n"), std::string::npos);
+    // Without the option the header's value is the raster's, and must fit.
+    result = run_tool({"dem.asc", "other"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, std::string("ERROR - dem.asc: line 6: nodata_value '") + header_value +
+                              "' is not an integer in -32768..32767 (int16)\r\n");
+  }
+  // It must still be a number.
+  write("dem.asc",
+        "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value none\n1 7\n");
+  const ToolRun result = run_tool({"--nodata", "-1", "dem.asc", "out2"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR - dem.asc: line 6: nodata_value 'none' is not a number\r\n");
+}
+
 TEST_F(CellTypes, DecimalsInAnIntegerGridPointToFloat32) {
   write("grid.csv", "812,815\n809,812.5\n");
   for (const char* type : {"int16", "int32"}) {

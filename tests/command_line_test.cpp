@@ -76,6 +76,10 @@ TEST(CommandLine, ValuesAsEachTypeTakesThem) {
       {{"--type", "float32", "--nodata", "0.1"}, static_cast<double>(0.1f)},
       {{"--type", "float32", "--nodata", "-3.4028234663852886e+38"}, -3.4028234663852886e+38},
       {{"--type", "float32", "--nodata", "1e-50"}, 0},
+      // Too small for float32 however long its exponent, as a cell value of the grid is.
+      {{"--type", "float32", "--nodata", "1e-99999999999999999999"}, 0},
+      {{"--type", "float32", "--nodata", "1e-45"}, 1.401298464324817e-45},
+      {{"--type", "float32", "--nodata", "3.4028235677973366e38"}, 3.4028234663852886e+38},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.arguments));

@@ -279,6 +279,22 @@ TEST_F(EndToEnd, ReplacingKeepsPermissionsAndLinks) {
   EXPECT_EQ(files(), expected);
 }
 
+// Only a link to a regular file has its target replaced: a link to a device or a FIFO (as
+// `ln -s /dev/null out.bil` makes, to throw a raster away) is replaced itself, and the node it
+// points to is left as it is; run as root, the run used to put a regular file in its place.
+TEST_F(EndToEnd, ALinkToANodeThatIsNoRegularFileIsReplacedItself) {
+  if (windows_build()) GTEST_SKIP() << "symbolic links and FIFOs are POSIX matters";
+  write("grid.csv", "1,2\n");
+  fs::create_directory(in_work("data"));
+  ASSERT_EQ(::mkfifo(in_work("data/pipe").c_str(), 0600), 0);
+  fs::create_symlink("data/pipe", in_work("out.bil"));
+  const ToolRun result = run_tool({"grid.csv", "out"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(fs::is_fifo(in_work("data/pipe")));
+  EXPECT_FALSE(fs::is_symlink(in_work("out.bil")));
+  EXPECT_EQ(read("out.bil"), std::string("\0\1\0\2", 4));
+}
+
 // Two runs that write one output name at once (a batch script, make -j): each pair in place
 // comes from one run, whichever finishes last. Paired runs over two grids of different shapes
 // but rasters of one size, for up to 10 s or 400 pairs.

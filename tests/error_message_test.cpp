@@ -59,6 +59,17 @@ TEST(ErrorMessage, ControlBytesInPathsShowAsQuestionMarks) {
   EXPECT_EQ(error_message(error), "ERROR - no?such?[31mRED??\xC3\xA9: no values\r\n");
 }
 
+// The C1 controls too, which terminals take in UTF-8 (U+009B is a CSI, U+0085 a line end);
+// other characters whose bytes fall in 0x80..0x9F (U+011B, C4 9B) are left whole.
+TEST(ErrorMessage, C1ControlsInPathsShowAsQuestionMarks) {
+  ConversionError error;
+  error.code = ErrorCode::cannot_open_input;
+  error.path =
+      "no\xC2\x9B"
+      "31mRED\xC2\x85x\xC2\xA0\xC4\x9B\xC2";
+  EXPECT_EQ(error_message(error), "ERROR - File cannot open no?31mRED?x\xC2\xA0\xC4\x9B\xC2\r\n");
+}
+
 TEST(ErrorMessage, RowLengthCountsInTheSingularForOne) {
   ConversionError error;
   error.code = ErrorCode::row_length_mismatch;

@@ -2,11 +2,13 @@
 // written, too little memory, input that stops coming, and inputs from empty to a million
 // values on one line.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 
 #include <cerrno>
 #include <csignal>
+#include <fstream>
 
 #include "tool_runner.h"
 
@@ -262,6 +264,52 @@ const Interruption interruptions[] = {
 
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::ValuesIn(interruptions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A signal while the outputs are put in place ends the run once they are, statistics of the
+// older raster included: GDAL would trust a stale out.stx over the new cells. Another run's
+// placement (here the test's own lock on the directory) holds the run at that step.
+// Until the tool waits for a lock (Linux lists waiters in /proc/locks as "-> FLOCK ... pid").
+void wait_for_blocked_lock(pid_t tool) {
+  const std::string pid = " " + std::to_string(tool) + " ";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::ifstream locks("/proc/locks");
+    if (!locks) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      return;
+    }
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("-> FLOCK") != std::string::npos && line.find(pid) != std::string::npos) {
+        return;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+TEST_F(Interrupted, DuringPlacementTheOlderStatisticsGoToo) {
+  if (windows_build()) GTEST_SKIP() << "POSIX signals and flock";
+  write("grid.csv", "1,2\n");
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  for (const char* name : {"out.stx", "out.bil.aux.xml"}) write(name, "older statistics");
+  const int directory = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(directory, 0);
+  ASSERT_EQ(::flock(directory, LOCK_EX), 0);
+  const pid_t tool = start_tool({"grid.csv", "out"});
+  wait_for_blocked_lock(tool);
+  ASSERT_EQ(::kill(tool, SIGTERM), 0);
+  ::close(directory);  // releases the lock
+  const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(10));
+  ASSERT_TRUE(status.has_value()) << "the signal did not end the run";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+  const Snapshot expected = {
+      {"grid.csv", "1,2\n"},
+      {"out.bil", std::string("\0\1\0\2", 4)},
+      {"out.hdr", header_for(2, 1)},
+  };
+  EXPECT_EQ(files(), expected);
+}
 
 struct Size {
   const char* name;

@@ -258,6 +258,20 @@ class CellTypesGdalReads(TavrixTestCase):
             self.assertEqual(numpy.float32(raster["nodata"]), numpy.float32(-3.4e38))
             self.assertTrue(numpy.array_equal(raster["cells"], values))
 
+    def test_float32_nodata_at_either_end_of_the_range(self):
+        # The largest float32 in its shortest text, 3.4028235e38, is past it as a double.
+        for sign in ("", "-"):
+            with self.subTest(sign=sign):
+                with open(self.path("grid.csv"), "w") as file:
+                    file.write(f"1.5,{sign}3.4028234663852886e38,2\n")
+                for name, options in (("short", ()), ("full", ("--full-header",))):
+                    run_tavrix(self.path("grid.csv"), self.path(name), "--type", "float32",
+                               "--nodata", f"{sign}3.4028235e38", *options)
+                    dataset = gdal.Open(self.path(name + ".bil"))
+                    mask = dataset.GetRasterBand(1).GetMaskBand().ReadAsArray()
+                    dataset = None
+                    self.assertEqual(mask.tolist(), [[255, 0, 255]])
+
     def test_float_ascii_grid_gdal_writes(self):
         generator = numpy.random.default_rng(8)
         values = (generator.uniform(-500, 4000, size=(20, 30))).astype(numpy.float32)

@@ -40,7 +40,7 @@ TEST(GridHeader, GeoreferenceFromCornerOrCentre) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const GridHeaderReading reading = read_grid_header(row.text, true, CellType::int16);
+    const GridHeaderReading reading = read_grid_header(row.text, true, CellType::int16, false);
     ASSERT_EQ(reading.status, Status::complete) << reading.line << ": " << reading.problem;
     const GridHeader& header = reading.header;
     EXPECT_EQ(header.georeference.ulxmap, row.expected.ulxmap);
@@ -57,7 +57,7 @@ TEST(GridHeader, GeoreferenceFromCornerOrCentre) {
 TEST(GridHeader, NoHeaderLeavesTheInputToTheScanner) {
   for (const std::string text : {"1,2\n", "", "\n\nncols 3\n", "-5 ncols\n", "abc\n", "x"}) {
     SCOPED_TRACE(text);
-    EXPECT_EQ(read_grid_header(text, true, CellType::int16).status, Status::none);
+    EXPECT_EQ(read_grid_header(text, true, CellType::int16, false).status, Status::none);
   }
 }
 
@@ -67,12 +67,12 @@ TEST(GridHeader, WaitsForWholeLines) {
   for (std::size_t size = 0; size < text.size(); ++size) {
     SCOPED_TRACE(size);
     const GridHeaderReading reading =
-        read_grid_header(text.substr(0, size), false, CellType::int16);
+        read_grid_header(text.substr(0, size), false, CellType::int16, false);
     // Before the first value the header may still go on.
     EXPECT_EQ(reading.status, size <= text.find('3') ? Status::need_more : Status::complete);
   }
-  EXPECT_EQ(read_grid_header("nco", false, CellType::int16).status, Status::need_more);
-  EXPECT_EQ(read_grid_header("ncols 2\r", false, CellType::int16).status, Status::need_more);
+  EXPECT_EQ(read_grid_header("nco", false, CellType::int16, false).status, Status::need_more);
+  EXPECT_EQ(read_grid_header("ncols 2\r", false, CellType::int16, false).status, Status::need_more);
 }
 
 TEST(GridHeader, FaultsNameTheLine) {
@@ -118,13 +118,13 @@ TEST(GridHeader, FaultsNameTheLine) {
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.text);
-    const GridHeaderReading reading = read_grid_header(row.text, true, row.type);
+    const GridHeaderReading reading = read_grid_header(row.text, true, row.type, false);
     EXPECT_EQ(reading.status, Status::fault);
     EXPECT_EQ(reading.line, row.line);
     EXPECT_EQ(reading.problem, row.problem);
   }
-  const GridHeaderReading float_nodata =
-      read_grid_header(sound + "NODATA_value -3.4028234663852886e+38\n", true, CellType::float32);
+  const GridHeaderReading float_nodata = read_grid_header(
+      sound + "NODATA_value -3.4028234663852886e+38\n", true, CellType::float32, false);
   EXPECT_EQ(float_nodata.status, Status::complete);
   EXPECT_EQ(float_nodata.header.nodata, -3.4028234663852886e+38);
 }

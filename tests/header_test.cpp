@@ -85,7 +85,21 @@ TEST(Header, CellTypesAndTheFullHeader) {
        "NBITS 32\r\nPIXELTYPE SIGNEDINT\r\n"},
       {CellType::float32, false, static_cast<double>(0.1f), "NODATA 0.1",
        "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
-      {CellType::float32, false, -3.4028234663852886e+38, "NODATA -3.4028235e+38",
+      // The shortest text of the largest float32, 3.4028235e+38, is past it as a double, and
+      // readers that take NODATA as a double (GDAL) then match no cell: the double's own text.
+      {CellType::float32, false, -3.4028234663852886e+38, "NODATA -3.4028234663852886e+38",
+       "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
+      {CellType::float32, false, 3.4028234663852886e+38, "NODATA 3.4028234663852886e+38",
+       "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
+      {CellType::float32, false, -3.4028232635611926e+38, "NODATA -3.4028233e+38",
+       "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
+      // 7.038531e-26 is the shortest text of this float32, but read as a double and then
+      // rounded to a float32 it gives the next one up.
+      {CellType::float32, false, 7.038530691851209e-26, "NODATA 7.038530691851209e-26",
+       "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
+      {CellType::float32, false, -7.038530691851209e-26, "NODATA -7.038530691851209e-26",
+       "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
+      {CellType::float32, false, 1.401298464324817e-45, "NODATA 1e-45",
        "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
       {CellType::int16, true, -9999, "NODATA -9999",
        "NBITS 16\r\nPIXELTYPE SIGNEDINT\r\nNBANDS 1\r\nLAYOUT BIL\r\nBANDROWBYTES 6\r\n"
