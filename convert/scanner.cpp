@@ -604,7 +604,8 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
   auto refuse = [&](std::uint8_t c) {
     if constexpr (!Cells::decimals) {
       const std::uint8_t byte_class = byte_classes[c];
-      if ((byte_class == point || byte_class == exponent_mark) && state.phase == Phase::in_digits) {
+      // A decimal point anywhere, or an exponent after digits, says the grid holds decimals.
+      if (byte_class == point || (byte_class == exponent_mark && state.phase == Phase::in_digits)) {
         state.error.byte = c;
         stop(state, ErrorCode::not_an_integer, column_of(p));
         return;
@@ -673,15 +674,18 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
             state.phase = Phase::ended;
             break;
           case point:
-            if (Cells::decimals) {
-              if (begin_value<Cells>(state, out, column_of(p))) {
+            // A value starts here, so that a leading comma's empty field is found first; in
+            // an integer grid the point is then refused.
+            if (begin_value<Cells>(state, out, column_of(p))) {
+              if constexpr (Cells::decimals) {
                 state.mark_column = column_of(p);
                 ++p;
                 state.phase = Phase::in_fraction;
+              } else {
+                refuse(c);
               }
-              break;
             }
-            [[fallthrough]];
+            break;
           default:
             refuse(c);
             break;

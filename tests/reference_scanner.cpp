@@ -65,7 +65,7 @@ FieldFault check_integer(std::string_view field) {
   }
   for (std::size_t at = first_digit; at < field.size(); ++at) {
     if (is_digit(field[at])) continue;
-    if (at > first_digit && (field[at] == '.' || is_exponent_mark(field[at]))) {
+    if (field[at] == '.' || (at > first_digit && is_exponent_mark(field[at]))) {
       return field_fault(ErrorCode::not_an_integer, at);
     }
     return field_fault(ErrorCode::unexpected_byte, at);
@@ -176,7 +176,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
       while (i < line.text.size() && !is_separator(line.text[i])) ++i;
       const std::string_view field = line.text.substr(start, i - start);
       const char first = field[0];
-      if (!is_digit(first) && !is_sign(first) && !(decimals && first == '.')) {
+      if (!is_digit(first) && !is_sign(first) && first != '.') {
         result.error.byte = static_cast<std::uint8_t>(first);
         return fail(result, ErrorCode::unexpected_byte, line.number, column_of(start));
       }
