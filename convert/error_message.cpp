@@ -53,6 +53,26 @@ std::string row_length_reason(const ConversionError& error) {
   return text;
 }
 
+// What is wrong at a fault's line and column.
+std::string value_fault_reason(const ConversionError& error) {
+  switch (error.code) {
+    case ErrorCode::unexpected_byte:
+      return unexpected_byte_reason(error.byte);
+    case ErrorCode::sign_without_digits:
+      return "sign without digits";
+    case ErrorCode::point_without_digits:
+      return "decimal point without digits";
+    case ErrorCode::exponent_without_digits:
+      return "exponent without digits";
+    case ErrorCode::not_an_integer:
+      return not_an_integer_reason(error);
+    case ErrorCode::empty_value:
+      return "empty value";
+    default:
+      return out_of_range_reason(error);
+  }
+}
+
 }  // namespace
 
 std::string error_message(const ConversionError& error) {
@@ -79,25 +99,13 @@ std::string error_message(const ConversionError& error) {
       text += "File cannot write " + path;
       break;
     case ErrorCode::unexpected_byte:
-      text += path + input_position(error) + unexpected_byte_reason(error.byte);
-      break;
     case ErrorCode::sign_without_digits:
-      text += path + input_position(error) + "sign without digits";
-      break;
     case ErrorCode::point_without_digits:
-      text += path + input_position(error) + "decimal point without digits";
-      break;
     case ErrorCode::exponent_without_digits:
-      text += path + input_position(error) + "exponent without digits";
-      break;
     case ErrorCode::not_an_integer:
-      text += path + input_position(error) + not_an_integer_reason(error);
-      break;
     case ErrorCode::empty_value:
-      text += path + input_position(error) + "empty value";
-      break;
     case ErrorCode::value_out_of_range:
-      text += path + input_position(error) + out_of_range_reason(error);
+      text += path + input_position(error) + value_fault_reason(error);
       break;
     case ErrorCode::row_length_mismatch:
       text += path + row_length_reason(error);

@@ -179,19 +179,18 @@ ConversionError check_grid_shape(const std::string& input_path, const GridHeader
 // GDAL keeps statistics of a raster's cells beside it (<base>.stx, <raster>.aux.xml) and
 // trusts them over the cells: once new cells are in place, those of the older raster would
 // show a wrong range and histogram.
-void remove_older_statistics(const OutputPaths& paths) {
-  const std::string base = paths.header.substr(0, paths.header.size() - 4);  // less ".hdr"
+void remove_older_statistics(const std::string& base, const std::string& raster_path) {
   file_io::remove_file(base + ".stx");
-  file_io::remove_file(paths.raster + ".aux.xml");
+  file_io::remove_file(raster_path + ".aux.xml");
 }
 
 ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
-                              TemporaryOutput* prj, const OutputPaths& paths) {
+                              TemporaryOutput* prj, const std::string& base) {
   // A signal meanwhile ends the run only once the older statistics are gone too: a new raster
   // beside them would show their range and histogram in GDAL.
   const cleanup_on_signal::Deferral deferral;
   ConversionError error = put_in_place(raster, header, prj);
-  if (error.code == ErrorCode::success) remove_older_statistics(paths);
+  if (error.code == ErrorCode::success) remove_older_statistics(base, raster.final_path);
   return error;
 }
 
@@ -201,7 +200,8 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   }
   const OutputPaths paths = output_paths_for(settings.output_name);
   const std::string input_path = input_name(settings);
-  const std::string prj_path = paths.header.substr(0, paths.header.size() - 4) + ".prj";
+  const std::string base = paths.header.substr(0, paths.header.size() - 4);  // less ".hdr"
+  const std::string prj_path = base + ".prj";
 
   InputFile input;
   if (reads_standard_input(settings)) {
@@ -280,12 +280,12 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   error = write_output(header, header_text(describe_raster(settings, start, scan)));
   if (error.code != ErrorCode::success) return error;
 
-  if (!prj_text) return place_outputs(raster, header, nullptr, paths);
+  if (!prj_text) return place_outputs(raster, header, nullptr, base);
   TemporaryOutput prj(prj_path);
   error = create_temporary(prj);
   if (error.code == ErrorCode::success) error = write_output(prj, *prj_text);
   if (error.code != ErrorCode::success) return error;
-  return place_outputs(raster, header, &prj, paths);
+  return place_outputs(raster, header, &prj, base);
 }
 
 }  // namespace

@@ -621,6 +621,12 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
       state.phase = Phase::between_values;
     }
   };
+  // A decimal point or an exponent mark: remembered for a message should no digit follow.
+  auto take_mark = [&](Phase next) {
+    state.mark_column = column_of(p);
+    ++p;
+    state.phase = next;
+  };
 
   const unsigned char* slow_until = p;
   while (p < end && state.phase != Phase::ended) {
@@ -678,9 +684,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
             // an integer grid the point is then refused.
             if (begin_value<Cells>(state, out, column_of(p))) {
               if constexpr (Cells::decimals) {
-                state.mark_column = column_of(p);
-                ++p;
-                state.phase = Phase::in_fraction;
+                take_mark(Phase::in_fraction);
               } else {
                 refuse(c);
               }
@@ -699,9 +703,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
         if (byte_class == digit) {
           state.phase = Phase::in_digits;
         } else if (Cells::decimals && byte_class == point) {
-          state.mark_column = column_of(p);
-          ++p;
-          state.phase = Phase::in_fraction;
+          take_mark(Phase::in_fraction);
         } else if (ends_value(byte_class)) {
           stop(state, ErrorCode::sign_without_digits, state.value_column);
         } else {
@@ -735,13 +737,9 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
         if (ends_value(next_class)) {
           end_value_here();
         } else if (Cells::decimals && next_class == point) {
-          state.mark_column = column_of(p);
-          ++p;
-          state.phase = Phase::in_fraction;
+          take_mark(Phase::in_fraction);
         } else if (Cells::decimals && next_class == exponent_mark) {
-          state.mark_column = column_of(p);
-          ++p;
-          state.phase = Phase::after_exponent_mark;
+          take_mark(Phase::after_exponent_mark);
         } else {
           refuse(*p);
         }
@@ -760,9 +758,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
         } else if (ends_value(byte_class)) {
           end_value_here();
         } else if (byte_class == exponent_mark) {
-          state.mark_column = column_of(p);
-          ++p;
-          state.phase = Phase::after_exponent_mark;
+          take_mark(Phase::after_exponent_mark);
         } else {
           refuse(c);
         }
