@@ -3,13 +3,16 @@
 // Exit status: 0 when the conversion completed and every output is in place (or help or the
 // version was asked for), 1 when it failed, 2 when the command line is wrong.
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <new>
 #include <string>
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/forced_kernel.h"
 #include "cli/process_setup.h"
+#include "convert/cleanup_on_signal.h"
 #include "convert/run.h"
 
 namespace {
@@ -51,8 +54,15 @@ int run_command(int argc, char** argv) {
       break;
   }
   std::fflush(stdout);
+  const tavrix::cli::ForcedKernel forced = tavrix::cli::forced_kernel(std::getenv("TAVRIX_KERNEL"));
+  if (!forced.error.empty()) {
+    std::fputs((forced.error + "\r\n").c_str(), stderr);
+    return finish(1);
+  }
+  tavrix::RunSettings settings = command.settings;
+  settings.kernel = forced.kernel;
   const tavrix::Console console{stdout, stderr, tavrix::cli::is_terminal(stdout)};
-  const bool converted = tavrix::convert_grid(command.settings, console);
+  const bool converted = tavrix::convert_grid(settings, console);
   return finish(converted ? 0 : 1);
 }
 
@@ -63,10 +73,20 @@ void fail_with(const char* what) {
   for (const char* part : {"ERROR - ", what, "\r\n"}) std::fputs(part, stderr);
 }
 
+// std::terminate without an exception under way comes from a throw that found no memory for
+// its exception object: memory ran out before the run could even report it. The run's
+// temporaries go, and the one line says why.
+[[noreturn]] void end_out_of_memory() {
+  tavrix::cleanup_on_signal::remove_registered();
+  std::fputs("ERROR - Not enough memory\r\n", stderr);
+  std::_Exit(1);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   tavrix::cli::prepare_process();
+  std::set_terminate(end_out_of_memory);
   // Fully buffered even on a terminal: the run flushes its progress itself.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   try {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "scan_kernel.h"
 #include "settings.h"
 
 namespace tavrix {
@@ -22,6 +23,8 @@ struct CellFormat {
   // no-data cell; otherwise it is refused.
   bool empty_as_nodata = false;
   std::array<unsigned char, 4> nodata_cell{};  // the no-data value as a cell, in its first bytes
+  // How the scanner's fast path runs; every kernel gives the same cells.
+  ScanKernel kernel = fastest_scan_kernel();
 };
 
 // Writes an integer as a big-endian two's-complement cell of `bytes` bytes (2 or 4).

@@ -30,12 +30,16 @@ Registry& registry() {
   return instance;
 }
 
-BOOL WINAPI remove_on_control_event(DWORD) {
+void remove_paths_for_good() {
   Registry& list = registry();
   EnterCriticalSection(&list.lock);
   for (const std::string& path : list.paths) {
     if (!path.empty()) file_io::remove_file(path);
   }
+}
+
+BOOL WINAPI remove_on_control_event(DWORD) {
+  remove_paths_for_good();
   return FALSE;  // the default handler ends the process
 }
 #else
@@ -53,10 +57,14 @@ sigset_t caught_set() {
   return set;
 }
 
-extern "C" void remove_and_end(int signal) {
+void remove_paths_for_good() {
   for (std::atomic<const char*>& slot : registered) {
     if (const char* path = slot.load()) ::unlink(path);
   }
+}
+
+extern "C" void remove_and_end(int signal) {
+  remove_paths_for_good();
   struct sigaction default_action {};
   default_action.sa_handler = SIG_DFL;
   sigemptyset(&default_action.sa_mask);
@@ -136,5 +144,9 @@ Deferral::~Deferral() {
   pthread_sigmask(SIG_SETMASK, &saved_, nullptr);
 }
 #endif
+
+void remove_registered() {
+  remove_paths_for_good();
+}
 
 }  // namespace tavrix::cleanup_on_signal

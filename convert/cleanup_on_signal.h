@@ -24,6 +24,9 @@ int add(const std::string& path);
 // Unregisters the slot that add() returned; -1 is ignored.
 void remove(int slot);
 
+// Removes every registered path now, for an end that unwinds nothing (std::terminate).
+void remove_registered();
+
 // While one exists, on the thread that made it, the signals wait (on Windows, the control
 // handler waits): a step that must not be cut in half, such as putting the outputs in place,
 // finishes first. Threads started meanwhile keep the signals blocked for good, so that the

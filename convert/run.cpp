@@ -259,8 +259,9 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   }
 
   // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value.
-  const CellFormat format =
+  CellFormat format =
       cell_format_for(settings.cell_type, raster_nodata(settings, start), settings.empty_as_nodata);
+  format.kernel = settings.kernel.value_or(fastest_scan_kernel());
   ScanState scan = scan_state_for(format);
   if (start.grid_header) {
     // The header fixes the row length before the first row; lines count from the file's start.

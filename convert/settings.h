@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "scan_kernel.h"
+
 namespace tavrix {
 
 enum class CellType : std::uint8_t { int16, int32, float32 };
@@ -51,6 +53,8 @@ struct RunSettings {
   std::optional<std::string> prj_text;
 
   ConsoleMode console_mode = ConsoleMode::dots;
+  // The scanner kernel, forced by TAVRIX_KERNEL; else the fastest this processor runs.
+  std::optional<ScanKernel> kernel;
 };
 
 }  // namespace tavrix

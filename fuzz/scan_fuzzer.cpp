@@ -1,10 +1,9 @@
 // Differential fuzzing of the cell scanner against the reference scanner in tests/.
 //
-// The first byte of each input chooses the cell type and whether empty fields are no-data,
-// and seeds the sizes of the pieces that the rest is fed in, so that values, CR LF pairs and
-// the byte-order mark land across piece edges. Any disagreement,
-// a grid whose cell count is not columns x rows, or an error position outside the input
-// aborts.
+// The first byte of each input chooses the cell type, whether empty fields are no-data and the
+// scanner kernel, and seeds the sizes of the pieces that the rest is fed in, so that values, CR LF
+// pairs and the byte-order mark land across piece edges. Any disagreement, a grid whose cell count
+// is not columns x rows, or an error position outside the input aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -39,16 +38,21 @@ tavrix::reference::ScanResult scan_in_pieces(std::string_view input, std::uint8_
     random = random * 1103515245u + 12345u;
     return std::size_t{1} + (random >> 8) % largest;
   };
-  return tavrix::scan_with(format, input, pieces);
+  return tavrix::scan_with_kernel(format, input, pieces);
 }
 
 // The cell format from the seed's bits 0x30 (int16, int32, float32) and 0x08 (empty fields as
-// no-data).
+// no-data), and the scanner kernel from its bits 0x07, among those that run here: each kernel
+// gets its share of the run.
 tavrix::CellFormat format_for(std::uint8_t seed) {
   static constexpr tavrix::CellType types[] = {tavrix::CellType::int16, tavrix::CellType::int32,
                                                tavrix::CellType::float32,
                                                tavrix::CellType::float32};
-  return tavrix::cell_format_for(types[(seed >> 4) & 3], -9999, (seed & 0x08) != 0);
+  static const std::vector<tavrix::ScanKernel> kernels = tavrix::scan_kernels_here();
+  tavrix::CellFormat format =
+      tavrix::cell_format_for(types[(seed >> 4) & 3], -9999, (seed & 0x08) != 0);
+  format.kernel = kernels[(seed & 0x07) % kernels.size()];
+  return format;
 }
 
 bool same_error(const ConversionError& a, const ConversionError& b) {

@@ -1,11 +1,11 @@
-// The vector classifier of 64-byte blocks against the portable one, byte by byte: every byte
-// value in every position, and random blocks of the bytes grids are made of.
+// Each kernel's classifier of 64-byte blocks against a byte-by-byte one: every byte value in
+// every position, and random blocks of the bytes grids are made of.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <random>
 
-#include "convert/block_classes.h"
+#include "convert/kernel_entries.h"
 
 namespace tavrix {
 namespace {
@@ -23,7 +23,7 @@ void expect_same(const BlockMasks& a, const BlockMasks& b) {
 TEST(BlockClasses, PortableClassifierKnowsEveryByte) {
   std::array<unsigned char, block_size> block{};
   for (int i = 0; i < block_size; ++i) block[i] = "1,-2\t+3 \r\n;x"[i % 12];
-  const BlockMasks masks = classify_block_portable<false>(block.data());
+  const BlockMasks masks = classify_block_portable(block.data(), false);
   // Positions of "1,-2\t+3 \r\n;x" repeat every 12 bytes; check the first round.
   EXPECT_EQ(masks.digits & 0xFFF, 0b000001001001u);
   EXPECT_EQ(masks.signs & 0xFFF, 0b000000100100u);
@@ -38,24 +38,53 @@ TEST(BlockClasses, PortableClassifierKnowsEveryByte) {
 TEST(BlockClasses, DecimalsAreValueBytesOnlyForFloats) {
   std::array<unsigned char, block_size> block{};
   for (int i = 0; i < block_size; ++i) block[i] = "1.5e-3,E "[i % 9];
-  const BlockMasks integers = classify_block_portable<false>(block.data());
-  const BlockMasks floats = classify_block_portable<true>(block.data());
+  const BlockMasks integers = classify_block_portable(block.data(), false);
+  const BlockMasks floats = classify_block_portable(block.data(), true);
   EXPECT_EQ(integers.others & 0x1FF, 0b010001010u);
   EXPECT_EQ(floats.others & 0x1FF, 0u);
   EXPECT_EQ(floats.value_bytes & 0x1FF, 0b010111111u);
 }
 
-#if defined(__SSE2__)
-TEST(BlockClasses, VectorClassifierAgreesWithPortable) {
+// The masks as the grammar defines them, one byte at a time.
+BlockMasks classify_bytewise(const unsigned char* p, bool decimals) {
+  BlockMasks masks{};
+  for (int i = 0; i < block_size; ++i) {
+    const std::uint64_t bit = std::uint64_t{1} << i;
+    const unsigned char c = p[i];
+    if (c >= '0' && c <= '9') {
+      masks.digits |= bit;
+      masks.value_bytes |= bit;
+    } else if (c == '-' || c == '+') {
+      masks.signs |= bit;
+      masks.value_bytes |= bit;
+    } else if (decimals && (c == '.' || c == 'e' || c == 'E')) {
+      masks.value_bytes |= bit;
+    } else if (c == '\n') {
+      masks.line_feeds |= bit;
+    } else if (c == '\r') {
+      masks.carriage_returns |= bit;
+    } else if (c == ',') {
+      masks.commas |= bit;
+    } else if (c != ' ' && c != '\t') {
+      masks.others |= bit;
+    }
+  }
+  return masks;
+}
+
+class EveryKernel : public testing::TestWithParam<ScanKernel> {};
+
+TEST_P(EveryKernel, ClassifiesAsTheGrammarDoes) {
+  const ScanKernel kernel = GetParam();
   std::array<unsigned char, block_size> block{};
   for (int value = 0; value < 256; ++value) {
     for (int position = 0; position < block_size; ++position) {
       block.fill('7');
       block[position] = static_cast<unsigned char>(value);
-      expect_same(classify_block_sse2<false>(block.data()),
-                  classify_block_portable<false>(block.data()));
-      expect_same(classify_block_sse2<true>(block.data()),
-                  classify_block_portable<true>(block.data()));
+      for (const bool decimals : {false, true}) {
+        expect_same(classify_block_with(kernel, block.data(), decimals),
+                    classify_bytewise(block.data(), decimals));
+      }
     }
   }
   std::mt19937 random(11);
@@ -66,13 +95,17 @@ TEST(BlockClasses, VectorClassifierAgreesWithPortable) {
                  ? static_cast<unsigned char>(random())
                  : static_cast<unsigned char>(alphabet[random() % (sizeof alphabet - 1)]);
     }
-    expect_same(classify_block_sse2<false>(block.data()),
-                classify_block_portable<false>(block.data()));
-    expect_same(classify_block_sse2<true>(block.data()),
-                classify_block_portable<true>(block.data()));
+    for (const bool decimals : {false, true}) {
+      expect_same(classify_block_with(kernel, block.data(), decimals),
+                  classify_bytewise(block.data(), decimals));
+    }
   }
 }
-#endif
+
+INSTANTIATE_TEST_SUITE_P(Kernels, EveryKernel, testing::ValuesIn(scan_kernels_here()),
+                         [](const testing::TestParamInfo<ScanKernel>& info) {
+                           return std::string(scan_kernel_name(info.param));
+                         });
 
 }  // namespace
 }  // namespace tavrix

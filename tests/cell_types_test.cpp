@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "convert/float_text.h"
-#include "piecewise_scan.h"
+#include "every_kernel_scan.h"
 #include "reference_scanner.h"
 
 namespace tavrix {

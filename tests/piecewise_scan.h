@@ -18,9 +18,9 @@ inline std::vector<std::size_t> piece_sizes_for(const std::string& input) {
   return {1, 2, 3, 7, input.size() + 1};
 }
 
-// Scans `input` with the given pieces, collecting every cell written.
-inline reference::ScanResult scan_with(const CellFormat& format, std::string_view input,
-                                       const InMemoryPieces& pieces) {
+// Scans `input` with the given pieces and the format's kernel, collecting every cell written.
+inline reference::ScanResult scan_with_kernel(const CellFormat& format, std::string_view input,
+                                              const InMemoryPieces& pieces) {
   reference::ScanResult result;
   result.type = format.type;
   const ScanState state =
@@ -32,23 +32,6 @@ inline reference::ScanResult scan_with(const CellFormat& format, std::string_vie
   result.rows = state.rows;
   result.error = state.error;
   return result;
-}
-
-// Scans `input` in pieces of `piece_size` bytes; from `split` on, if given, all that is left
-// as one piece. With `cut_share` of 0 or more, pieces are cut for two parts as the run cuts
-// them for two threads.
-inline reference::ScanResult scan_in_pieces(const std::string& input, std::size_t piece_size,
-                                            std::size_t split = std::string::npos,
-                                            const CellFormat& format = {}, int cut_share = -1) {
-  std::size_t at = 0;
-  InMemoryPieces pieces;
-  pieces.cut_share = cut_share;
-  pieces.next_size = [&] {
-    const std::size_t size = at >= split ? input.size() - at : piece_size;
-    at += size;
-    return std::max<std::size_t>(size, 1);
-  };
-  return scan_with(format, input, pieces);
 }
 
 }  // namespace tavrix

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "piecewise_scan.h"
+#include "every_kernel_scan.h"
 #include "reference_scanner.h"
 
 namespace tavrix {

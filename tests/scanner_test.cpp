@@ -8,7 +8,7 @@
 
 #include "convert/conversion_error.h"
 #include "convert/scanner.h"
-#include "piecewise_scan.h"
+#include "every_kernel_scan.h"
 #include "reference_scanner.h"
 
 namespace tavrix {

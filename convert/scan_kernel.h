@@ -1,0 +1,37 @@
+// The scanner's fast path comes in kernels, one per instruction set: each classifies the input
+// 64 bytes at a time, and the wider ones also convert a block's values together. Every kernel
+// writes the same cells and reports the same faults as the byte-by-byte state machine, which
+// takes every byte a kernel does not. The fastest kernel this processor runs is chosen once, at
+// start-up; TAVRIX_KERNEL may force another one for tests and benchmarks.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+namespace tavrix {
+
+enum class ScanKernel : std::uint8_t {
+  portable,  // any processor: 64-bit words, loops that compilers vectorize
+  sse2,      // every x86-64 processor
+  avx2,      // AVX2 with BMI1 and BMI2
+  avx512,    // AVX-512 F, BW, VL, CD, VBMI and VBMI2 with BMI1 and BMI2
+};
+
+// The kernel's name as TAVRIX_KERNEL spells it.
+std::string_view scan_kernel_name(ScanKernel kernel);
+
+// The kernel of that name, if there is one.
+std::optional<ScanKernel> scan_kernel_named(std::string_view name);
+
+// Whether this build has the kernel and this processor (and its operating system) runs it.
+bool scan_kernel_runs_here(ScanKernel kernel);
+
+// Every kernel that runs here, slowest first.
+std::vector<ScanKernel> scan_kernels_here();
+
+// The fastest kernel that runs here, found once.
+ScanKernel fastest_scan_kernel();
+
+}  // namespace tavrix
