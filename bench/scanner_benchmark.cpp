@@ -1,5 +1,6 @@
 // The scanner alone over grids held in memory, in the pieces the conversion run reads:
-// bytes and cells per second for the shapes of input that matter.
+// bytes and cells per second for the shapes of input that matter, with each scanner kernel
+// that runs here (--benchmark_filter=/avx2 picks one).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "convert/scanner.h"
 
@@ -20,6 +22,7 @@ struct GridShape {
   int leading_zeros;
   tavrix::CellType type = tavrix::CellType::int16;
   int fraction_digits = 0;  // the values are divided by 10 to this power, written with a point
+  int width = 0;            // each value's digits padded with zeros to this many
 };
 
 constexpr long long benchmark_rows = 1000;
@@ -41,6 +44,9 @@ std::string make_grid(const GridShape& shape) {
       if (value < 0) grid += '-';
       grid.append(static_cast<std::size_t>(shape.leading_zeros), '0');
       std::string digits = std::to_string(value < 0 ? -value : value);
+      if (digits.size() < static_cast<std::size_t>(shape.width)) {
+        digits = std::string(static_cast<std::size_t>(shape.width) - digits.size(), '0') + digits;
+      }
       if (shape.fraction_digits > 0) {
         const auto point = static_cast<std::size_t>(shape.fraction_digits);
         // Built anew rather than by insert(), in which GCC 12 sees an impossible overflow.
@@ -70,9 +76,10 @@ long long scan_grid(const std::string& grid, const tavrix::CellFormat& format,
   return state.error.code == tavrix::ErrorCode::success ? count : -1;
 }
 
-void scan(benchmark::State& state, GridShape shape) {
+void scan(benchmark::State& state, GridShape shape, tavrix::ScanKernel kernel) {
   const std::string grid = make_grid(shape);
-  const tavrix::CellFormat format = tavrix::cell_format_for(shape.type, -9999, false);
+  tavrix::CellFormat format = tavrix::cell_format_for(shape.type, -9999, false);
+  format.kernel = kernel;
   const auto cells =
       std::make_unique<unsigned char[]>(static_cast<std::size_t>(tavrix::cell_bytes(shape.type)) *
                                         (tavrix::max_cells_for(format, piece_size) + 2));
@@ -88,31 +95,37 @@ void scan(benchmark::State& state, GridShape shape) {
 
 }  // namespace
 
-BENCHMARK_CAPTURE(scan, short_values_commas, GridShape{-500, 3999, ",", "\n", 0})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan, long_values_commas, GridShape{-32768, 32767, ",", "\n", 0})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan, short_values_crlf, GridShape{-500, 3999, ",", "\r\n", 0})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan, short_values_tabs, GridShape{-500, 3999, "\t", "\n", 0})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan, single_digits_spaces, GridShape{0, 9, " ", "\n", 0})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan, many_leading_zeros, GridShape{0, 999, ",", "\n", 6})
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_CAPTURE(scan, int32_short_values_commas,
-                  GridShape{-500, 3999, ",", "\n", 0, tavrix::CellType::int32})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan, int32_long_values_commas,
-                  GridShape{-2000000000, 2000000000, ",", "\n", 0, tavrix::CellType::int32})
-    ->Unit(benchmark::kMillisecond);
-// Values like 1234.56, as a DEM in metres with centimetres has them.
-BENCHMARK_CAPTURE(scan, float32_fixed_point_commas,
-                  GridShape{-50000, 399999, ",", "\n", 0, tavrix::CellType::float32, 2})
-    ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(scan, float32_exponents_commas,
-                  GridShape{-50000, 399999, "e-2,", "e-2\n", 0, tavrix::CellType::float32})
-    ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();
+// Every shape with every kernel that runs here, named <shape>/<kernel>.
+int main(int argc, char** argv) {
+  using tavrix::CellType;
+  const std::pair<const char*, GridShape> shapes[] = {
+      {"short_values_commas", {-500, 3999, ",", "\n", 0}},
+      {"long_values_commas", {-32768, 32767, ",", "\n", 0}},
+      {"short_values_crlf", {-500, 3999, ",", "\r\n", 0}},
+      {"short_values_lone_cr", {-500, 3999, ",", "\r", 0}},
+      {"short_values_tabs", {-500, 3999, "\t", "\n", 0}},
+      {"single_digits_spaces", {0, 9, " ", "\n", 0}},
+      // Zero-padded to a fixed width, as some exporters write: 000123.
+      {"zero_padded_6_digits", {0, 3999, ",", "\n", 0, CellType::int16, 0, 6}},
+      {"zero_padded_8_digits", {0, 3999, ",", "\n", 0, CellType::int16, 0, 8}},
+      {"many_leading_zeros", {0, 999, ",", "\n", 6}},
+      {"int32_short_values_commas", {-500, 3999, ",", "\n", 0, CellType::int32}},
+      {"int32_long_values_commas", {-2000000000, 2000000000, ",", "\n", 0, CellType::int32}},
+      // Values like 1234.56, as a DEM in metres with centimetres has them.
+      {"float32_fixed_point_commas", {-50000, 399999, ",", "\n", 0, CellType::float32, 2}},
+      {"float32_exponents_commas", {-50000, 399999, "e-2,", "e-2\n", 0, CellType::float32}},
+  };
+  for (const auto& [name, shape] : shapes) {
+    for (const tavrix::ScanKernel kernel : tavrix::scan_kernels_here()) {
+      const std::string full_name =
+          std::string(name) + "/" + std::string(tavrix::scan_kernel_name(kernel));
+      benchmark::RegisterBenchmark(full_name.c_str(), scan, shape, kernel)
+          ->Unit(benchmark::kMillisecond);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
