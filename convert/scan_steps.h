@@ -17,6 +17,7 @@
 // are compiled for every processor whatever instruction set the includer asks for.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -131,14 +132,33 @@ std::uint64_t load_word(const unsigned char* p) {
 // times ten, to the byte above it. Both are one multiplication modulo 2^64. Each byte is below
 // ten and each sum below 100, so nothing carries from byte to byte. Shifted down by eight,
 // bytes 2, 4 and 6 hold the digit pairs in order (the first pair a single digit at most).
-constexpr std::array<std::uint64_t, 64> make_digit_alignment() {
-  std::array<std::uint64_t, 64> factors{};
+constexpr std::array<std::uint64_t, 48> make_digit_alignment() {
+  std::array<std::uint64_t, 48> factors{};
   for (unsigned length = 1; length <= 5; ++length) {
     factors[8 * length + 7] = (std::uint64_t{1} << (8 * (8 - length))) * (10 * 256 + 1);
   }
   return factors;
 }
-constexpr std::array<std::uint64_t, 64> digit_alignment = make_digit_alignment();
+constexpr std::array<std::uint64_t, 48> digit_alignment = make_digit_alignment();
+
+// How many bytes of a word, each less '0', are digits before the first that is not (8 when
+// all are). Borrows and carries only travel towards later bytes, so every byte up to the
+// first non-digit is tested exactly.
+inline int leading_digits(std::uint64_t word) {
+  const std::uint64_t non_digits = (word | (word + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
+  return non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+}
+
+// The number that the first `count` (at most 8) bytes of a word of digits less '0' spell.
+// Moved to the top of the word they are led by zeros; then pairs, fours and the eight are
+// summed with one multiplication each: no sum carries into the next byte, pair or four.
+inline std::uint32_t digits_value(std::uint64_t word, int count) {
+  if (count == 0) return 0;
+  std::uint64_t v = word << (8 * (8 - count));
+  v = v * (10 * 256 + 1) >> 8;
+  v = (v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1) >> 16;
+  return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1) >> 32);
+}
 
 // The error for an integer outside the cell type's range.
 bool integer_out_of_range(ScanState& state) {
@@ -167,42 +187,56 @@ struct IntegerCells {
   }
 };
 
-// int16 keeps to values of up to five digits in its fast path, each read with one word load
-// and two multiplications; the block as a whole is checked against the grammar first, so that
-// parsing one value never waits for the one before.
+// int16 keeps to values of up to eight digits in its fast path (a value in range has at most
+// five, after any leading zeros), each read with one word load and three multiplications; the
+// block as a whole is checked against the grammar first, so that parsing one value never waits
+// for the one before.
 struct Int16Cells : IntegerCells<CellType::int16, 32767> {
-  // A sign only at a value's start and followed by a digit, no run of six digits, a value
-  // running on into the next block ending there within five digits in a separator or line end.
+  static constexpr int fast_digits = 8;
+
+  // A sign only at a value's start and followed by a digit, no run of nine digits, a value
+  // running on into the next block ending there within eight digits in a separator or line end.
   static std::uint64_t block_faults(const BlockMasks& block, const BlockMasks& next,
                                     std::uint64_t value_starts) {
     const std::uint64_t digit_follows = block.digits >> 1 | next.digits << 63;
     std::uint64_t faults = block.signs & ~(value_starts & digit_follows);
-    // Runs of two, then four, then six digits: only the next block's first five bytes matter,
-    // and for them its own runs of two are exact.
+    // Runs of two, four, eight, then nine digits: only the next block's first eight bytes
+    // matter, and for them its own runs are exact.
     const std::uint64_t next_pairs = next.digits & next.digits >> 1;
-    const std::uint64_t pairs = block.digits & (block.digits >> 1 | next.digits << 63);
+    const std::uint64_t next_fours = next_pairs & next_pairs >> 2;
+    const std::uint64_t pairs = block.digits & digit_follows;
     const std::uint64_t fours = pairs & (pairs >> 2 | next_pairs << 62);
-    faults |= fours & (pairs >> 4 | next_pairs << 60);
+    const std::uint64_t eights = fours & (fours >> 4 | next_fours << 60);
+    faults |= eights & (block.digits >> 8 | next.digits << 56);
     if (block.value_bytes >> 63) {
       const int tail = std::countr_zero(~next.digits);
-      faults |= tail > 5 ? 1 : ((next.signs | next.others) >> tail) & 1;
+      faults |= tail > fast_digits ? 1 : ((next.signs | next.others) >> tail) & 1;
     }
     return faults;
   }
 
   // Writes the value starting at byte i of the block at p; false for a value that is out of
-  // range (or "-0"), which the state machine is to read instead.
+  // range, which the state machine is to read instead.
   static bool parse_fast(const BlockMasks& block, const unsigned char* p, int i,
                          unsigned char*& out) {
     const unsigned negative = p[i] == '-';
     // Each byte less '0'; a byte is a digit when that is below 10. Borrows and carries only
     // travel towards later bytes, so every byte before the first non-digit is exact. The
-    // checks above leave one to five digits here, then a non-digit.
-    const std::uint64_t digits =
-        load_word(p + i + ((block.signs >> i) & 1)) - 0x3030303030303030ULL;
+    // checks above leave one to eight digits here, then a non-digit.
+    std::uint64_t digits = load_word(p + i + ((block.signs >> i) & 1)) - 0x3030303030303030ULL;
     const std::uint64_t non_digits =
         (digits | (digits + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-    const std::uint64_t pairs = digits * digit_alignment[std::countr_zero(non_digits)] >> 8;
+    // Eight digits leave no marker in the word: theirs would stand at bit 71.
+    int marker = std::countr_zero(non_digits) | 7;
+    if (marker >= 48) {
+      // Six to eight digits: leading zeros (bytes of 0) are dropped, all but the last digit's,
+      // and at most five digits are left of a value in range.
+      const int zero_bits = std::min(std::countr_zero(digits), marker - 15) & ~7;
+      marker -= zero_bits;
+      digits >>= zero_bits;
+      if (marker >= 48) return false;
+    }
+    const std::uint64_t pairs = digits * digit_alignment[static_cast<std::size_t>(marker)] >> 8;
     // One multiplication weighs the pairs in bytes 2, 4 and 6 by 10000, 100 and 1 and sums
     // them in bits 32 to 48, where nothing else lands: the other products fall below bit 32
     // or are even multiples of 2^48.
@@ -210,7 +244,7 @@ struct Int16Cells : IntegerCells<CellType::int16, 32767> {
         (((pairs >> 16) & 0x000000FF00FF00FFULL) * ((10000ULL << 32) + (100ULL << 16) + 1) >> 32) &
         0x1FFFF;
     const auto magnitude = static_cast<std::uint32_t>(value);
-    if (magnitude - negative > 32767) return false;
+    if (magnitude > 32767 + negative) return false;
     write_integer_cell<2>(out, magnitude, negative);
     return true;
   }
@@ -330,26 +364,6 @@ struct Float32Cells {
 
   static constexpr std::uint32_t integer_powers_of_ten[fast_digits + 1] = {
       1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-
-  // How many bytes of a word, each less '0', are digits before the first that is not (8 when
-  // all are). Borrows and carries only travel towards later bytes, so every byte up to the
-  // first non-digit is tested exactly.
-  static int leading_digits(std::uint64_t word) {
-    const std::uint64_t non_digits =
-        (word | (word + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-    return non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
-  }
-
-  // The number that the first `count` (at most 7) bytes of a word of digits less '0' spell.
-  // Moved to the top of the word they are led by zeros; then pairs, fours and the eight are
-  // summed with one multiplication each.
-  static std::uint32_t digits_value(std::uint64_t word, int count) {
-    if (count == 0) return 0;
-    std::uint64_t v = word << (8 * (8 - count));
-    v = v * (10 * 256 + 1) >> 8;
-    v = (v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1) >> 16;
-    return static_cast<std::uint32_t>((v & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1) >> 32);
-  }
 };
 
 // Writes one no-data cell for an empty field.

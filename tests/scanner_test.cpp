@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "convert/conversion_error.h"
@@ -27,6 +28,28 @@ struct Grid {
 // Test names come from the row names; print those rather than raw bytes.
 void PrintTo(const Grid& row, std::ostream* out) {
   *out << row.name;
+}
+
+// Rows long enough for the block-wise fast path, of values zero-padded to six, seven, eight and
+// nine digits (the fast path reads up to eight), landing at every offset of a 64-byte block.
+Grid zero_padded_grid() {
+  const std::pair<const char*, double> values[] = {
+      {"00032767", 32767}, {"-00032768", -32768}, {"000001", 1},      {"0000000", 0},
+      {"00000000", 0},     {"-00000000", 0},      {"+0001234", 1234}, {"000000009", 9},
+      {"-0000001", -1},    {"0000017", 17}};
+  Grid grid{"zero_padded_up_to_nine_digits", "", {}, 0, 0};
+  for (int row = 0; row < 13; ++row) {
+    for (int column = 0; column < 30; ++column) {
+      const auto& [text, value] = values[(row + column) % 10];
+      if (column > 0) grid.input += ",";
+      grid.input += text;
+      grid.cells.push_back(value);
+    }
+    grid.input += "\n";
+  }
+  grid.columns = 30;
+  grid.rows = 13;
+  return grid;
 }
 
 const Grid grids[] = {
@@ -54,6 +77,7 @@ const Grid grids[] = {
      {1, 2},
      2,
      1},
+    zero_padded_grid(),
 };
 
 class ScannerGrid : public testing::TestWithParam<Grid> {};
@@ -77,6 +101,13 @@ TEST_P(ScannerGrid, ConvertsInAnyPieces) {
 
 INSTANTIATE_TEST_SUITE_P(Grids, ScannerGrid, testing::ValuesIn(grids),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A line of 100 values of 1, then `rest` at column 201: long enough for the block-wise fast path.
+std::string ones_then(const std::string& rest) {
+  std::string line;
+  for (int i = 0; i < 100; ++i) line += "1,";
+  return line + rest;
+}
 
 struct Fault {
   const char* name;
@@ -148,6 +179,8 @@ const Fault faults[] = {
      "in.csv: line 1, column 3: value 32768 is outside -32768..32767"},
     {"just_below_range", "1\n-32769", ErrorCode::value_out_of_range, 2, 1,
      "in.csv: line 2, column 1: value -32769 is outside -32768..32767"},
+    {"eight_digits_just_above_range", ones_then("00032768,1"), ErrorCode::value_out_of_range, 1,
+     201, "in.csv: line 1, column 201: value 32768 is outside -32768..32767"},
     {"huge_value", "1,-123456789012345678901234567890", ErrorCode::value_out_of_range, 1, 3,
      "in.csv: line 1, column 3: value -123456789012345678... is outside -32768..32767"},
     {"empty_field", "1,,2\n", ErrorCode::empty_value, 1, 3,
