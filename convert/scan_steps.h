@@ -187,32 +187,53 @@ struct IntegerCells {
   }
 };
 
+// The bits of `digits` (a block's digits) at which a run of at least `length` digits starts
+// (length 2 to 16), `next_digits` continuing the runs past the block. Runs are doubled up, then
+// the rest added: only the next block's first `length` bytes matter, and for them its own runs
+// are exact.
+template <int length>
+inline std::uint64_t digit_runs(std::uint64_t digits, std::uint64_t next_digits) {
+  std::uint64_t runs = digits;
+  std::uint64_t next_runs = next_digits;
+  int have = 1;
+  for (; have * 2 <= length; have *= 2) {
+    runs &= runs >> have | next_runs << (64 - have);
+    next_runs &= next_runs >> have;
+  }
+  if (have < length) {
+    const int rest = length - have;
+    runs &= runs >> rest | next_runs << (64 - rest);
+  }
+  return runs;
+}
+
+// The grammar checks of a block of integers for their fast path, which reads values of up to
+// `fast_digits` digits: a sign only at a value's start and followed by a digit, no run of more
+// digits, a value running on into the next block ending there within that many digits, in a
+// separator or line end.
+template <int fast_digits>
+inline std::uint64_t integer_block_faults(const BlockMasks& block, const BlockMasks& next,
+                                          std::uint64_t value_starts) {
+  const std::uint64_t digit_follows = block.digits >> 1 | next.digits << 63;
+  std::uint64_t faults = block.signs & ~(value_starts & digit_follows);
+  faults |= digit_runs<fast_digits + 1>(block.digits, next.digits);
+  if (block.value_bytes >> 63) {
+    const int tail = std::countr_zero(~next.digits);
+    faults |= tail > fast_digits ? 1 : ((next.signs | next.others) >> tail) & 1;
+  }
+  return faults;
+}
+
 // int16 keeps to values of up to eight digits in its fast path (a value in range has at most
-// five, after any leading zeros), each read with one word load and three multiplications; the
+// five, after any leading zeros), each read with one word load and two multiplications; the
 // block as a whole is checked against the grammar first, so that parsing one value never waits
 // for the one before.
 struct Int16Cells : IntegerCells<CellType::int16, 32767> {
   static constexpr int fast_digits = 8;
 
-  // A sign only at a value's start and followed by a digit, no run of nine digits, a value
-  // running on into the next block ending there within eight digits in a separator or line end.
   static std::uint64_t block_faults(const BlockMasks& block, const BlockMasks& next,
                                     std::uint64_t value_starts) {
-    const std::uint64_t digit_follows = block.digits >> 1 | next.digits << 63;
-    std::uint64_t faults = block.signs & ~(value_starts & digit_follows);
-    // Runs of two, four, eight, then nine digits: only the next block's first eight bytes
-    // matter, and for them its own runs are exact.
-    const std::uint64_t next_pairs = next.digits & next.digits >> 1;
-    const std::uint64_t next_fours = next_pairs & next_pairs >> 2;
-    const std::uint64_t pairs = block.digits & digit_follows;
-    const std::uint64_t fours = pairs & (pairs >> 2 | next_pairs << 62);
-    const std::uint64_t eights = fours & (fours >> 4 | next_fours << 60);
-    faults |= eights & (block.digits >> 8 | next.digits << 56);
-    if (block.value_bytes >> 63) {
-      const int tail = std::countr_zero(~next.digits);
-      faults |= tail > fast_digits ? 1 : ((next.signs | next.others) >> tail) & 1;
-    }
-    return faults;
+    return integer_block_faults<fast_digits>(block, next, value_starts);
   }
 
   // Writes the value starting at byte i of the block at p; false for a value that is out of
@@ -255,24 +276,34 @@ inline bool ends_value_fast(unsigned char c) {
   return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// int32 reads each value in the fast path byte by byte: the value alone is checked.
+// int32 keeps to values of up to ten digits in its fast path (the most a value in range has,
+// unless led by zeros), each read with one or two word loads; the block is checked as int16's.
 struct Int32Cells : IntegerCells<CellType::int32, 2147483647> {
-  static std::uint64_t block_faults(const BlockMasks&, const BlockMasks&, std::uint64_t) {
-    return 0;
+  static constexpr int fast_digits = 10;
+
+  static std::uint64_t block_faults(const BlockMasks& block, const BlockMasks& next,
+                                    std::uint64_t value_starts) {
+    return integer_block_faults<fast_digits>(block, next, value_starts);
   }
 
-  // At most a sign, eleven digits and the byte after them are read: within the next block.
-  static bool parse_fast(const BlockMasks&, const unsigned char* p, int i, unsigned char*& out) {
-    const unsigned char* q = p + i;
-    const unsigned negative = *q == '-';
-    q += *q == '-' || *q == '+';
-    const unsigned char* const first = q;
-    std::uint64_t magnitude = 0;
-    while (static_cast<unsigned>(*q - '0') <= 9 && q - first <= 10) {
-      magnitude = magnitude * 10 + static_cast<unsigned>(*q - '0');
-      ++q;
+  // Writes the value starting at byte i of the block at p; false for a value that is out of
+  // range, which the state machine is to read instead. At most a sign and sixteen bytes are
+  // read: within the next block.
+  static bool parse_fast(const BlockMasks& block, const unsigned char* p, int i,
+                         unsigned char*& out) {
+    const unsigned negative = p[i] == '-';
+    const unsigned char* const first = p + i + ((block.signs >> i) & 1);
+    const std::uint64_t head = load_word(first) - 0x3030303030303030ULL;
+    const int head_digits = leading_digits(head);
+    std::uint64_t magnitude = digits_value(head, head_digits);
+    if (head_digits == 8) {
+      const std::uint64_t tail = load_word(first + 8) - 0x3030303030303030ULL;
+      const int tail_digits = leading_digits(tail);  // at most two, by the checks above
+      magnitude = magnitude * (tail_digits == 0   ? 1
+                               : tail_digits == 1 ? 10
+                                                  : 100) +
+                  digits_value(tail, tail_digits);
     }
-    if (q == first || q - first > 10 || !ends_value_fast(*q)) return false;
     if (magnitude > 2147483647U + negative) return false;
     write_integer_cell<4>(out, static_cast<std::uint32_t>(magnitude), negative);
     return true;
