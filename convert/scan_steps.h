@@ -9,9 +9,14 @@
 //     the 64 bytes at p by kind (see BlockMasks);
 //   template <class Cells> static bool convert_values(const BlockMasks& block,
 //       const unsigned char* p, std::uint64_t value_starts, unsigned char* out);
-//     writes the cells of every value starting at a bit of value_starts in the checked block
-//     at p (p + 128 readable) and returns true, or returns false, having written anything to
-//     out, for a block whose values the kernel leaves to the value-at-a-time fast path.
+//     writes the cells of every value starting at a bit of value_starts in the block at p, in
+//     order, Cells::bytes each, and returns true; or returns false, having written anything
+//     within those cells' room, for a block whose values it leaves to Cells::parse_fast, one
+//     at a time (which hands a value out of range to the state machine). The block passed
+//     its checks: it holds only values, separators and line ends; for the integer cells
+//     (Cells::fast_digits), each value is an optional sign and 1 to fast_digits digits, ended
+//     by a separator or line end, in this block or the next; the bytes from p to p + 128 may
+//     be read. A value that ran on from the previous block is not in value_starts.
 //
 // The file that includes this one includes the standard headers it uses first, so that they
 // are compiled for every processor whatever instruction set the includer asks for.
