@@ -1,6 +1,6 @@
-// The portable kernel, for every processor: each 64-byte block is classified eight bytes at a
-// time in 64-bit words, with exact per-byte comparisons that need no vector instructions (and
-// that compilers may vectorize), and its values are parsed one at a time.
+// The portable kernel, for every processor GCC or Clang compiles for: each 64-byte block is
+// classified 16 bytes at a time in the compiler's generic vectors, and its values are parsed
+// one at a time.
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -15,55 +15,50 @@
 namespace tavrix {
 namespace {
 
-constexpr std::uint64_t each_byte = 0x0101010101010101ULL;
-constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
-constexpr std::uint64_t low_bits = 0x7F7F7F7F7F7F7F7FULL;
+// Sixteen bytes, and the same register as two 64-bit words: the compiler's generic vectors,
+// which each processor's compiler turns into its own vector instructions (SSE2, NEON, ...), or
+// into word-at-a-time code where it has none.
+typedef unsigned char Bytes16 __attribute__((vector_size(16)));
+typedef std::uint64_t Words2 __attribute__((vector_size(16)));
 
-// Bit 7 set in each byte of `word` that equals `byte`, and only there: the low seven bits of a
-// byte that differs from it add up past 0x7F without carrying into the next byte.
-constexpr std::uint64_t bytes_equal(std::uint64_t word, unsigned char byte) {
-  const std::uint64_t differences = word ^ (each_byte * byte);
-  return ~(((differences & low_bits) + low_bits) | differences) & high_bits;
-}
-
-// Bit 7 set in each byte of `word` that is at most `limit` (below 0x80), and only there.
-constexpr std::uint64_t bytes_at_most(std::uint64_t word, unsigned char limit) {
-  return ((each_byte * (0x80U + limit)) - (word & low_bits)) & ~word & high_bits;
-}
-
-// The eight bit-7 flags of a word, as the eight low bits of a number, the first byte's lowest:
-// one multiplication moves each byte's flag to its own bit of the top byte without carries.
-constexpr std::uint64_t gather_flags(std::uint64_t flags) {
-  return ((flags >> 7) * 0x0102040810204080ULL) >> 56;
+// One bit per byte of `flags` (each byte 0 or 0xFF), the first byte's lowest: each byte keeps
+// the bit of its place within its 8-byte half, then each half's bytes are or-ed together.
+inline std::uint64_t flag_bits(Bytes16 flags) {
+  const Bytes16 places = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+  Words2 halves = reinterpret_cast<Words2>(flags & places);
+  halves |= halves >> 32;
+  halves |= halves >> 16;
+  halves |= halves >> 8;
+  return (halves[0] & 0xFF) | (halves[1] & 0xFF) << 8;
 }
 
 struct PortableKernel {
   template <bool decimals>
   static BlockMasks classify(const unsigned char* p) {
     BlockMasks masks{};
-    for (int part = 0; part < block_size / 8; ++part) {
-      const std::uint64_t word = load_word(p + 8 * part);
-      const std::uint64_t digits = bytes_at_most(word ^ (each_byte * '0'), 9);
-      const std::uint64_t signs = bytes_equal(word, '-') | bytes_equal(word, '+');
-      const std::uint64_t line_feeds = bytes_equal(word, '\n');
-      const std::uint64_t carriage_returns = bytes_equal(word, '\r');
-      const std::uint64_t commas = bytes_equal(word, ',');
-      std::uint64_t value_bytes = digits | signs;
+    std::uint64_t blanks = 0;
+    for (int part = 0; part < block_size / 16; ++part) {
+      Bytes16 bytes;
+      std::memcpy(&bytes, p + 16 * part, sizeof bytes);
+      const auto equal = [&](unsigned char c) { return reinterpret_cast<Bytes16>(bytes == c); };
+      const Bytes16 digits = reinterpret_cast<Bytes16>(static_cast<Bytes16>(bytes - '0') <= 9);
+      const Bytes16 signs = equal('-') | equal('+');
+      Bytes16 value_bytes = digits | signs;
       if constexpr (decimals) {
         // 'e' and 'E' differ in one bit only.
-        value_bytes |= bytes_equal(word, '.') | bytes_equal(word | each_byte * 0x20, 'e');
+        value_bytes |= equal('.') | reinterpret_cast<Bytes16>((bytes | 0x20) == 'e');
       }
-      const std::uint64_t known = value_bytes | line_feeds | carriage_returns | commas |
-                                  bytes_equal(word, ' ') | bytes_equal(word, '\t');
-      const int shift = 8 * part;
-      masks.line_feeds |= gather_flags(line_feeds) << shift;
-      masks.carriage_returns |= gather_flags(carriage_returns) << shift;
-      masks.digits |= gather_flags(digits) << shift;
-      masks.value_bytes |= gather_flags(value_bytes) << shift;
-      masks.signs |= gather_flags(signs) << shift;
-      masks.commas |= gather_flags(commas) << shift;
-      masks.others |= gather_flags(~known & high_bits) << shift;
+      const int shift = 16 * part;
+      masks.line_feeds |= flag_bits(equal('\n')) << shift;
+      masks.carriage_returns |= flag_bits(equal('\r')) << shift;
+      masks.digits |= flag_bits(digits) << shift;
+      masks.value_bytes |= flag_bits(value_bytes) << shift;
+      masks.signs |= flag_bits(signs) << shift;
+      masks.commas |= flag_bits(equal(',')) << shift;
+      blanks |= flag_bits(equal(' ') | equal('\t')) << shift;
     }
+    masks.others =
+        ~(masks.value_bytes | masks.line_feeds | masks.carriage_returns | masks.commas | blanks);
     return masks;
   }
 
