@@ -1,9 +1,11 @@
 // Writes a grid of pseudo-random integers to standard output, the same for the same
 // arguments on every machine.
 //
-//   generate_grid ROWS COLUMNS [--min N] [--max N] [--separator TEXT] [--crlf] [--seed N]
-//                 [--aaigrid] [--decimals D]
+//   generate_grid ROWS COLUMNS [--min N] [--max N] [--separator TEXT] [--crlf | --cr]
+//                 [--seed N] [--aaigrid] [--decimals D] [--width W]
 //
+// --crlf ends lines with CR LF, --cr with a lone CR. --width pads each integer's digits with
+// leading zeros to W digits (after its sign), as some exporters write them: 000123.
 // --decimals writes each value divided by 10^D with D digits after the point: --min -50000
 // --max 399999 --decimals 2 gives values like 1234.56 in -500.00..3999.99.
 // --aaigrid writes the header of an ASCII grid first (for readers that want one) and should
@@ -26,8 +28,8 @@ std::uint64_t next_random(std::uint64_t& state) {
 
 int usage() {
   std::fputs(
-      "usage: generate_grid ROWS COLUMNS [--min N] [--max N] [--separator TEXT] [--crlf] "
-      "[--seed N] [--aaigrid] [--decimals D]\n",
+      "usage: generate_grid ROWS COLUMNS [--min N] [--max N] [--separator TEXT] [--crlf | --cr] "
+      "[--seed N] [--aaigrid] [--decimals D] [--width W]\n",
       stderr);
   return 2;
 }
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
   std::uint64_t state = 1;
   bool aaigrid = false;
   int decimals = 0;
+  int width = 0;
   for (int i = 3; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
     if (std::strcmp(argv[i], "--min") == 0 && has_value) {
@@ -57,6 +60,10 @@ int main(int argc, char** argv) {
       state = std::strtoull(argv[++i], nullptr, 10);
     } else if (std::strcmp(argv[i], "--crlf") == 0) {
       line_end = "\r\n";
+    } else if (std::strcmp(argv[i], "--cr") == 0) {
+      line_end = "\r";
+    } else if (std::strcmp(argv[i], "--width") == 0 && has_value) {
+      width = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--decimals") == 0 && has_value) {
       decimals = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--aaigrid") == 0) {
@@ -65,7 +72,10 @@ int main(int argc, char** argv) {
       return usage();
     }
   }
-  if (rows < 1 || columns < 1 || maximum < minimum || decimals < 0 || decimals > 18) return usage();
+  if (rows < 1 || columns < 1 || maximum < minimum || decimals < 0 || decimals > 18 || width < 0 ||
+      width > 40) {
+    return usage();
+  }
   long long scale = 1;
   for (int i = 0; i < decimals; ++i) scale *= 10;
 
@@ -81,7 +91,7 @@ int main(int argc, char** argv) {
       if (column > 0) std::fputs(separator.c_str(), stdout);
       const long long value = minimum + static_cast<long long>(next_random(state) % span);
       if (decimals == 0) {
-        std::printf("%lld", value);
+        std::printf("%s%0*lld", value < 0 ? "-" : "", width, value < 0 ? -value : value);
       } else {
         const long long magnitude = value < 0 ? -value : value;
         std::printf("%s%lld.%0*lld", value < 0 ? "-" : "", magnitude / scale, decimals,

@@ -2,7 +2,8 @@
 # Builds tavrix and the benchmark tools in release mode, then compares tavrix with the peers
 # found on this machine (gdal_translate from gdal-bin, numpy from python3-numpy, the getc/putc
 # loop in bench/, cp), first on a grid of integers, then on a grid of values like 1234.56
-# converted to float32. Arguments go to bench/compare.py (--rows, --columns, --runs, ...).
+# converted to float32; then each scanner kernel on grids of several shapes (bench/kernels.py).
+# Arguments go to both scripts (--rows, --columns, --runs, ...).
 # Afterwards the scanner alone: build-bench/bench/scanner_benchmark.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,3 +11,5 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTAVRI
 cmake --build build-bench -j"$(nproc)" >/dev/null
 python3 bench/compare.py --build build-bench "$@"
 python3 bench/compare.py --build build-bench --type float32 "$@"
+# Each scanner kernel on the plain grid and on the grids that once were speed cliffs.
+python3 bench/kernels.py --build build-bench "$@"
