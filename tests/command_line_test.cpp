@@ -1,4 +1,5 @@
 #include "cli/command_line.h"
+#include "cli/forced_kernel.h"
 
 #include <gtest/gtest.h>
 
@@ -191,6 +192,42 @@ TEST(CommandLine, HelpListsEveryOption) {
   for (std::size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
     EXPECT_EQ(help[at - 1], '\r');
   }
+}
+
+}  // namespace
+}  // namespace tavrix::cli
+
+namespace tavrix::cli {
+namespace {
+
+TEST(ForcedKernel, NamesAKernelThatRunsHereOrIsRefused) {
+  EXPECT_FALSE(forced_kernel(nullptr).kernel);
+  EXPECT_EQ(forced_kernel(nullptr).error, "");
+  EXPECT_FALSE(forced_kernel("").kernel);
+  EXPECT_EQ(forced_kernel("").error, "");
+  EXPECT_EQ(forced_kernel("portable").kernel, ScanKernel::portable);
+  for (const ScanKernel kernel : {ScanKernel::sse2, ScanKernel::avx2, ScanKernel::avx512}) {
+    const std::string name(scan_kernel_name(kernel));
+    const ForcedKernel forced = forced_kernel(name.c_str());
+    if (scan_kernel_runs_here(kernel)) {
+      EXPECT_EQ(forced.kernel, kernel);
+      EXPECT_EQ(forced.error, "");
+    } else {
+      EXPECT_FALSE(forced.kernel);
+      EXPECT_EQ(forced.error,
+                "ERROR - TAVRIX_KERNEL=" + name + ": this processor cannot run that kernel");
+    }
+  }
+  for (const char* name : {"AVX2", "avx", "neon", "portable ", "sse2\x1b[31m"}) {
+    const ForcedKernel forced = forced_kernel(name);
+    EXPECT_FALSE(forced.kernel) << name;
+    EXPECT_EQ(forced.error.rfind("ERROR - TAVRIX_KERNEL=", 0), 0u) << name;
+    EXPECT_NE(forced.error.find(": no such kernel (portable, sse2, avx2 or avx512)"),
+              std::string::npos)
+        << name;
+  }
+  EXPECT_EQ(forced_kernel("sse2\x1b[31m").error,
+            "ERROR - TAVRIX_KERNEL=sse2?[31m: no such kernel (portable, sse2, avx2 or avx512)");
 }
 
 }  // namespace

@@ -61,6 +61,47 @@ TEST_F(Options, EachBadOptionIsRefusedBeforeAnythingIsTouched) {
   }
 }
 
+// TAVRIX_KERNEL forces a scanner kernel: each one that runs here writes the same raster; one
+// this processor cannot run, or a name that is no kernel's, ends the run with one error line
+// and exit 1, with every file as it was.
+TEST_F(Options, ScannerKernelFromTheEnvironment) {
+  std::string long_grid;
+  std::string long_cells;
+  for (int row = 0; row < 40; ++row) {
+    for (int column = 0; column < 30; ++column) {
+      const int value = (row * 977 + column * 131) % 65536 - 32768;
+      if (column > 0) long_grid += ',';
+      long_grid += std::to_string(value);
+      long_cells += static_cast<char>((value >> 8) & 0xFF);
+      long_cells += static_cast<char>(value & 0xFF);
+    }
+    long_grid += "\r\n";
+  }
+  write("long.csv", long_grid);
+  for (const char* kernel : {"portable", "sse2", "avx2", "avx512"}) {
+    SCOPED_TRACE(kernel);
+    const Snapshot before = files();
+    const ToolRun result =
+        run_tool({"-q", "long.csv", "long"}, std::string("TAVRIX_KERNEL=") + kernel);
+    if (result.status == 0) {
+      EXPECT_EQ(read("long.bil"), long_cells);
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, std::string("ERROR - TAVRIX_KERNEL=") + kernel +
+                                ": this processor cannot run that kernel\r\n");
+      EXPECT_EQ(files(), before);
+    }
+  }
+  const Snapshot before = files();
+  const ToolRun result = run_tool({"grid.csv", "out"}, "TAVRIX_KERNEL=avx3");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, banner);
+  EXPECT_EQ(result.err,
+            "ERROR - TAVRIX_KERNEL=avx3: no such kernel (portable, sse2, avx2 or avx512)\r\n");
+  EXPECT_EQ(files(), before);
+}
+
 TEST_F(Options, HelpAndVersionTouchNothing) {
   const Snapshot before = files();
   ToolRun result = run_tool({"--help"});
