@@ -1,20 +1,11 @@
 // The AVX2 kernel: each 64-byte block is classified 32 bytes at a time, and its values are
 // parsed one at a time with BMI's bit instructions.
-#include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <string_view>
-
-#include "float_text.h"
 #include "kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
 #include <immintrin.h>
 
-TAVRIX_KERNEL_TARGET("avx2,bmi,bmi2,popcnt")
-
+#define TAVRIX_KERNEL_ISA "avx2,bmi,bmi2,popcnt"
 #include "scan_steps.h"
 
 namespace tavrix {

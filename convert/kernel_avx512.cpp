@@ -1,20 +1,12 @@
 // The AVX-512 kernel: each 64-byte block is classified in one register, straight into bit
 // masks, and its values are converted together (see convert_values).
-#include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <string_view>
-
-#include "float_text.h"
 #include "kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
 #include <immintrin.h>
 
-TAVRIX_KERNEL_TARGET("avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt")
-
+#define TAVRIX_KERNEL_ISA \
+  "avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 #include "scan_steps.h"
 
 namespace tavrix {

@@ -14,10 +14,10 @@
 #define TAVRIX_X86_KERNELS 0
 #endif
 
-// A kernel's file compiles what follows TAVRIX_KERNEL_TARGET(isa) for that instruction set,
-// the rest of the program for any processor of its kind. It comes after every include but
-// scan_steps.h, and GCC keeps it to the end of the file, so that the templates instantiated
-// there are compiled for it too.
+// What follows TAVRIX_KERNEL_TARGET(isa) in a file is compiled for that instruction set, the
+// rest of the program for any processor of its kind (see scan_steps.h). GCC keeps it to the
+// end of the file, so that the templates instantiated there are compiled for it too; Clang
+// needs TAVRIX_KERNEL_TARGET_END there.
 #define TAVRIX_PRAGMA(text) _Pragma(#text)
 #if defined(__clang__)
 #define TAVRIX_KERNEL_TARGET(isa) \

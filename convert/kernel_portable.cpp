@@ -1,14 +1,6 @@
 // The portable kernel, for every processor GCC or Clang compiles for: each 64-byte block is
 // classified 16 bytes at a time in the compiler's generic vectors, and its values are parsed
 // one at a time.
-#include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <string_view>
-
-#include "float_text.h"
 #include "kernel_entries.h"
 #include "scan_steps.h"
 

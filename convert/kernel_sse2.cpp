@@ -1,13 +1,5 @@
 // The SSE2 kernel, for every x86-64 processor: each 64-byte block is classified 16 bytes at a
 // time, and its values are parsed one at a time.
-#include <array>
-#include <bit>
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <string_view>
-
-#include "float_text.h"
 #include "kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS

@@ -18,8 +18,9 @@
 //     by a separator or line end, in this block or the next; the bytes from p to p + 128 may
 //     be read. A value that ran on from the previous block is not in value_starts.
 //
-// The file that includes this one includes the standard headers it uses first, so that they
-// are compiled for every processor whatever instruction set the includer asks for.
+// A kernel's file defines TAVRIX_KERNEL_ISA (a target such as "avx2,bmi,bmi2") before it
+// includes this one, after every other include: what follows, here and in that file, is
+// compiled for that instruction set, and the headers included before it for any processor.
 #pragma once
 
 #include <algorithm>
@@ -32,7 +33,12 @@
 
 #include "block_classes.h"
 #include "float_text.h"
+#include "kernel_entries.h"
 #include "scanner.h"
+
+#if defined(TAVRIX_KERNEL_ISA)
+TAVRIX_KERNEL_TARGET(TAVRIX_KERNEL_ISA)
+#endif
 
 namespace tavrix {
 namespace {
@@ -81,7 +87,7 @@ constexpr bool ends_value(std::uint8_t byte_class) {
 // significant digits, which is all an error message shows of an absurdly long value.
 constexpr std::uint64_t magnitude_cap = 100'000'000'000'000'000ULL;
 
-bool stop(ScanState& state, ErrorCode code, std::int64_t column) {
+inline bool stop(ScanState& state, ErrorCode code, std::int64_t column) {
   state.error.code = code;
   state.error.line = state.line;
   state.error.column = column;
@@ -89,7 +95,7 @@ bool stop(ScanState& state, ErrorCode code, std::int64_t column) {
   return false;
 }
 
-bool stop_on_byte(ScanState& state, std::uint8_t byte, std::int64_t column) {
+inline bool stop_on_byte(ScanState& state, std::uint8_t byte, std::int64_t column) {
   state.error.byte = byte;
   return stop(state, ErrorCode::unexpected_byte, column);
 }
@@ -119,7 +125,7 @@ inline void write_float_cell(unsigned char*& out, float value) {
 }
 
 // Reads eight bytes as a little-endian word, on any machine.
-std::uint64_t load_word(const unsigned char* p) {
+inline std::uint64_t load_word(const unsigned char* p) {
   std::uint64_t word;
   std::memcpy(&word, p, sizeof word);
   if constexpr (std::endian::native == std::endian::big) {
@@ -166,7 +172,7 @@ inline std::uint32_t digits_value(std::uint64_t word, int count) {
 }
 
 // The error for an integer outside the cell type's range.
-bool integer_out_of_range(ScanState& state) {
+inline bool integer_out_of_range(ScanState& state) {
   state.error.cell_type = state.format.type;
   state.error.negative = state.negative;
   state.error.magnitude = state.magnitude;
