@@ -29,47 +29,70 @@ namespace {
 template <class F>
 __m512i byte_table(F f) {
   alignas(64) std::array<unsigned char, 64> bytes{};
-  for (std::size_t i = 0; i < bytes.size(); ++i)
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
     bytes[i] = static_cast<unsigned char>(f(static_cast<int>(i)));
+  }
   return _mm512_load_si512(bytes.data());
 }
 
-// For each 64-bit lane of bytes that each hold a character less '0' (a digit is a byte of at
-// most 9), eight times the number of bytes past its leading digits: 64 for none, 0 for eight.
-inline __m512i bits_past_digits(__m512i lanes) {
+// The lanes below hold a value's characters less '0' (a digit is a byte of at most 9), its
+// first character in the lane's top byte, the next below it, and so on.
+
+// A lane's leading digits moved down to its low bytes, the last digit lowest, with zeros
+// above them (read as a number, lanes then compare as the values their digits spell), and
+// eight times their count.
+struct LaneDigits {
+  __m512i aligned;
+  __m512i bits;
+};
+
+inline LaneDigits lane_digits(__m512i lanes) {
   const __m512i non_digits = _mm512_movm_epi8(_mm512_cmpgt_epu8_mask(lanes, _mm512_set1_epi8(9)));
-  // The bits below the first non-digit's byte: all 64 when there is none.
-  const __m512i digit_bits =
-      _mm512_andnot_si512(non_digits, _mm512_sub_epi64(non_digits, _mm512_set1_epi64(1)));
-  return _mm512_lzcnt_epi64(digit_bits);
+  // Up to the first non-digit, or all 64.
+  const __m512i bits = _mm512_lzcnt_epi64(non_digits);
+  return {_mm512_srlv_epi64(lanes, _mm512_sub_epi64(_mm512_set1_epi64(64), bits)), bits};
 }
 
-// The number that the leading digits of each lane spell, given bits_past_digits() of it.
-// Shifted up by that, the digits stand at the lane's top, led by zeros, and what followed them
-// is gone; the first digit is the most significant and sits in the lowest byte. Pairs, fours
-// and the eight are then summed, each sum within its own 16-, 32- or 64-bit part.
-inline __m512i leading_digits_value(__m512i lanes, __m512i bits_past) {
-  const __m512i aligned = _mm512_sllv_epi64(lanes, bits_past);
-  const __m512i pairs = _mm512_maddubs_epi16(aligned, _mm512_set1_epi16(1 << 8 | 10));
-  const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(1 << 16 | 100));
-  return _mm512_add_epi64(_mm512_mul_epu32(fours, _mm512_set1_epi64(10000)),
-                          _mm512_srli_epi64(fours, 32));
+// The value that the digits of each lane of LaneDigits::aligned spell: pairs, fours and the
+// eight summed, each sum within its own 16-, 32- or 64-bit part.
+inline __m512i digits_value(__m512i aligned) {
+  const __m512i pairs = _mm512_maddubs_epi16(aligned, _mm512_set1_epi16(10 << 8 | 1));
+  const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(100 << 16 | 1));
+  // The low four plus 10000 times the high four: the high four moves down from bit 32.
+  const __m512i high_four = _mm512_srli_epi64(fours, 32);
+  return _mm512_sub_epi64(fours,
+                          _mm512_mul_epu32(high_four, _mm512_set1_epi64((1LL << 32) - 10000)));
+}
+
+// A number of up to eight digits as LaneDigits::aligned holds it.
+constexpr std::uint64_t digits_lane(std::uint64_t number) {
+  std::uint64_t lane = 0;
+  for (int shift = 0; number != 0; shift += 8, number /= 10) lane |= (number % 10) << shift;
+  return lane;
 }
 
 // Writes the integer cells (`bytes` wide, big-endian two's complement) of the values that
 // start at the bits of `value_starts` in the block at p, eight values at a time, one in each
-// 64-bit lane: each lane gathers the eight bytes from its value's first digit on, out of the
-// 128 bytes from p. False, after writing only within those cells' room, when a value is out of
-// range; for int16 every value has at most eight digits (the block's checks), for int32 at most
-// ten, the ninth and tenth gathered in a second pass where a lane has eight.
+// 64-bit lane: each lane gathers, out of the 128 bytes from p, the eight bytes from its
+// value's first digit on. False, after writing only within those cells' room, when a value is
+// out of range. For int16 each value has at most eight digits (the block's checks), and only
+// one of five or more can be out of range; for int32 at most ten, the ninth and tenth
+// gathered again where a lane has eight. Blocks without such long runs of digits, most of
+// them, need no range check: their cells are then written with nothing waiting on their
+// values.
 template <int bytes>
 bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint64_t value_starts,
                       unsigned char* out) {
   const __m512i zero_char = _mm512_set1_epi8('0');
   const __m512i first = _mm512_loadu_si512(p);
-  const __m512i second = _mm512_loadu_si512(p + 64);
   const __m512i first_digits = _mm512_sub_epi8(first, zero_char);
-  const __m512i second_digits = _mm512_sub_epi8(second, zero_char);
+  const __m512i second_digits = _mm512_sub_epi8(_mm512_loadu_si512(p + 64), zero_char);
+  const std::uint64_t next_digits = _mm512_cmple_epu8_mask(second_digits, _mm512_set1_epi8(9));
+  // A sign in the last byte has its digits in the next block, outside the runs found here.
+  constexpr int long_digits = bytes == 2 ? 5 : 9;
+  const bool long_values =
+      (digit_runs<long_digits>(block.digits, next_digits) | block.signs >> 63) != 0;
+
   const __m512i ramp = byte_table([](int i) { return i; });
   // Where each value's digits start, in order: one byte on from a sign (byte 64 at most).
   const __m512i digit_starts = _mm512_maskz_compress_epi8(
@@ -78,9 +101,9 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
       _pext_u64(_mm512_cmpeq_epi8_mask(first, _mm512_set1_epi8('-')), value_starts);
   const int count = std::popcount(value_starts);
 
-  // Lane j of a group's indexes: value j's digit start in each byte, plus 0 to 7.
+  // Which value each lane of a group takes, and the byte of it in each byte of the lane.
   __m512i value_of_lane = byte_table([](int i) { return i / 8; });
-  const __m512i byte_in_lane = byte_table([](int i) { return i % 8; });
+  const __m512i byte_of_value = byte_table([](int i) { return 7 - i % 8; });
   // Cells in the low bytes of each lane to big-endian cells one after the other.
   const __m512i cell_bytes = byte_table(
       [](int i) { return i < 8 * bytes ? (i / bytes) * 8 + (bytes - 1 - i % bytes) : 0; });
@@ -91,29 +114,34 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
         static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(count - group * 8)));
     const auto negative = static_cast<__mmask8>(negatives >> (group * 8));
     const __m512i indexes =
-        _mm512_add_epi8(_mm512_permutexvar_epi8(value_of_lane, digit_starts), byte_in_lane);
+        _mm512_add_epi8(_mm512_permutexvar_epi8(value_of_lane, digit_starts), byte_of_value);
     value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(8));
-    const __m512i head = _mm512_permutex2var_epi8(first_digits, indexes, second_digits);
-    const __m512i head_bits_past = bits_past_digits(head);
-    __m512i magnitude = leading_digits_value(head, head_bits_past);
-    const __m512i limit = _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(largest),
-                                                  _mm512_set1_epi64(largest + 1));
+    const LaneDigits head =
+        lane_digits(_mm512_permutex2var_epi8(first_digits, indexes, second_digits));
+    __m512i magnitude = digits_value(head.aligned);
     if constexpr (bytes == 2) {
-      in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, magnitude, limit) == 0;
+      if (long_values) {
+        // Compared digit by digit, before they are summed.
+        const __m512i digits_limit =
+            _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(digits_lane(largest)),
+                                    _mm512_set1_epi64(digits_lane(largest + 1)));
+        in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, head.aligned, digits_limit) == 0;
+      }
     } else {
-      // Below 10^8, an eight-digit head is in range; a longer value needs its tail.
+      // Values of up to eight digits are in range; a lane of eight digits may have two more.
       const __mmask8 long_lanes =
-          _mm512_mask_testn_epi64_mask(lanes, head_bits_past, head_bits_past);
+          long_values ? _mm512_mask_cmpeq_epi64_mask(lanes, head.bits, _mm512_set1_epi64(64)) : 0;
       if (long_lanes != 0) {
-        const __m512i tail = _mm512_permutex2var_epi8(
-            first_digits, _mm512_add_epi8(indexes, _mm512_set1_epi8(8)), second_digits);
-        const __m512i tail_bits_past = bits_past_digits(tail);
-        // Scaled by 10 to the tail's length (0, 1 or 2 digits: 64, 56 or 48 bits past, whose
-        // eighths pick lanes 0, 7 and 6 of the powers).
-        const __m512i scale = _mm512_permutexvar_epi64(_mm512_srli_epi64(tail_bits_past, 3),
-                                                       _mm512_set_epi64(10, 100, 1, 1, 1, 1, 1, 1));
+        const LaneDigits tail = lane_digits(_mm512_permutex2var_epi8(
+            first_digits, _mm512_add_epi8(indexes, _mm512_set1_epi8(8)), second_digits));
+        // The head times 10 to the power of the tail's length (0, 1 or 2 digits), plus it.
+        const __m512i scale = _mm512_permutexvar_epi64(
+            _mm512_srli_epi64(tail.bits, 3),
+            _mm512_set_epi64(10000000, 1000000, 100000, 10000, 1000, 100, 10, 1));
         magnitude = _mm512_mask_add_epi64(magnitude, long_lanes, _mm512_mul_epu32(magnitude, scale),
-                                          leading_digits_value(tail, tail_bits_past));
+                                          digits_value(tail.aligned));
+        const __m512i limit = _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(largest),
+                                                      _mm512_set1_epi64(largest + 1));
         in_range &= _mm512_mask_cmpgt_epu64_mask(long_lanes, magnitude, limit) == 0;
       }
     }
