@@ -35,36 +35,22 @@ __m512i byte_table(F f) {
   return _mm512_load_si512(bytes.data());
 }
 
-// The lanes below hold a value's characters less '0' (a digit is a byte of at most 9), its
-// first character in the lane's top byte, the next below it, and so on.
+// The lanes below are 64 bits wide, one value's digits each (less '0'), its last digit in the
+// lowest byte, the one before it above, and so on, with zeros above its first: read as a
+// number, lanes compare as the values their digits spell.
 
-// A lane's leading digits moved down to its low bytes, the last digit lowest, with zeros
-// above them (read as a number, lanes then compare as the values their digits spell), and
-// eight times their count.
-struct LaneDigits {
-  __m512i aligned;
-  __m512i bits;
-};
-
-inline LaneDigits lane_digits(__m512i lanes) {
-  const __m512i non_digits = _mm512_movm_epi8(_mm512_cmpgt_epu8_mask(lanes, _mm512_set1_epi8(9)));
-  // Up to the first non-digit, or all 64.
-  const __m512i bits = _mm512_lzcnt_epi64(non_digits);
-  return {_mm512_srlv_epi64(lanes, _mm512_sub_epi64(_mm512_set1_epi64(64), bits)), bits};
-}
-
-// The value that the digits of each lane of LaneDigits::aligned spell: pairs, fours and the
-// eight summed, each sum within its own 16-, 32- or 64-bit part.
-inline __m512i digits_value(__m512i aligned) {
-  const __m512i pairs = _mm512_maddubs_epi16(aligned, _mm512_set1_epi16(10 << 8 | 1));
+// The magnitude that each lane's digits spell: pairs, fours and the eight summed, each sum
+// within its own 16-, 32- or 64-bit part.
+inline __m512i lane_magnitudes(__m512i digits) {
+  const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(10 << 8 | 1));
   const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(100 << 16 | 1));
-  // The low four plus 10000 times the high four: the high four moves down from bit 32.
+  // The low four plus 10000 times the high four, which moves down from bit 32.
   const __m512i high_four = _mm512_srli_epi64(fours, 32);
   return _mm512_sub_epi64(fours,
                           _mm512_mul_epu32(high_four, _mm512_set1_epi64((1LL << 32) - 10000)));
 }
 
-// A number of up to eight digits as LaneDigits::aligned holds it.
+// A number of up to eight digits as a lane holds it.
 constexpr std::uint64_t digits_lane(std::uint64_t number) {
   std::uint64_t lane = 0;
   for (int shift = 0; number != 0; shift += 8, number /= 10) lane |= (number % 10) << shift;
@@ -73,13 +59,16 @@ constexpr std::uint64_t digits_lane(std::uint64_t number) {
 
 // Writes the integer cells (`bytes` wide, big-endian two's complement) of the values that
 // start at the bits of `value_starts` in the block at p, eight values at a time, one in each
-// 64-bit lane: each lane gathers, out of the 128 bytes from p, the eight bytes from its
-// value's first digit on. False, after writing only within those cells' room, when a value is
-// out of range. For int16 each value has at most eight digits (the block's checks), and only
-// one of five or more can be out of range; for int32 at most ten, the ninth and tenth
-// gathered again where a lane has eight. Blocks without such long runs of digits, most of
-// them, need no range check: their cells are then written with nothing waiting on their
-// values.
+// 64-bit lane. Each lane gathers, out of the 128 bytes from p, the eight bytes that end at its
+// value's last digit, last first, those before its first digit masked to zero; the digits are
+// then summed with the sign's weight. Where each value's digits start and end comes from the
+// block's bit masks, so nothing waits on the digits themselves but their sums.
+//
+// False, after writing only within those cells' room, when a value is out of range. For int16
+// each value has at most eight digits (the block's checks), and only one of five or more can
+// be out of range; for int32 at most ten, and only one of nine or ten. Blocks without such
+// runs of digits, most of them, need no range check, and int32's ninth and tenth digits are
+// gathered only in blocks that have them.
 template <int bytes>
 bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint64_t value_starts,
                       unsigned char* out) {
@@ -88,6 +77,7 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
   const __m512i first_digits = _mm512_sub_epi8(first, zero_char);
   const __m512i second_digits = _mm512_sub_epi8(_mm512_loadu_si512(p + 64), zero_char);
   const std::uint64_t next_digits = _mm512_cmple_epu8_mask(second_digits, _mm512_set1_epi8(9));
+  const int count = std::popcount(value_starts);
   // A sign in the last byte has its digits in the next block, outside the runs found here.
   constexpr int long_digits = bytes == 2 ? 5 : 9;
   const bool long_values =
@@ -95,17 +85,33 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
 
   const __m512i ramp = byte_table([](int i) { return i; });
   // Where each value's digits start, in order: one byte on from a sign (byte 64 at most).
-  const __m512i digit_starts = _mm512_maskz_compress_epi8(
+  const __m512i first_digit = _mm512_maskz_compress_epi8(
       value_starts, _mm512_mask_add_epi8(ramp, block.signs, ramp, _mm512_set1_epi8(1)));
+  // Where each ends: the last digits of runs from the first value on (a value carried over
+  // from the previous block ends before it); the last value's may lie in the next block.
+  const std::uint64_t run_ends = block.digits & ~(block.digits >> 1 | next_digits << 63) &
+                                 (0 - (value_starts & (0 - value_starts)));
+  const int ends_here = std::popcount(run_ends);
+  const __m512i last_digit = _mm512_mask_set1_epi8(
+      _mm512_maskz_compress_epi8(run_ends, ramp), std::uint64_t{1} << ends_here,
+      static_cast<char>(63 + std::countr_zero(~next_digits)));
   const std::uint64_t negatives =
       _pext_u64(_mm512_cmpeq_epi8_mask(first, _mm512_set1_epi8('-')), value_starts);
-  const int count = std::popcount(value_starts);
 
-  // Which value each lane of a group takes, and the byte of it in each byte of the lane.
+  // Which value each lane of a group takes, and how far before its last digit each byte of
+  // the lane is.
   __m512i value_of_lane = byte_table([](int i) { return i / 8; });
-  const __m512i byte_of_value = byte_table([](int i) { return 7 - i % 8; });
-  // Cells in the low bytes of each lane to big-endian cells one after the other.
-  const __m512i cell_bytes = byte_table(
+  const __m512i byte_in_lane = byte_table([](int i) { return i % 8; });
+  // Digit pairs weighed 10 and 1, negated for a negative value.
+  const __m512i positive_weights = _mm512_set1_epi16(10 << 8 | 1);
+  const __m512i negative_weights = byte_table([](int i) { return i % 2 ? -10 : -1; });
+  // The cells' values as the last step leaves them (32 bits each, values 2k and 2k + 1 at
+  // bytes 16k and 16k + 4) to big-endian cells one after the other; as 64-bit lanes.
+  const __m512i cell_bytes = byte_table([](int i) {
+    const int cell = i / bytes;
+    return i < 8 * bytes ? 16 * (cell / 2) + 4 * (cell % 2) + (bytes - 1 - i % bytes) : 0;
+  });
+  const __m512i lane_cell_bytes = byte_table(
       [](int i) { return i < 8 * bytes ? (i / bytes) * 8 + (bytes - 1 - i % bytes) : 0; });
   constexpr std::uint64_t largest = bytes == 2 ? 32767 : 2147483647;
   bool in_range = true;
@@ -113,41 +119,46 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
     const auto lanes =
         static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(count - group * 8)));
     const auto negative = static_cast<__mmask8>(negatives >> (group * 8));
+    const __m512i value_first_digit = _mm512_permutexvar_epi8(value_of_lane, first_digit);
     const __m512i indexes =
-        _mm512_add_epi8(_mm512_permutexvar_epi8(value_of_lane, digit_starts), byte_of_value);
+        _mm512_sub_epi8(_mm512_permutexvar_epi8(value_of_lane, last_digit), byte_in_lane);
     value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(8));
-    const LaneDigits head =
-        lane_digits(_mm512_permutex2var_epi8(first_digits, indexes, second_digits));
-    __m512i magnitude = digits_value(head.aligned);
+    // Byte positions run from -7 to 74 here: signed bytes.
+    const __m512i digits = _mm512_maskz_permutex2var_epi8(
+        _mm512_cmple_epi8_mask(value_first_digit, indexes), first_digits, indexes, second_digits);
+    const __m512i pairs = _mm512_maddubs_epi16(
+        digits, _mm512_mask_blend_epi64(negative, positive_weights, negative_weights));
+    const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(100 << 16 | 1));
+    // Each four is within +-9999, so packs into 16 bits; the two of each lane are then
+    // summed, 10000 times the first, in 32 bits.
+    __m512i big_endian = _mm512_permutexvar_epi8(
+        cell_bytes,
+        _mm512_madd_epi16(_mm512_packs_epi32(fours, fours), _mm512_set1_epi32(10000 << 16 | 1)));
     if constexpr (bytes == 2) {
       if (long_values) {
-        // Compared digit by digit, before they are summed.
-        const __m512i digits_limit =
+        const __m512i limit =
             _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(digits_lane(largest)),
                                     _mm512_set1_epi64(digits_lane(largest + 1)));
-        in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, head.aligned, digits_limit) == 0;
+        in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, digits, limit) == 0;
       }
-    } else {
-      // Values of up to eight digits are in range; a lane of eight digits may have two more.
-      const __mmask8 long_lanes =
-          long_values ? _mm512_mask_cmpeq_epi64_mask(lanes, head.bits, _mm512_set1_epi64(64)) : 0;
-      if (long_lanes != 0) {
-        const LaneDigits tail = lane_digits(_mm512_permutex2var_epi8(
-            first_digits, _mm512_add_epi8(indexes, _mm512_set1_epi8(8)), second_digits));
-        // The head times 10 to the power of the tail's length (0, 1 or 2 digits), plus it.
-        const __m512i scale = _mm512_permutexvar_epi64(
-            _mm512_srli_epi64(tail.bits, 3),
-            _mm512_set_epi64(10000000, 1000000, 100000, 10000, 1000, 100, 10, 1));
-        magnitude = _mm512_mask_add_epi64(magnitude, long_lanes, _mm512_mul_epu32(magnitude, scale),
-                                          digits_value(tail.aligned));
+    } else if (long_values) {
+      // The digits before the last eight, if any: at most two.
+      const __m512i high_indexes = _mm512_sub_epi8(indexes, _mm512_set1_epi8(8));
+      const __mmask64 high_bytes = _mm512_cmple_epi8_mask(value_first_digit, high_indexes);
+      if (high_bytes != 0) {
+        const __m512i high_digits =
+            _mm512_maskz_permutex2var_epi8(high_bytes, first_digits, high_indexes, second_digits);
+        const __m512i magnitude = _mm512_add_epi64(
+            lane_magnitudes(digits),
+            _mm512_mul_epu32(lane_magnitudes(high_digits), _mm512_set1_epi64(100000000)));
         const __m512i limit = _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(largest),
                                                       _mm512_set1_epi64(largest + 1));
-        in_range &= _mm512_mask_cmpgt_epu64_mask(long_lanes, magnitude, limit) == 0;
+        in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, magnitude, limit) == 0;
+        big_endian = _mm512_permutexvar_epi8(
+            lane_cell_bytes,
+            _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude));
       }
     }
-    const __m512i cells =
-        _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude);
-    const __m512i big_endian = _mm512_permutexvar_epi8(cell_bytes, cells);
     if constexpr (bytes == 2) {
       _mm_mask_storeu_epi16(out + 16 * group, lanes, _mm512_castsi512_si128(big_endian));
     } else {
