@@ -57,56 +57,77 @@ constexpr std::uint64_t digits_lane(std::uint64_t number) {
   return lane;
 }
 
-// Writes the integer cells (`bytes` wide, big-endian two's complement) of the values that
-// start at the bits of `value_starts` in the block at p, eight values at a time, one in each
-// 64-bit lane. Each lane gathers, out of the 128 bytes from p, the eight bytes that end at its
-// value's last digit, last first, those before its first digit masked to zero; the digits are
-// then summed with the sign's weight. Where each value's digits start and end comes from the
-// block's bit masks, so nothing waits on the digits themselves but their sums.
-//
-// False, after writing only within those cells' room, when a value is out of range. For int16
-// each value has at most eight digits (the block's checks), and only one of five or more can
-// be out of range; for int32 at most ten, and only one of nine or ten. Blocks without such
-// runs of digits, most of them, need no range check, and int32's ninth and tenth digits are
-// gathered only in blocks that have them.
+// Where the values that start in a block lie, in the order they start.
+struct BlockValues {
+  __m512i first_digits;     // the block's bytes, less '0'
+  __m512i second_digits;    // the next block's bytes, less '0'
+  __m512i first_digit;      // byte k: where value k's digits start (64 at most, after a sign)
+  __m512i last_digit;       // byte k: where its last digit is (74 at most)
+  std::uint64_t negatives;  // bit k: value k has a minus sign
+  int count;
+};
+
+// Value k's digits in lane k of `lane_bytes` (4 or 8) bytes: the lane's bytes gathered back
+// from the value's last digit, less `skip` digits, last first, and those before its first
+// digit masked to zero. `value_of_lane` holds k in each byte of lane k.
+template <int lane_bytes>
+__m512i gather_digits(const BlockValues& values, __m512i value_of_lane, int skip = 0) {
+  const __m512i back = byte_table([](int i) { return i % lane_bytes; });
+  const __m512i indexes =
+      _mm512_sub_epi8(_mm512_permutexvar_epi8(value_of_lane, values.last_digit),
+                      _mm512_add_epi8(back, _mm512_set1_epi8(static_cast<char>(skip))));
+  // Byte positions run from -7 - skip to 74 here: signed bytes.
+  const __mmask64 in_value =
+      _mm512_cmple_epi8_mask(_mm512_permutexvar_epi8(value_of_lane, values.first_digit), indexes);
+  return _mm512_maskz_permutex2var_epi8(in_value, values.first_digits, indexes,
+                                        values.second_digits);
+}
+
+// The digit pairs' weights, 10 and 1, for each 16-bit part of a lane; negated for a
+// negative value.
+inline __m512i positive_weights() {
+  return _mm512_set1_epi16(10 << 8 | 1);
+}
+inline __m512i negative_weights() {
+  return byte_table([](int i) { return i % 2 ? -10 : -1; });
+}
+
+// The cells of a block whose values have at most four digits: sixteen at a time in 32-bit
+// lanes, where two madds give each value whole, sign and all.
 template <int bytes>
-bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint64_t value_starts,
-                      unsigned char* out) {
-  const __m512i zero_char = _mm512_set1_epi8('0');
-  const __m512i first = _mm512_loadu_si512(p);
-  const __m512i first_digits = _mm512_sub_epi8(first, zero_char);
-  const __m512i second_digits = _mm512_sub_epi8(_mm512_loadu_si512(p + 64), zero_char);
-  const std::uint64_t next_digits = _mm512_cmple_epu8_mask(second_digits, _mm512_set1_epi8(9));
-  const int count = std::popcount(value_starts);
-  // A sign in the last byte has its digits in the next block, outside the runs found here.
-  constexpr int long_digits = bytes == 2 ? 5 : 9;
-  const bool long_values =
-      (digit_runs<long_digits>(block.digits, next_digits) | block.signs >> 63) != 0;
+void convert_short_values(const BlockValues& values, unsigned char* out) {
+  __m512i value_of_lane = byte_table([](int i) { return i / 4; });
+  // The low bytes of each lane, most significant first.
+  const __m512i cell_bytes = byte_table([](int i) {
+    return bytes == 2 ? (i < 32 ? (i / 2) * 4 + 1 - i % 2 : 0) : (i / 4) * 4 + 3 - i % 4;
+  });
+  for (int group = 0; group * 16 < values.count; ++group) {
+    const auto lanes =
+        static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(values.count - group * 16)));
+    const auto negative = static_cast<__mmask16>(values.negatives >> (group * 16));
+    const __m512i digits = gather_digits<4>(values, value_of_lane);
+    value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(16));
+    const __m512i pairs = _mm512_maddubs_epi16(
+        digits, _mm512_mask_blend_epi32(negative, positive_weights(), negative_weights()));
+    const __m512i cells = _mm512_permutexvar_epi8(
+        cell_bytes, _mm512_madd_epi16(pairs, _mm512_set1_epi32(100 << 16 | 1)));
+    if constexpr (bytes == 2) {
+      _mm256_mask_storeu_epi16(out + 32 * group, lanes, _mm512_castsi512_si256(cells));
+    } else {
+      _mm512_mask_storeu_epi32(out + 64 * group, lanes, cells);
+    }
+  }
+}
 
-  const __m512i ramp = byte_table([](int i) { return i; });
-  // Where each value's digits start, in order: one byte on from a sign (byte 64 at most).
-  const __m512i first_digit = _mm512_maskz_compress_epi8(
-      value_starts, _mm512_mask_add_epi8(ramp, block.signs, ramp, _mm512_set1_epi8(1)));
-  // Where each ends: the last digits of runs from the first value on (a value carried over
-  // from the previous block ends before it); the last value's may lie in the next block.
-  const std::uint64_t run_ends = block.digits & ~(block.digits >> 1 | next_digits << 63) &
-                                 (0 - (value_starts & (0 - value_starts)));
-  const int ends_here = std::popcount(run_ends);
-  const __m512i last_digit = _mm512_mask_set1_epi8(
-      _mm512_maskz_compress_epi8(run_ends, ramp), std::uint64_t{1} << ends_here,
-      static_cast<char>(63 + std::countr_zero(~next_digits)));
-  const std::uint64_t negatives =
-      _pext_u64(_mm512_cmpeq_epi8_mask(first, _mm512_set1_epi8('-')), value_starts);
-
-  // Which value each lane of a group takes, and how far before its last digit each byte of
-  // the lane is.
+// The cells of a block with values of five digits or more: eight at a time in 64-bit lanes.
+// False when a value is out of range. For int16 each value has at most eight digits (the
+// block's checks); for int32 at most ten, and only one of nine or ten can be out of range:
+// their ninth and tenth digits are gathered only in blocks that have them.
+template <int bytes>
+bool convert_long_values(const BlockValues& values, bool ten_digits, unsigned char* out) {
   __m512i value_of_lane = byte_table([](int i) { return i / 8; });
-  const __m512i byte_in_lane = byte_table([](int i) { return i % 8; });
-  // Digit pairs weighed 10 and 1, negated for a negative value.
-  const __m512i positive_weights = _mm512_set1_epi16(10 << 8 | 1);
-  const __m512i negative_weights = byte_table([](int i) { return i % 2 ? -10 : -1; });
-  // The cells' values as the last step leaves them (32 bits each, values 2k and 2k + 1 at
-  // bytes 16k and 16k + 4) to big-endian cells one after the other; as 64-bit lanes.
+  // The values as the last step leaves them (32 bits each, values 2k and 2k + 1 at bytes 16k
+  // and 16k + 4) to big-endian cells one after the other; the same from 64-bit lanes.
   const __m512i cell_bytes = byte_table([](int i) {
     const int cell = i / bytes;
     return i < 8 * bytes ? 16 * (cell / 2) + 4 * (cell % 2) + (bytes - 1 - i % bytes) : 0;
@@ -115,57 +136,85 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
       [](int i) { return i < 8 * bytes ? (i / bytes) * 8 + (bytes - 1 - i % bytes) : 0; });
   constexpr std::uint64_t largest = bytes == 2 ? 32767 : 2147483647;
   bool in_range = true;
-  for (int group = 0; group * 8 < count; ++group) {
+  for (int group = 0; group * 8 < values.count; ++group) {
     const auto lanes =
-        static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(count - group * 8)));
-    const auto negative = static_cast<__mmask8>(negatives >> (group * 8));
-    const __m512i value_first_digit = _mm512_permutexvar_epi8(value_of_lane, first_digit);
-    const __m512i indexes =
-        _mm512_sub_epi8(_mm512_permutexvar_epi8(value_of_lane, last_digit), byte_in_lane);
-    value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(8));
-    // Byte positions run from -7 to 74 here: signed bytes.
-    const __m512i digits = _mm512_maskz_permutex2var_epi8(
-        _mm512_cmple_epi8_mask(value_first_digit, indexes), first_digits, indexes, second_digits);
+        static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(values.count - group * 8)));
+    const auto negative = static_cast<__mmask8>(values.negatives >> (group * 8));
+    const __m512i digits = gather_digits<8>(values, value_of_lane);
     const __m512i pairs = _mm512_maddubs_epi16(
-        digits, _mm512_mask_blend_epi64(negative, positive_weights, negative_weights));
+        digits, _mm512_mask_blend_epi64(negative, positive_weights(), negative_weights()));
     const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(100 << 16 | 1));
     // Each four is within +-9999, so packs into 16 bits; the two of each lane are then
     // summed, 10000 times the first, in 32 bits.
-    __m512i big_endian = _mm512_permutexvar_epi8(
+    __m512i cells = _mm512_permutexvar_epi8(
         cell_bytes,
         _mm512_madd_epi16(_mm512_packs_epi32(fours, fours), _mm512_set1_epi32(10000 << 16 | 1)));
     if constexpr (bytes == 2) {
-      if (long_values) {
-        const __m512i limit =
-            _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(digits_lane(largest)),
-                                    _mm512_set1_epi64(digits_lane(largest + 1)));
-        in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, digits, limit) == 0;
-      }
-    } else if (long_values) {
-      // The digits before the last eight, if any: at most two.
-      const __m512i high_indexes = _mm512_sub_epi8(indexes, _mm512_set1_epi8(8));
-      const __mmask64 high_bytes = _mm512_cmple_epi8_mask(value_first_digit, high_indexes);
-      if (high_bytes != 0) {
-        const __m512i high_digits =
-            _mm512_maskz_permutex2var_epi8(high_bytes, first_digits, high_indexes, second_digits);
+      // Compared digit by digit, before they are summed.
+      const __m512i limit =
+          _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(digits_lane(largest)),
+                                  _mm512_set1_epi64(digits_lane(largest + 1)));
+      in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, digits, limit) == 0;
+    } else if (ten_digits) {
+      const __m512i high_digits = gather_digits<8>(values, value_of_lane, 8);
+      if (_mm512_mask_test_epi64_mask(lanes, high_digits, high_digits) != 0) {
         const __m512i magnitude = _mm512_add_epi64(
             lane_magnitudes(digits),
             _mm512_mul_epu32(lane_magnitudes(high_digits), _mm512_set1_epi64(100000000)));
         const __m512i limit = _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(largest),
                                                       _mm512_set1_epi64(largest + 1));
         in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, magnitude, limit) == 0;
-        big_endian = _mm512_permutexvar_epi8(
+        cells = _mm512_permutexvar_epi8(
             lane_cell_bytes,
             _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude));
       }
     }
+    value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(8));
     if constexpr (bytes == 2) {
-      _mm_mask_storeu_epi16(out + 16 * group, lanes, _mm512_castsi512_si128(big_endian));
+      _mm_mask_storeu_epi16(out + 16 * group, lanes, _mm512_castsi512_si128(cells));
     } else {
-      _mm256_mask_storeu_epi32(out + 32 * group, lanes, _mm512_castsi512_si256(big_endian));
+      _mm256_mask_storeu_epi32(out + 32 * group, lanes, _mm512_castsi512_si256(cells));
     }
   }
   return in_range;
+}
+
+// Writes the integer cells (`bytes` wide, big-endian two's complement) of the values that
+// start at the bits of `value_starts` in the block at p, each value's digits gathered into a
+// lane of its own and summed there. Where each value's digits start and end comes from the
+// block's bit masks, so that nothing waits on the digits but their sums. False, after writing
+// only within those cells' room, when a value is out of range.
+template <int bytes>
+bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint64_t value_starts,
+                      unsigned char* out) {
+  const __m512i zero_char = _mm512_set1_epi8('0');
+  const __m512i first = _mm512_loadu_si512(p);
+  BlockValues values;
+  values.first_digits = _mm512_sub_epi8(first, zero_char);
+  values.second_digits = _mm512_sub_epi8(_mm512_loadu_si512(p + 64), zero_char);
+  const std::uint64_t next_digits =
+      _mm512_cmple_epu8_mask(values.second_digits, _mm512_set1_epi8(9));
+  values.count = std::popcount(value_starts);
+  const __m512i ramp = byte_table([](int i) { return i; });
+  values.first_digit = _mm512_maskz_compress_epi8(
+      value_starts, _mm512_mask_add_epi8(ramp, block.signs, ramp, _mm512_set1_epi8(1)));
+  // The last digits of runs from the first value on (a value carried over from the previous
+  // block ends before it); the last value's may lie in the next block.
+  const std::uint64_t run_ends = block.digits & ~(block.digits >> 1 | next_digits << 63) &
+                                 (0 - (value_starts & (0 - value_starts)));
+  values.last_digit = _mm512_mask_set1_epi8(_mm512_maskz_compress_epi8(run_ends, ramp),
+                                            std::uint64_t{1} << std::popcount(run_ends),
+                                            static_cast<char>(63 + std::countr_zero(~next_digits)));
+  values.negatives = _pext_u64(_mm512_cmpeq_epi8_mask(first, _mm512_set1_epi8('-')), value_starts);
+
+  // A sign in the last byte has its digits in the next block, outside the runs found here.
+  const std::uint64_t last_sign = block.signs >> 63;
+  if ((digit_runs<5>(block.digits, next_digits) | last_sign) == 0) {
+    convert_short_values<bytes>(values, out);
+    return true;
+  }
+  const bool ten_digits = bytes == 4 && (digit_runs<9>(block.digits, next_digits) | last_sign) != 0;
+  return convert_long_values<bytes>(values, ten_digits, out);
 }
 
 struct Avx512Kernel {
