@@ -35,11 +35,10 @@ __m512i byte_table(F f) {
   return _mm512_load_si512(bytes.data());
 }
 
-// The lanes below are 64 bits wide, one value's digits each (less '0'), its last digit in the
-// lowest byte, the one before it above, and so on, with zeros above its first: read as a
-// number, lanes compare as the values their digits spell.
+// The lanes below, of 32 or 64 bits, each hold digits of one value (less '0'): its last digit
+// in the lowest byte, the one before it above, and so on, with zeros above its first.
 
-// The magnitude that each lane's digits spell: pairs, fours and the eight summed, each sum
+// The magnitude that each 64-bit lane's digits spell: pairs, fours and the eight summed, each sum
 // within its own 16-, 32- or 64-bit part.
 inline __m512i lane_magnitudes(__m512i digits) {
   const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(10 << 8 | 1));
@@ -48,13 +47,6 @@ inline __m512i lane_magnitudes(__m512i digits) {
   const __m512i high_four = _mm512_srli_epi64(fours, 32);
   return _mm512_sub_epi64(fours,
                           _mm512_mul_epu32(high_four, _mm512_set1_epi64((1LL << 32) - 10000)));
-}
-
-// A number of up to eight digits as a lane holds it.
-constexpr std::uint64_t digits_lane(std::uint64_t number) {
-  std::uint64_t lane = 0;
-  for (int shift = 0; number != 0; shift += 8, number /= 10) lane |= (number % 10) << shift;
-  return lane;
 }
 
 // Where the values that start in a block lie, in the order they start.
@@ -92,89 +84,75 @@ inline __m512i negative_weights() {
   return byte_table([](int i) { return i % 2 ? -10 : -1; });
 }
 
-// The cells of a block whose values have at most four digits: sixteen at a time in 32-bit
-// lanes, where two madds give each value whole, sign and all.
-template <int bytes>
-void convert_short_values(const BlockValues& values, unsigned char* out) {
+// The cells of a block whose values have at most eight digits, sixteen at a time in 32-bit
+// lanes. Each lane gathers its value's last four digits, and with `more_digits` the four
+// before them in another lane: a maddubs and a madd give each four with its sign's weight,
+// then one more madd joins the two. False when an int16 value is out of range.
+template <int bytes, bool more_digits>
+bool convert_values_by_sixteen(const BlockValues& values, unsigned char* out) {
   __m512i value_of_lane = byte_table([](int i) { return i / 4; });
   // The low bytes of each lane, most significant first.
   const __m512i cell_bytes = byte_table([](int i) {
     return bytes == 2 ? (i < 32 ? (i / 2) * 4 + 1 - i % 2 : 0) : (i / 4) * 4 + 3 - i % 4;
   });
+  bool in_range = true;
   for (int group = 0; group * 16 < values.count; ++group) {
     const auto lanes =
         static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(values.count - group * 16)));
-    const auto negative = static_cast<__mmask16>(values.negatives >> (group * 16));
-    const __m512i digits = gather_digits<4>(values, value_of_lane);
+    const __m512i weights =
+        _mm512_mask_blend_epi32(static_cast<__mmask16>(values.negatives >> (group * 16)),
+                                positive_weights(), negative_weights());
+    const auto four_digits = [&](int skip) {
+      return _mm512_madd_epi16(
+          _mm512_maddubs_epi16(gather_digits<4>(values, value_of_lane, skip), weights),
+          _mm512_set1_epi32(100 << 16 | 1));
+    };
+    __m512i value = four_digits(0);
+    if constexpr (more_digits) {
+      // Each four is within +-9999: the first in the high half of the lane, 10000 times it
+      // added to the last.
+      value = _mm512_madd_epi16(
+          _mm512_mask_blend_epi16(0xAAAAAAAA, value, _mm512_slli_epi32(four_digits(4), 16)),
+          _mm512_set1_epi32(10000 << 16 | 1));
+      if constexpr (bytes == 2) {
+        in_range &= (_mm512_mask_cmpgt_epi32_mask(lanes, value, _mm512_set1_epi32(32767)) |
+                     _mm512_mask_cmplt_epi32_mask(lanes, value, _mm512_set1_epi32(-32768))) == 0;
+      }
+    }
     value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(16));
-    const __m512i pairs = _mm512_maddubs_epi16(
-        digits, _mm512_mask_blend_epi32(negative, positive_weights(), negative_weights()));
-    const __m512i cells = _mm512_permutexvar_epi8(
-        cell_bytes, _mm512_madd_epi16(pairs, _mm512_set1_epi32(100 << 16 | 1)));
+    const __m512i cells = _mm512_permutexvar_epi8(cell_bytes, value);
     if constexpr (bytes == 2) {
       _mm256_mask_storeu_epi16(out + 32 * group, lanes, _mm512_castsi512_si256(cells));
     } else {
       _mm512_mask_storeu_epi32(out + 64 * group, lanes, cells);
     }
   }
+  return in_range;
 }
 
-// The cells of a block with values of five digits or more: eight at a time in 64-bit lanes.
-// False when a value is out of range. For int16 each value has at most eight digits (the
-// block's checks); for int32 at most ten, and only one of nine or ten can be out of range:
-// their ninth and tenth digits are gathered only in blocks that have them.
-template <int bytes>
-bool convert_long_values(const BlockValues& values, bool ten_digits, unsigned char* out) {
+// The int32 cells of a block with values of nine or ten digits, eight at a time in 64-bit
+// lanes, where a magnitude of ten digits fits: each lane gathers its value's last eight
+// digits, and the two before them in another. False when a value is out of range.
+inline bool convert_ten_digit_values(const BlockValues& values, unsigned char* out) {
   __m512i value_of_lane = byte_table([](int i) { return i / 8; });
-  // The values as the last step leaves them (32 bits each, values 2k and 2k + 1 at bytes 16k
-  // and 16k + 4) to big-endian cells one after the other; the same from 64-bit lanes.
-  const __m512i cell_bytes = byte_table([](int i) {
-    const int cell = i / bytes;
-    return i < 8 * bytes ? 16 * (cell / 2) + 4 * (cell % 2) + (bytes - 1 - i % bytes) : 0;
-  });
-  const __m512i lane_cell_bytes = byte_table(
-      [](int i) { return i < 8 * bytes ? (i / bytes) * 8 + (bytes - 1 - i % bytes) : 0; });
-  constexpr std::uint64_t largest = bytes == 2 ? 32767 : 2147483647;
+  // The low four bytes of each lane, most significant first.
+  const __m512i cell_bytes = byte_table([](int i) { return i < 32 ? (i / 4) * 8 + 3 - i % 4 : 0; });
   bool in_range = true;
   for (int group = 0; group * 8 < values.count; ++group) {
     const auto lanes =
         static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(values.count - group * 8)));
     const auto negative = static_cast<__mmask8>(values.negatives >> (group * 8));
-    const __m512i digits = gather_digits<8>(values, value_of_lane);
-    const __m512i pairs = _mm512_maddubs_epi16(
-        digits, _mm512_mask_blend_epi64(negative, positive_weights(), negative_weights()));
-    const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(100 << 16 | 1));
-    // Each four is within +-9999, so packs into 16 bits; the two of each lane are then
-    // summed, 10000 times the first, in 32 bits.
-    __m512i cells = _mm512_permutexvar_epi8(
-        cell_bytes,
-        _mm512_madd_epi16(_mm512_packs_epi32(fours, fours), _mm512_set1_epi32(10000 << 16 | 1)));
-    if constexpr (bytes == 2) {
-      // Compared digit by digit, before they are summed.
-      const __m512i limit =
-          _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(digits_lane(largest)),
-                                  _mm512_set1_epi64(digits_lane(largest + 1)));
-      in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, digits, limit) == 0;
-    } else if (ten_digits) {
-      const __m512i high_digits = gather_digits<8>(values, value_of_lane, 8);
-      if (_mm512_mask_test_epi64_mask(lanes, high_digits, high_digits) != 0) {
-        const __m512i magnitude = _mm512_add_epi64(
-            lane_magnitudes(digits),
-            _mm512_mul_epu32(lane_magnitudes(high_digits), _mm512_set1_epi64(100000000)));
-        const __m512i limit = _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(largest),
-                                                      _mm512_set1_epi64(largest + 1));
-        in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, magnitude, limit) == 0;
-        cells = _mm512_permutexvar_epi8(
-            lane_cell_bytes,
-            _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude));
-      }
-    }
+    const __m512i magnitude = _mm512_add_epi64(
+        lane_magnitudes(gather_digits<8>(values, value_of_lane)),
+        _mm512_mul_epu32(lane_magnitudes(gather_digits<8>(values, value_of_lane, 8)),
+                         _mm512_set1_epi64(100000000)));
+    const __m512i limit = _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(2147483647),
+                                                  _mm512_set1_epi64(2147483648));
+    in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, magnitude, limit) == 0;
     value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(8));
-    if constexpr (bytes == 2) {
-      _mm_mask_storeu_epi16(out + 16 * group, lanes, _mm512_castsi512_si128(cells));
-    } else {
-      _mm256_mask_storeu_epi32(out + 32 * group, lanes, _mm512_castsi512_si256(cells));
-    }
+    const __m512i cells = _mm512_permutexvar_epi8(
+        cell_bytes, _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude));
+    _mm256_mask_storeu_epi32(out + 32 * group, lanes, _mm512_castsi512_si256(cells));
   }
   return in_range;
 }
@@ -210,11 +188,14 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
   // A sign in the last byte has its digits in the next block, outside the runs found here.
   const std::uint64_t last_sign = block.signs >> 63;
   if ((digit_runs<5>(block.digits, next_digits) | last_sign) == 0) {
-    convert_short_values<bytes>(values, out);
-    return true;
+    return convert_values_by_sixteen<bytes, false>(values, out);
   }
-  const bool ten_digits = bytes == 4 && (digit_runs<9>(block.digits, next_digits) | last_sign) != 0;
-  return convert_long_values<bytes>(values, ten_digits, out);
+  if constexpr (bytes == 4) {
+    if ((digit_runs<9>(block.digits, next_digits) | last_sign) != 0) {
+      return convert_ten_digit_values(values, out);
+    }
+  }
+  return convert_values_by_sixteen<bytes, true>(values, out);
 }
 
 struct Avx512Kernel {
