@@ -1,5 +1,6 @@
 // The AVX-512 kernel: each 64-byte block is classified in one register, straight into bit
 // masks, and its values are converted together (see convert_values).
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstdint>
