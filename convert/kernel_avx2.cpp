@@ -1,5 +1,5 @@
-// The AVX2 kernel: each 64-byte block is classified 32 bytes at a time, and its values are
-// parsed one at a time with BMI's bit instructions.
+// The AVX2 kernel: each 64-byte block is classified 32 bytes at a time, and its integer values
+// are converted eight at a time (see convert_integers).
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -19,6 +19,183 @@ TAVRIX_KERNEL_TARGET("avx2,bmi,bmi2,popcnt")
 
 namespace tavrix {
 namespace {
+
+// Four values' first eight bytes (from their starts at a, b, c and d), in the 64-bit lanes of
+// one vector, in that order.
+inline __m256i load_lanes(const unsigned char* a, const unsigned char* b, const unsigned char* c,
+                          const unsigned char* d) {
+  const auto word = [](const unsigned char* q) { return static_cast<long long>(load_word(q)); };
+  const __m128i low = _mm_insert_epi64(_mm_cvtsi64_si128(word(a)), word(b), 1);
+  const __m128i high = _mm_insert_epi64(_mm_cvtsi64_si128(word(c)), word(d), 1);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// What the first eight bytes of four values (a sign or a digit, then digits, then anything)
+// say, per 64-bit lane.
+struct ValueHeads {
+  // The value's digits within those bytes, moved to the top of the lane as if led by zeros
+  // (a sign reads as a leading zero), as two numbers of four digits: the first four in the
+  // low 32 bits, the last four in the high 32 bits.
+  __m256i quads;
+  __m256i negative;  // all ones where the value starts with '-'
+  __m256i full;      // all ones where all eight bytes are the value's: digits may follow
+};
+
+// Per 64-bit lane of `run_bytes` (bytes of 0xFF or 0), the bits that follow its run of 0xFF
+// bytes from the lane's first byte on: 8 for each byte after the run, as many as move the
+// run's bytes up to the top of the lane.
+inline __m256i shift_past_run(__m256i run_bytes) {
+  // Adding 1 turns the run's bytes to 0 and the byte after it from 0 to 1, and leaves the
+  // bytes past that as they were: only the run's bytes go from 0xFF to 0.
+  const __m256i run =
+      _mm256_andnot_si256(_mm256_sub_epi64(run_bytes, _mm256_set1_epi64x(-1)), run_bytes);
+  const __m256i eights = _mm256_set1_epi8(8);
+  // The absolute differences from 8 are 0 in the run and 8 after it.
+  return _mm256_sad_epu8(_mm256_and_si256(run, eights), eights);
+}
+
+// Each byte less '0', and all ones in the bytes that are digits.
+inline __m256i digit_bytes(__m256i values) {
+  const __m256i nine = _mm256_set1_epi8(9);
+  return _mm256_cmpeq_epi8(_mm256_min_epu8(values, nine), values);
+}
+
+// Each byte pair, its first byte the more significant digit, as a number; then each two pairs.
+inline __m256i digit_quads(__m256i aligned_digits) {
+  const __m256i pairs = _mm256_maddubs_epi16(aligned_digits, _mm256_set1_epi16(10 + (1 << 8)));
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(100 + (1 << 16)));
+}
+
+inline ValueHeads read_heads(__m256i bytes) {
+  const __m256i values = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
+  const __m256i digits = digit_bytes(values);
+  // The first byte is the value's, a sign or a digit.
+  const __m256i first_byte = _mm256_set1_epi64x(0xFF);
+  const __m256i shift = shift_past_run(_mm256_or_si256(digits, first_byte));
+  const __m256i aligned = _mm256_sllv_epi64(_mm256_and_si256(values, digits), shift);
+  return {digit_quads(aligned),
+          _mm256_cmpeq_epi64(_mm256_and_si256(bytes, first_byte), _mm256_set1_epi64x('-')),
+          _mm256_cmpeq_epi64(shift, _mm256_setzero_si256())};
+}
+
+inline __m256i signed_quads(const ValueHeads& heads) {
+  return _mm256_sub_epi32(_mm256_xor_si256(heads.quads, heads.negative), heads.negative);
+}
+
+// Values of up to eight bytes: each lane's quads, signed, in 32-bit lanes; `low` holds values
+// 0, 1, 4 and 5 of eight, `high` 2, 3, 6 and 7, and the result all eight in order.
+inline __m256i short_values(const ValueHeads& low, const ValueHeads& high) {
+  // Each quad, at most 9999, fits 16 bits; a pair of them weighs 10000 and 1.
+  const __m256i quads = _mm256_packs_epi32(signed_quads(low), signed_quads(high));
+  return _mm256_madd_epi16(quads, _mm256_set1_epi32(10000 + (1 << 16)));
+}
+
+// A value that may run past its first eight bytes: the rest of its digits, at most three,
+// read from the eight bytes after them (`tails`); its magnitude is checked against the
+// largest that the cell takes (one more when negative). Returns the values, signed, in 64-bit
+// lanes, and sets `out_of_range` to all ones in the lanes out of range.
+template <std::uint32_t largest>
+inline __m256i long_values(const ValueHeads& heads, __m256i tails, __m256i& out_of_range) {
+  const __m256i head = _mm256_add_epi64(_mm256_mul_epu32(heads.quads, _mm256_set1_epi64x(10000)),
+                                        _mm256_srli_epi64(heads.quads, 32));
+  const __m256i values = _mm256_sub_epi8(tails, _mm256_set1_epi8('0'));
+  const __m256i digits = _mm256_and_si256(digit_bytes(values), heads.full);
+  const __m256i shift = shift_past_run(digits);
+  const __m256i tail = _mm256_srli_epi64(
+      digit_quads(_mm256_sllv_epi64(_mm256_and_si256(values, digits), shift)), 32);
+  // 10 to the number of tail digits, by shift / 8 = 8 - digits (taken modulo 8).
+  const __m256i scale = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(1, 1, 1, 1, 1, 1000, 100, 10),
+                                                    _mm256_srli_epi64(shift, 3));
+  const __m256i magnitude = _mm256_add_epi64(_mm256_mul_epu32(head, scale), tail);
+  const __m256i limit = _mm256_sub_epi64(_mm256_set1_epi64x(largest), heads.negative);
+  out_of_range = _mm256_cmpgt_epi64(magnitude, limit);
+  return _mm256_sub_epi64(_mm256_xor_si256(magnitude, heads.negative), heads.negative);
+}
+
+// The low 32 bits of the 64-bit lanes of `low` (values 0, 1, 4 and 5 of eight) and `high`
+// (values 2, 3, 6 and 7), in order.
+inline __m256i low_halves(__m256i low, __m256i high) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
+                                               _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// Converts every value starting at a bit of `value_starts` in the block at p, eight at a time,
+// each an optional sign and digits (see the kernel interface in scan_steps.h), into cells of
+// `bytes` bytes; false if one is out of range. Each value is read as the eight bytes from its
+// start, and where a value fills them, the eight after them too; neither reaches past p + 80.
+template <int bytes>
+bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsigned char* out) {
+  constexpr std::uint32_t largest = bytes == 2 ? 32767 : 2147483647;
+  int remaining = std::popcount(value_starts);
+  if (remaining == 0) return true;
+  std::uint64_t starts = value_starts;
+  __m256i out_of_range = _mm256_setzero_si256();
+  for (;;) {
+    // Past the last start countr_zero gives 64: a lane of bytes read and dropped.
+    const unsigned char* q[8];
+    for (auto& at : q) {
+      at = p + std::countr_zero(starts);
+      starts &= starts - 1;
+    }
+    const __m256i low_bytes = load_lanes(q[0], q[1], q[4], q[5]);
+    const __m256i high_bytes = load_lanes(q[2], q[3], q[6], q[7]);
+    const ValueHeads low = read_heads(low_bytes);
+    const ValueHeads high = read_heads(high_bytes);
+    const __m256i in_group =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(remaining), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    __m256i values;
+    if (_mm256_testz_si256(_mm256_or_si256(low.full, high.full), _mm256_set1_epi64x(-1))) {
+      values = short_values(low, high);
+      if constexpr (bytes == 2) {
+        // In range exactly when adding 32768 leaves the top 16 bits clear.
+        const __m256i high_bits =
+            _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
+        out_of_range = _mm256_or_si256(out_of_range, _mm256_and_si256(high_bits, in_group));
+      }
+    } else {
+      __m256i low_faults;
+      __m256i high_faults;
+      values = low_halves(
+          long_values<largest>(low, load_lanes(q[0] + 8, q[1] + 8, q[4] + 8, q[5] + 8), low_faults),
+          long_values<largest>(high, load_lanes(q[2] + 8, q[3] + 8, q[6] + 8, q[7] + 8),
+                               high_faults));
+      out_of_range = _mm256_or_si256(
+          out_of_range, _mm256_and_si256(low_halves(low_faults, high_faults), in_group));
+    }
+    if constexpr (bytes == 2) {
+      // Each value's low 16 bits, most significant byte first, in the low 8 bytes of each half.
+      const __m256i swapped = _mm256_shuffle_epi8(
+          values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0,
+                                   5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1));
+      const __m128i cells = _mm256_castsi256_si128(_mm256_permute4x64_epi64(swapped, 0b1000));
+      if (remaining < 8) {
+        // Pairs of cells, then the last cell alone (again, when it was in a pair).
+        const __m128i whole_pairs =
+            _mm_cmpgt_epi32(_mm_set1_epi32(remaining), _mm_setr_epi32(1, 3, 5, 7));
+        _mm_maskstore_epi32(reinterpret_cast<int*>(out), whole_pairs, cells);
+        const int last = remaining - 1;
+        const auto last_cell = static_cast<std::uint16_t>(_mm_cvtsi128_si32(
+            _mm_shuffle_epi8(cells, _mm_set1_epi16(static_cast<short>(0x0100 + 0x0202 * last)))));
+        std::memcpy(out + 2 * last, &last_cell, 2);
+        break;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cells);
+    } else {
+      const __m256i cells = _mm256_shuffle_epi8(
+          values, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
+                                   7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+      if (remaining < 8) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), in_group, cells);
+        break;
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), cells);
+    }
+    remaining -= 8;
+    if (remaining == 0) break;
+    out += 8 * bytes;
+  }
+  return _mm256_testz_si256(out_of_range, out_of_range);
+}
 
 struct Avx2Kernel {
   template <bool decimals>
@@ -60,9 +237,13 @@ struct Avx2Kernel {
   }
 
   template <class Cells>
-  static bool convert_values(const BlockMasks&, const unsigned char*, std::uint64_t,
-                             unsigned char*) {
-    return false;
+  static bool convert_values(const BlockMasks&, const unsigned char* p, std::uint64_t value_starts,
+                             unsigned char* out) {
+    if constexpr (Cells::decimals) {
+      return false;
+    } else {
+      return convert_integers<Cells::bytes>(p, value_starts, out);
+    }
   }
 };
 
