@@ -20,8 +20,8 @@ TAVRIX_KERNEL_TARGET("avx2,bmi,bmi2,popcnt")
 namespace tavrix {
 namespace {
 
-// Four values' first eight bytes (from their starts at a, b, c and d), in the 64-bit lanes of
-// one vector, in that order.
+// The eight bytes from each of a, b, c and d, in the 64-bit lanes of one vector, in that
+// order.
 inline __m256i load_lanes(const unsigned char* a, const unsigned char* b, const unsigned char* c,
                           const unsigned char* d) {
   const auto word = [](const unsigned char* q) { return static_cast<long long>(load_word(q)); };
@@ -119,6 +119,20 @@ inline __m256i low_halves(__m256i low, __m256i high) {
                                                _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
+// The first eight bytes of each of the next eight values of `starts` (the block's bytes from p
+// on), which it then leaves out: in `low` values 0, 1, 4 and 5, in `high` 2, 3, 6 and 7. Past
+// the last start tzcnt gives 64: lanes of bytes read and dropped. (countr_zero would have the
+// compiler branch on whether any start is left, which no predictor knows.)
+inline void load_group(const unsigned char* p, std::uint64_t& starts, __m256i& low, __m256i& high) {
+  const unsigned char* q[8];
+  for (auto& at : q) {
+    at = p + _tzcnt_u64(starts);
+    starts = _blsr_u64(starts);
+  }
+  low = load_lanes(q[0], q[1], q[4], q[5]);
+  high = load_lanes(q[2], q[3], q[6], q[7]);
+}
+
 // Converts every value starting at a bit of `value_starts` in the block at p, eight at a time,
 // each an optional sign and digits (see the kernel interface in scan_steps.h), into cells of
 // `bytes` bytes; false if one is out of range. Each value is read as the eight bytes from its
@@ -129,72 +143,68 @@ bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsign
   int remaining = std::popcount(value_starts);
   if (remaining == 0) return true;
   std::uint64_t starts = value_starts;
-  __m256i out_of_range = _mm256_setzero_si256();
   for (;;) {
-    // Past the last start countr_zero gives 64: a lane of bytes read and dropped.
-    const unsigned char* q[8];
-    for (auto& at : q) {
-      at = p + std::countr_zero(starts);
-      starts &= starts - 1;
-    }
-    const __m256i low_bytes = load_lanes(q[0], q[1], q[4], q[5]);
-    const __m256i high_bytes = load_lanes(q[2], q[3], q[6], q[7]);
+    const std::uint64_t group_starts = starts;
+    __m256i low_bytes;
+    __m256i high_bytes;
+    load_group(p, starts, low_bytes, high_bytes);
     const ValueHeads low = read_heads(low_bytes);
     const ValueHeads high = read_heads(high_bytes);
-    const __m256i in_group =
-        _mm256_cmpgt_epi32(_mm256_set1_epi32(remaining), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     __m256i values;
+    __m256i out_of_range = _mm256_setzero_si256();  // nonzero in the lanes out of range
     if (_mm256_testz_si256(_mm256_or_si256(low.full, high.full), _mm256_set1_epi64x(-1))) {
       values = short_values(low, high);
       if constexpr (bytes == 2) {
         // In range exactly when adding 32768 leaves the top 16 bits clear.
-        const __m256i high_bits =
-            _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
-        out_of_range = _mm256_or_si256(out_of_range, _mm256_and_si256(high_bits, in_group));
+        out_of_range = _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
       }
     } else {
+      // Rare enough to find the group's starts again rather than keep them at hand.
+      std::uint64_t again = group_starts;
+      __m256i low_tails;
+      __m256i high_tails;
+      load_group(p + 8, again, low_tails, high_tails);
       __m256i low_faults;
       __m256i high_faults;
-      values = low_halves(
-          long_values<largest>(low, load_lanes(q[0] + 8, q[1] + 8, q[4] + 8, q[5] + 8), low_faults),
-          long_values<largest>(high, load_lanes(q[2] + 8, q[3] + 8, q[6] + 8, q[7] + 8),
-                               high_faults));
-      out_of_range = _mm256_or_si256(
-          out_of_range, _mm256_and_si256(low_halves(low_faults, high_faults), in_group));
+      values = low_halves(long_values<largest>(low, low_tails, low_faults),
+                          long_values<largest>(high, high_tails, high_faults));
+      out_of_range = low_halves(low_faults, high_faults);
     }
+    const bool last = remaining <= 8;
+    const __m256i in_group =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(remaining), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    if (!_mm256_testz_si256(out_of_range, in_group)) return false;
     if constexpr (bytes == 2) {
       // Each value's low 16 bits, most significant byte first, in the low 8 bytes of each half.
       const __m256i swapped = _mm256_shuffle_epi8(
           values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0,
                                    5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1));
       const __m128i cells = _mm256_castsi256_si128(_mm256_permute4x64_epi64(swapped, 0b1000));
-      if (remaining < 8) {
+      if (last) {
         // Pairs of cells, then the last cell alone (again, when it was in a pair).
         const __m128i whole_pairs =
             _mm_cmpgt_epi32(_mm_set1_epi32(remaining), _mm_setr_epi32(1, 3, 5, 7));
         _mm_maskstore_epi32(reinterpret_cast<int*>(out), whole_pairs, cells);
-        const int last = remaining - 1;
-        const auto last_cell = static_cast<std::uint16_t>(_mm_cvtsi128_si32(
-            _mm_shuffle_epi8(cells, _mm_set1_epi16(static_cast<short>(0x0100 + 0x0202 * last)))));
-        std::memcpy(out + 2 * last, &last_cell, 2);
-        break;
+        const int last_cell_index = remaining - 1;
+        const auto last_cell = static_cast<std::uint16_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(
+            cells, _mm_set1_epi16(static_cast<short>(0x0100 + 0x0202 * last_cell_index)))));
+        std::memcpy(out + 2 * last_cell_index, &last_cell, 2);
+        return true;
       }
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cells);
     } else {
       const __m256i cells = _mm256_shuffle_epi8(
           values, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
                                    7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
-      if (remaining < 8) {
+      if (last) {
         _mm256_maskstore_epi32(reinterpret_cast<int*>(out), in_group, cells);
-        break;
+        return true;
       }
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), cells);
     }
     remaining -= 8;
-    if (remaining == 0) break;
     out += 8 * bytes;
   }
-  return _mm256_testz_si256(out_of_range, out_of_range);
 }
 
 struct Avx2Kernel {
