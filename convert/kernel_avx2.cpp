@@ -38,26 +38,32 @@ struct ValueHeads {
   // low 32 bits, the last four in the high 32 bits.
   __m256i quads;
   __m256i negative;  // all ones where the value starts with '-'
-  __m256i full;      // all ones where all eight bytes are the value's: digits may follow
+  __m256i run;       // 0xFF in the bytes of the value, up to the first byte that is not
+  __m256i shift;     // 8 for each byte after the run: 0 where the value may run on
 };
 
-// Per 64-bit lane of `run_bytes` (bytes of 0xFF or 0), the bits that follow its run of 0xFF
-// bytes from the lane's first byte on: 8 for each byte after the run, as many as move the
-// run's bytes up to the top of the lane.
-inline __m256i shift_past_run(__m256i run_bytes) {
-  // Adding 1 turns the run's bytes to 0 and the byte after it from 0 to 1, and leaves the
-  // bytes past that as they were: only the run's bytes go from 0xFF to 0.
-  const __m256i run =
-      _mm256_andnot_si256(_mm256_sub_epi64(run_bytes, _mm256_set1_epi64x(-1)), run_bytes);
-  const __m256i eights = _mm256_set1_epi8(8);
-  // The absolute differences from 8 are 0 in the run and 8 after it.
-  return _mm256_sad_epu8(_mm256_and_si256(run, eights), eights);
+// Each byte less '0', or 0 for a byte below '0' (a sign, a separator or a line end).
+inline __m256i digit_values(__m256i bytes) {
+  return _mm256_subs_epu8(bytes, _mm256_set1_epi8('0'));
 }
 
-// Each byte less '0', and all ones in the bytes that are digits.
-inline __m256i digit_bytes(__m256i values) {
-  const __m256i nine = _mm256_set1_epi8(9);
-  return _mm256_cmpeq_epi8(_mm256_min_epu8(values, nine), values);
+// All ones in the bytes that are digits: adding 0x50 takes '0' to '9', and nothing else, to
+// -128 to -119.
+inline __m256i digit_bytes(__m256i bytes) {
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(-118), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x50)));
+}
+
+// Per 64-bit lane of `marks` (bytes of 0xFF or 0), its run of 0xFF bytes from the lane's
+// first byte on, and in `shift` the bits that follow the run: 8 for each byte after it, as
+// many as move the run's bytes up to the top of the lane.
+inline __m256i first_run(__m256i marks, __m256i& shift) {
+  // Adding 1 turns the run's bytes to 0 and the byte after it from 0 to 1, and leaves the
+  // bytes past that as they were: only the run's bytes go from 0xFF to 0.
+  const __m256i run = _mm256_andnot_si256(_mm256_sub_epi64(marks, _mm256_set1_epi64x(-1)), marks);
+  const __m256i eights = _mm256_set1_epi8(8);
+  // The absolute differences from 8 are 0 in the run and 8 after it.
+  shift = _mm256_sad_epu8(_mm256_and_si256(run, eights), eights);
+  return run;
 }
 
 // Each byte pair, its first byte the more significant digit, as a number; then each two pairs.
@@ -67,15 +73,14 @@ inline __m256i digit_quads(__m256i aligned_digits) {
 }
 
 inline ValueHeads read_heads(__m256i bytes) {
-  const __m256i values = _mm256_sub_epi8(bytes, _mm256_set1_epi8('0'));
-  const __m256i digits = digit_bytes(values);
-  // The first byte is the value's, a sign or a digit.
+  // The first byte is the value's, a sign or a digit. Bytes after the run are moved out of
+  // the lane.
   const __m256i first_byte = _mm256_set1_epi64x(0xFF);
-  const __m256i shift = shift_past_run(_mm256_or_si256(digits, first_byte));
-  const __m256i aligned = _mm256_sllv_epi64(_mm256_and_si256(values, digits), shift);
-  return {digit_quads(aligned),
-          _mm256_cmpeq_epi64(_mm256_and_si256(bytes, first_byte), _mm256_set1_epi64x('-')),
-          _mm256_cmpeq_epi64(shift, _mm256_setzero_si256())};
+  ValueHeads heads;
+  heads.run = first_run(_mm256_or_si256(digit_bytes(bytes), first_byte), heads.shift);
+  heads.quads = digit_quads(_mm256_sllv_epi64(digit_values(bytes), heads.shift));
+  heads.negative = _mm256_cmpeq_epi64(_mm256_and_si256(bytes, first_byte), _mm256_set1_epi64x('-'));
+  return heads;
 }
 
 inline __m256i signed_quads(const ValueHeads& heads) {
@@ -90,6 +95,11 @@ inline __m256i short_values(const ValueHeads& low, const ValueHeads& high) {
   return _mm256_madd_epi16(quads, _mm256_set1_epi32(10000 + (1 << 16)));
 }
 
+// All ones in the lanes whose first eight bytes are all the value's.
+inline __m256i full_lanes(const ValueHeads& heads) {
+  return _mm256_cmpeq_epi64(heads.shift, _mm256_setzero_si256());
+}
+
 // A value that may run past its first eight bytes: the rest of its digits, at most three,
 // read from the eight bytes after them (`tails`); its magnitude is checked against the
 // largest that the cell takes (one more when negative). Returns the values, signed, in 64-bit
@@ -98,11 +108,10 @@ template <std::uint32_t largest>
 inline __m256i long_values(const ValueHeads& heads, __m256i tails, __m256i& out_of_range) {
   const __m256i head = _mm256_add_epi64(_mm256_mul_epu32(heads.quads, _mm256_set1_epi64x(10000)),
                                         _mm256_srli_epi64(heads.quads, 32));
-  const __m256i values = _mm256_sub_epi8(tails, _mm256_set1_epi8('0'));
-  const __m256i digits = _mm256_and_si256(digit_bytes(values), heads.full);
-  const __m256i shift = shift_past_run(digits);
-  const __m256i tail = _mm256_srli_epi64(
-      digit_quads(_mm256_sllv_epi64(_mm256_and_si256(values, digits), shift)), 32);
+  __m256i shift;
+  first_run(_mm256_and_si256(digit_bytes(tails), full_lanes(heads)), shift);
+  const __m256i tail =
+      _mm256_srli_epi64(digit_quads(_mm256_sllv_epi64(digit_values(tails), shift)), 32);
   // 10 to the number of tail digits, by shift / 8 = 8 - digits (taken modulo 8).
   const __m256i scale = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(1, 1, 1, 1, 1, 1000, 100, 10),
                                                     _mm256_srli_epi64(shift, 3));
@@ -150,20 +159,29 @@ bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsign
     load_group(p, starts, low_bytes, high_bytes);
     const ValueHeads low = read_heads(low_bytes);
     const ValueHeads high = read_heads(high_bytes);
+    // A value that fills its eight bytes may go on: the next eight of its group are read.
+    // Where none does, the group's values are those eight bytes.
+    __m256i low_tails;
+    __m256i high_tails;
+    bool long_group = false;
+    const __m256i last_byte = _mm256_set1_epi64x(std::int64_t{-1} << 56);
+    if (!_mm256_testz_si256(_mm256_or_si256(low.run, high.run), last_byte)) {
+      std::uint64_t again = group_starts;  // rare enough to find the starts again
+      load_group(p + 8, again, low_tails, high_tails);
+      const __m256i going_on =
+          _mm256_or_si256(_mm256_and_si256(digit_bytes(low_tails), full_lanes(low)),
+                          _mm256_and_si256(digit_bytes(high_tails), full_lanes(high)));
+      long_group = !_mm256_testz_si256(going_on, _mm256_set1_epi64x(0xFF));
+    }
     __m256i values;
     __m256i out_of_range = _mm256_setzero_si256();  // nonzero in the lanes out of range
-    if (_mm256_testz_si256(_mm256_or_si256(low.full, high.full), _mm256_set1_epi64x(-1))) {
+    if (!long_group) {
       values = short_values(low, high);
       if constexpr (bytes == 2) {
         // In range exactly when adding 32768 leaves the top 16 bits clear.
         out_of_range = _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
       }
     } else {
-      // Rare enough to find the group's starts again rather than keep them at hand.
-      std::uint64_t again = group_starts;
-      __m256i low_tails;
-      __m256i high_tails;
-      load_group(p + 8, again, low_tails, high_tails);
       __m256i low_faults;
       __m256i high_faults;
       values = low_halves(long_values<largest>(low, low_tails, low_faults),
