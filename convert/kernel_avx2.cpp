@@ -1,5 +1,5 @@
-// The AVX2 kernel: each 64-byte block is classified 32 bytes at a time, and its values are
-// parsed one at a time with BMI's bit instructions.
+// The AVX2 kernel: each 64-byte block is classified 32 bytes at a time, and its integer values
+// are converted eight at a time (see convert_integers).
 #include "kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
@@ -10,6 +10,211 @@
 
 namespace tavrix {
 namespace {
+
+// The eight bytes from each of a, b, c and d, in the 64-bit lanes of one vector, in that
+// order.
+inline __m256i load_lanes(const unsigned char* a, const unsigned char* b, const unsigned char* c,
+                          const unsigned char* d) {
+  const auto word = [](const unsigned char* q) { return static_cast<long long>(load_word(q)); };
+  const __m128i low = _mm_insert_epi64(_mm_cvtsi64_si128(word(a)), word(b), 1);
+  const __m128i high = _mm_insert_epi64(_mm_cvtsi64_si128(word(c)), word(d), 1);
+  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
+}
+
+// What the first eight bytes of four values (a sign or a digit, then digits, then anything)
+// say, per 64-bit lane.
+struct ValueHeads {
+  // The value's digits within those bytes, moved to the top of the lane as if led by zeros
+  // (a sign reads as a leading zero), as two numbers of four digits: the first four in the
+  // low 32 bits, the last four in the high 32 bits.
+  __m256i quads;
+  __m256i negative;  // all ones where the value starts with '-'
+  __m256i run;       // 0xFF in the bytes of the value, up to the first byte that is not
+  __m256i shift;     // 8 for each byte after the run: 0 where the value may run on
+};
+
+// Each byte less '0', or 0 for a byte below '0' (a sign, a separator or a line end).
+inline __m256i digit_values(__m256i bytes) {
+  return _mm256_subs_epu8(bytes, _mm256_set1_epi8('0'));
+}
+
+// All ones in the bytes that are digits: adding 0x50 takes '0' to '9', and nothing else, to
+// -128 to -119.
+inline __m256i digit_bytes(__m256i bytes) {
+  return _mm256_cmpgt_epi8(_mm256_set1_epi8(-118), _mm256_add_epi8(bytes, _mm256_set1_epi8(0x50)));
+}
+
+// Per 64-bit lane of `marks` (bytes of 0xFF or 0), its run of 0xFF bytes from the lane's
+// first byte on, and in `shift` the bits that follow the run: 8 for each byte after it, as
+// many as move the run's bytes up to the top of the lane.
+inline __m256i first_run(__m256i marks, __m256i& shift) {
+  // Adding 1 turns the run's bytes to 0 and the byte after it from 0 to 1, and leaves the
+  // bytes past that as they were: only the run's bytes go from 0xFF to 0.
+  const __m256i run = _mm256_andnot_si256(_mm256_sub_epi64(marks, _mm256_set1_epi64x(-1)), marks);
+  const __m256i eights = _mm256_set1_epi8(8);
+  // The absolute differences from 8 are 0 in the run and 8 after it.
+  shift = _mm256_sad_epu8(_mm256_and_si256(run, eights), eights);
+  return run;
+}
+
+// Each byte pair, its first byte the more significant digit, as a number; then each two pairs.
+inline __m256i digit_quads(__m256i aligned_digits) {
+  const __m256i pairs = _mm256_maddubs_epi16(aligned_digits, _mm256_set1_epi16(10 + (1 << 8)));
+  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(100 + (1 << 16)));
+}
+
+inline ValueHeads read_heads(__m256i bytes) {
+  // The first byte is the value's, a sign or a digit. Bytes after the run are moved out of
+  // the lane.
+  const __m256i first_byte = _mm256_set1_epi64x(0xFF);
+  ValueHeads heads;
+  heads.run = first_run(_mm256_or_si256(digit_bytes(bytes), first_byte), heads.shift);
+  heads.quads = digit_quads(_mm256_sllv_epi64(digit_values(bytes), heads.shift));
+  heads.negative = _mm256_cmpeq_epi64(_mm256_and_si256(bytes, first_byte), _mm256_set1_epi64x('-'));
+  return heads;
+}
+
+inline __m256i signed_quads(const ValueHeads& heads) {
+  return _mm256_sub_epi32(_mm256_xor_si256(heads.quads, heads.negative), heads.negative);
+}
+
+// Values of up to eight bytes: each lane's quads, signed, in 32-bit lanes; `low` holds values
+// 0, 1, 4 and 5 of eight, `high` 2, 3, 6 and 7, and the result all eight in order.
+inline __m256i short_values(const ValueHeads& low, const ValueHeads& high) {
+  // Each quad, at most 9999, fits 16 bits; a pair of them weighs 10000 and 1.
+  const __m256i quads = _mm256_packs_epi32(signed_quads(low), signed_quads(high));
+  return _mm256_madd_epi16(quads, _mm256_set1_epi32(10000 + (1 << 16)));
+}
+
+// All ones in the lanes whose first eight bytes are all the value's.
+inline __m256i full_lanes(const ValueHeads& heads) {
+  return _mm256_cmpeq_epi64(heads.shift, _mm256_setzero_si256());
+}
+
+// A value that may run past its first eight bytes: the rest of its digits, at most three,
+// read from the eight bytes after them (`tails`); its magnitude is checked against the
+// largest that the cell takes (one more when negative). Returns the values, signed, in 64-bit
+// lanes, and sets `out_of_range` to all ones in the lanes out of range.
+template <std::uint32_t largest>
+inline __m256i long_values(const ValueHeads& heads, __m256i tails, __m256i& out_of_range) {
+  const __m256i head = _mm256_add_epi64(_mm256_mul_epu32(heads.quads, _mm256_set1_epi64x(10000)),
+                                        _mm256_srli_epi64(heads.quads, 32));
+  __m256i shift;
+  first_run(_mm256_and_si256(digit_bytes(tails), full_lanes(heads)), shift);
+  const __m256i tail =
+      _mm256_srli_epi64(digit_quads(_mm256_sllv_epi64(digit_values(tails), shift)), 32);
+  // 10 to the number of tail digits, by shift / 8 = 8 - digits (taken modulo 8).
+  const __m256i scale = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(1, 1, 1, 1, 1, 1000, 100, 10),
+                                                    _mm256_srli_epi64(shift, 3));
+  const __m256i magnitude = _mm256_add_epi64(_mm256_mul_epu32(head, scale), tail);
+  const __m256i limit = _mm256_sub_epi64(_mm256_set1_epi64x(largest), heads.negative);
+  out_of_range = _mm256_cmpgt_epi64(magnitude, limit);
+  return _mm256_sub_epi64(_mm256_xor_si256(magnitude, heads.negative), heads.negative);
+}
+
+// The low 32 bits of the 64-bit lanes of `low` (values 0, 1, 4 and 5 of eight) and `high`
+// (values 2, 3, 6 and 7), in order.
+inline __m256i low_halves(__m256i low, __m256i high) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
+                                               _MM_SHUFFLE(2, 0, 2, 0)));
+}
+
+// The first eight bytes of each of the next eight values of `starts` (the block's bytes from p
+// on), which it then leaves out: in `low` values 0, 1, 4 and 5, in `high` 2, 3, 6 and 7. Past
+// the last start tzcnt gives 64: lanes of bytes read and dropped. (countr_zero would have the
+// compiler branch on whether any start is left, which no predictor knows.)
+inline void load_group(const unsigned char* p, std::uint64_t& starts, __m256i& low, __m256i& high) {
+  const unsigned char* q[8];
+  for (auto& at : q) {
+    at = p + _tzcnt_u64(starts);
+    starts = _blsr_u64(starts);
+  }
+  low = load_lanes(q[0], q[1], q[4], q[5]);
+  high = load_lanes(q[2], q[3], q[6], q[7]);
+}
+
+// Converts every value starting at a bit of `value_starts` in the block at p, eight at a time,
+// each an optional sign and digits (see the kernel interface in scan_steps.h), into cells of
+// `bytes` bytes; false if one is out of range. Each value is read as the eight bytes from its
+// start, and where a value fills them, the eight after them too; neither reaches past p + 80.
+template <int bytes>
+bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsigned char* out) {
+  constexpr std::uint32_t largest = bytes == 2 ? 32767 : 2147483647;
+  int remaining = std::popcount(value_starts);
+  if (remaining == 0) return true;
+  std::uint64_t starts = value_starts;
+  for (;;) {
+    const std::uint64_t group_starts = starts;
+    __m256i low_bytes;
+    __m256i high_bytes;
+    load_group(p, starts, low_bytes, high_bytes);
+    const ValueHeads low = read_heads(low_bytes);
+    const ValueHeads high = read_heads(high_bytes);
+    // A value that fills its eight bytes may go on: the next eight of its group are read.
+    // Where none does, the group's values are those eight bytes.
+    __m256i low_tails;
+    __m256i high_tails;
+    bool long_group = false;
+    const __m256i last_byte = _mm256_set1_epi64x(std::int64_t{-1} << 56);
+    if (!_mm256_testz_si256(_mm256_or_si256(low.run, high.run), last_byte)) {
+      std::uint64_t again = group_starts;  // rare enough to find the starts again
+      load_group(p + 8, again, low_tails, high_tails);
+      const __m256i going_on =
+          _mm256_or_si256(_mm256_and_si256(digit_bytes(low_tails), full_lanes(low)),
+                          _mm256_and_si256(digit_bytes(high_tails), full_lanes(high)));
+      long_group = !_mm256_testz_si256(going_on, _mm256_set1_epi64x(0xFF));
+    }
+    __m256i values;
+    __m256i out_of_range = _mm256_setzero_si256();  // nonzero in the lanes out of range
+    if (!long_group) {
+      values = short_values(low, high);
+      if constexpr (bytes == 2) {
+        // In range exactly when adding 32768 leaves the top 16 bits clear.
+        out_of_range = _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
+      }
+    } else {
+      __m256i low_faults;
+      __m256i high_faults;
+      values = low_halves(long_values<largest>(low, low_tails, low_faults),
+                          long_values<largest>(high, high_tails, high_faults));
+      out_of_range = low_halves(low_faults, high_faults);
+    }
+    const bool last = remaining <= 8;
+    const __m256i in_group =
+        _mm256_cmpgt_epi32(_mm256_set1_epi32(remaining), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    if (!_mm256_testz_si256(out_of_range, in_group)) return false;
+    if constexpr (bytes == 2) {
+      // Each value's low 16 bits, most significant byte first, in the low 8 bytes of each half.
+      const __m256i swapped = _mm256_shuffle_epi8(
+          values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0,
+                                   5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1));
+      const __m128i cells = _mm256_castsi256_si128(_mm256_permute4x64_epi64(swapped, 0b1000));
+      if (last) {
+        // Pairs of cells, then the last cell alone (again, when it was in a pair).
+        const __m128i whole_pairs =
+            _mm_cmpgt_epi32(_mm_set1_epi32(remaining), _mm_setr_epi32(1, 3, 5, 7));
+        _mm_maskstore_epi32(reinterpret_cast<int*>(out), whole_pairs, cells);
+        const int last_cell_index = remaining - 1;
+        const auto last_cell = static_cast<std::uint16_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(
+            cells, _mm_set1_epi16(static_cast<short>(0x0100 + 0x0202 * last_cell_index)))));
+        std::memcpy(out + 2 * last_cell_index, &last_cell, 2);
+        return true;
+      }
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cells);
+    } else {
+      const __m256i cells = _mm256_shuffle_epi8(
+          values, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
+                                   7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+      if (last) {
+        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), in_group, cells);
+        return true;
+      }
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), cells);
+    }
+    remaining -= 8;
+    out += 8 * bytes;
+  }
+}
 
 struct Avx2Kernel {
   template <bool decimals>
@@ -51,9 +256,13 @@ struct Avx2Kernel {
   }
 
   template <class Cells>
-  static bool convert_values(const BlockMasks&, const unsigned char*, std::uint64_t,
-                             unsigned char*) {
-    return false;
+  static bool convert_values(const BlockMasks&, const unsigned char* p, std::uint64_t value_starts,
+                             unsigned char* out) {
+    if constexpr (Cells::decimals) {
+      return false;
+    } else {
+      return convert_integers<Cells::bytes>(p, value_starts, out);
+    }
   }
 };
 
