@@ -29,7 +29,7 @@ constexpr std::size_t two_thread_piece_size = 64 * 1024;
 ConversionError convert_cells(const std::string& input_path, file_io::Handle input,
                               const std::string& already_read, TemporaryOutput& raster,
                               Progress& progress, ScanState& scan) {
-  const auto pieces = std::make_unique<unsigned char[]>(2 * input_piece_size);
+  const auto pieces = std::make_unique_for_overwrite<unsigned char[]>(2 * input_piece_size);
   PieceScanner scanner = make_piece_scanner(scan.format, input_piece_size);
   std::int64_t next_count = 0;  // read ahead by the second lane, which it must outlive
   SecondLane lane;

@@ -1,5 +1,6 @@
 #include "second_lane.h"
 
+#include <chrono>
 #include <system_error>
 
 #include "cleanup_on_signal.h"
@@ -14,6 +15,24 @@ bool has_thread([[maybe_unused]] const SecondLane& lane) {
   return false;
 #endif
 }
+
+#if TAVRIX_LANE_THREADS
+// Returns true as soon as `ready()` is, false if it is not within about 50 microseconds, after
+// which the caller sleeps on the lane's condition variable instead.
+template <class Ready>
+bool watch_briefly(const Ready& ready) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  for (;;) {
+    for (int i = 0; i < 64; ++i) {
+      if (ready()) return true;
+#if defined(__x86_64__) || defined(__i386__)
+      __builtin_ia32_pause();
+#endif
+    }
+    if (std::chrono::steady_clock::now() >= until) return false;
+  }
+}
+#endif
 
 }  // namespace
 
@@ -38,6 +57,11 @@ void start_second_lane([[maybe_unused]] SecondLane& lane) {
     lane.thread = std::thread([&lane] {
       std::unique_lock lock(lane.mutex);
       for (;;) {
+        if (lane.handed == lane.done && !lane.stopping) {
+          lock.unlock();
+          watch_briefly([&lane] { return lane.handed.load() > lane.done.load(); });
+          lock.lock();
+        }
         lane.changed.wait(lock, [&lane] { return lane.handed > lane.done || lane.stopping; });
         if (lane.handed == lane.done) return;  // stopping, and nothing left to do
         std::function<void()>& job = lane.jobs[lane.done % 2];
@@ -56,7 +80,8 @@ void start_second_lane([[maybe_unused]] SecondLane& lane) {
 
 void begin_job(SecondLane& lane, std::function<void()> job) {
   if (!has_thread(lane)) {
-    lane.jobs[lane.handed++ % 2] = std::move(job);
+    lane.jobs[lane.handed % 2] = std::move(job);
+    ++lane.handed;
     return;
   }
 #if TAVRIX_LANE_THREADS
@@ -86,11 +111,15 @@ bool finish_job(SecondLane& lane) {
     return true;
   }
 #if TAVRIX_LANE_THREADS
+  const bool waited = lane.done.load() == lane.awaited;
+  if (!waited || watch_briefly([&lane] { return lane.done.load() > lane.awaited; })) {
+    ++lane.awaited;
+    return waited;
+  }
   std::unique_lock lock(lane.mutex);
-  const bool waited = lane.done == lane.awaited;
   lane.changed.wait(lock, [&lane] { return lane.done > lane.awaited; });
   ++lane.awaited;
-  return waited;
+  return true;
 #else
   return true;
 #endif

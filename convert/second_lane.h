@@ -3,6 +3,7 @@
 // run's own work, and the run can wait for the first without waiting for the second.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -19,11 +20,14 @@
 
 namespace tavrix {
 
+// Each side of the lane waits for the other by watching its count for a moment before it
+// sleeps: a piece's jobs take a few hundred microseconds, and waking a sleeping thread costs a
+// good share of that.
 struct SecondLane {
   std::function<void()> jobs[2];
-  std::uint64_t handed = 0;   // jobs handed over
-  std::uint64_t done = 0;     // jobs done
-  std::uint64_t awaited = 0;  // jobs finish_job() has returned for
+  std::atomic<std::uint64_t> handed = 0;  // jobs handed over; changed under the mutex
+  std::atomic<std::uint64_t> done = 0;    // jobs done; changed under the mutex
+  std::uint64_t awaited = 0;              // jobs finish_job() has returned for
 #if TAVRIX_LANE_THREADS
   std::mutex mutex;
   std::condition_variable changed;
