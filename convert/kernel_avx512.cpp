@@ -1,5 +1,6 @@
 // The AVX-512 kernel: each 64-byte block is classified in one register, straight into bit
-// masks, and its values are converted together (see convert_values).
+// masks, and its integer values are converted together, each in a vector lane of its own (see
+// convert_integers); float32 values are parsed one at a time.
 #include "kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS

@@ -202,8 +202,8 @@ TEST_P(BlockConversion, ValuesOfEveryLengthAtEveryOffset) {
   }
 }
 
-// Every int16 value, in each of its spellings: plain, with a plus sign, zero-padded to eight
-// digits after any sign.
+// Every int16 value in three spellings: plain (-123, 123), with a leading zero after a minus
+// sign or with a plus sign (-0123, +123), and zero-padded to eight digits (-00000123).
 TEST_P(BlockConversion, EveryInt16Value) {
   std::mt19937 random(99);
   GridWriter grid(random, 64);
