@@ -66,6 +66,12 @@ inline __m256i first_run(__m256i marks, __m256i& shift) {
   return run;
 }
 
+// Per 32-bit lane of `marks` (bytes of 0xFF or 0), its run of 0xFF bytes from the lane's first
+// byte on, as first_run() finds it.
+inline __m256i first_run32(__m256i marks) {
+  return _mm256_andnot_si256(_mm256_sub_epi32(marks, _mm256_set1_epi32(-1)), marks);
+}
+
 // Each byte pair, its first byte the more significant digit, as a number; then each two pairs.
 inline __m256i digit_quads(__m256i aligned_digits) {
   const __m256i pairs = _mm256_maddubs_epi16(aligned_digits, _mm256_set1_epi16(10 + (1 << 8)));
@@ -128,6 +134,27 @@ inline __m256i low_halves(__m256i low, __m256i high) {
                                                _MM_SHUFFLE(2, 0, 2, 0)));
 }
 
+// The high 32 bits of the 64-bit lanes of `low` and `high`, in the order of low_halves().
+inline __m256i high_halves(__m256i low, __m256i high) {
+  return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(low), _mm256_castsi256_ps(high),
+                                               _MM_SHUFFLE(3, 1, 3, 1)));
+}
+
+// Values of at most four bytes (a sign or a digit, then digits), from `heads`, each value's
+// first four bytes in a 32-bit lane, and `run`, 0xFF in the bytes of the value: the values,
+// signed, in those lanes.
+inline __m256i four_byte_values(__m256i heads, __m256i run) {
+  // Moving the run up to the top of the lane multiplies by 2^(8 * bytes after it), which is
+  // the lane of ~run with its bytes reversed, plus one: 0 - (the run reversed).
+  const __m256i reverse = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
+                                           2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12);
+  const __m256i scale = _mm256_sub_epi32(_mm256_setzero_si256(), _mm256_shuffle_epi8(run, reverse));
+  const __m256i magnitudes = digit_quads(_mm256_mullo_epi32(digit_values(heads), scale));
+  const __m256i negative =
+      _mm256_cmpeq_epi32(_mm256_and_si256(heads, _mm256_set1_epi32(0xFF)), _mm256_set1_epi32('-'));
+  return _mm256_sub_epi32(_mm256_xor_si256(magnitudes, negative), negative);
+}
+
 // The first eight bytes of each of the next eight values of `starts` (the block's bytes from p
 // on), which it then leaves out: in `low` values 0, 1, 4 and 5, in `high` 2, 3, 6 and 7. Past
 // the last start tzcnt gives 64: lanes of bytes read and dropped. (countr_zero would have the
@@ -142,13 +169,61 @@ inline void load_group(const unsigned char* p, std::uint64_t& starts, __m256i& l
   high = load_lanes(q[2], q[3], q[6], q[7]);
 }
 
+// The values of a group of eight (see load_group()) of which some have more than four bytes,
+// each read as the eight bytes from its start, and where a value fills them, the eight after
+// them too; `out_of_range` nonzero in the lanes of values out of range.
+template <int bytes>
+inline __m256i long_group_values(const unsigned char* p, std::uint64_t group_starts, int remaining,
+                                 __m256i low_bytes, __m256i high_bytes, __m256i& out_of_range) {
+  constexpr std::uint32_t largest = bytes == 2 ? 32767 : 2147483647;
+  const ValueHeads low = read_heads(low_bytes);
+  const ValueHeads high = read_heads(high_bytes);
+  // A value that fills its eight bytes may go on: the next eight of its group are read.
+  // Where none does, the group's values are those eight bytes.
+  __m256i low_tails;
+  __m256i high_tails;
+  bool long_group = false;
+  const __m256i last_byte = _mm256_set1_epi64x(std::int64_t{-1} << 56);
+  if (!_mm256_testz_si256(_mm256_or_si256(low.run, high.run), last_byte)) {
+    std::uint64_t again = group_starts;  // rare enough to find the starts again
+    load_group(p + 8, again, low_tails, high_tails);
+    // Lanes past the group's last value are left out.
+    const __m256i left = _mm256_set1_epi64x(remaining);
+    const __m256i low_going_on =
+        _mm256_and_si256(_mm256_and_si256(digit_bytes(low_tails), full_lanes(low)),
+                         _mm256_cmpgt_epi64(left, _mm256_setr_epi64x(0, 1, 4, 5)));
+    const __m256i high_going_on =
+        _mm256_and_si256(_mm256_and_si256(digit_bytes(high_tails), full_lanes(high)),
+                         _mm256_cmpgt_epi64(left, _mm256_setr_epi64x(2, 3, 6, 7)));
+    const __m256i going_on = _mm256_or_si256(low_going_on, high_going_on);
+    long_group = !_mm256_testz_si256(going_on, _mm256_set1_epi64x(0xFF));
+  }
+  __m256i values;
+  if (!long_group) {
+    values = short_values(low, high);
+    out_of_range = _mm256_setzero_si256();
+    if constexpr (bytes == 2) {
+      // In range exactly when adding 32768 leaves the top 16 bits clear.
+      out_of_range = _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
+    }
+  } else {
+    __m256i low_faults;
+    __m256i high_faults;
+    values = low_halves(long_values<largest>(low, low_tails, low_faults),
+                        long_values<largest>(high, high_tails, high_faults));
+    out_of_range = low_halves(low_faults, high_faults);
+  }
+  return values;
+}
+
 // Converts every value starting at a bit of `value_starts` in the block at p, eight at a time,
 // each an optional sign and digits (see the kernel interface in scan_steps.h), into cells of
 // `bytes` bytes; false if one is out of range. Each value is read as the eight bytes from its
 // start, and where a value fills them, the eight after them too; neither reaches past p + 80.
+// Eight values of at most four bytes each are converted in one vector of 32-bit lanes, others
+// in two of 64-bit lanes (long_group_values).
 template <int bytes>
 bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsigned char* out) {
-  constexpr std::uint32_t largest = bytes == 2 ? 32767 : 2147483647;
   int remaining = std::popcount(value_starts);
   if (remaining == 0) return true;
   std::uint64_t starts = value_starts;
@@ -157,41 +232,27 @@ bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsign
     __m256i low_bytes;
     __m256i high_bytes;
     load_group(p, starts, low_bytes, high_bytes);
-    const ValueHeads low = read_heads(low_bytes);
-    const ValueHeads high = read_heads(high_bytes);
-    // A value that fills its eight bytes may go on: the next eight of its group are read.
-    // Where none does, the group's values are those eight bytes.
-    __m256i low_tails;
-    __m256i high_tails;
-    bool long_group = false;
-    const __m256i last_byte = _mm256_set1_epi64x(std::int64_t{-1} << 56);
-    if (!_mm256_testz_si256(_mm256_or_si256(low.run, high.run), last_byte)) {
-      std::uint64_t again = group_starts;  // rare enough to find the starts again
-      load_group(p + 8, again, low_tails, high_tails);
-      const __m256i going_on =
-          _mm256_or_si256(_mm256_and_si256(digit_bytes(low_tails), full_lanes(low)),
-                          _mm256_and_si256(digit_bytes(high_tails), full_lanes(high)));
-      long_group = !_mm256_testz_si256(going_on, _mm256_set1_epi64x(0xFF));
-    }
     __m256i values;
     __m256i out_of_range = _mm256_setzero_si256();  // nonzero in the lanes out of range
-    if (!long_group) {
-      values = short_values(low, high);
-      if constexpr (bytes == 2) {
-        // In range exactly when adding 32768 leaves the top 16 bits clear.
-        out_of_range = _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
-      }
-    } else {
-      __m256i low_faults;
-      __m256i high_faults;
-      values = low_halves(long_values<largest>(low, low_tails, low_faults),
-                          long_values<largest>(high, high_tails, high_faults));
-      out_of_range = low_halves(low_faults, high_faults);
-    }
-    const bool last = remaining <= 8;
+    // Most values of most grids have at most four bytes: eight of them fit one vector, and
+    // fit any cell. A value has more when its first four bytes are all its own and its fifth
+    // is a digit. Lanes past the group's last value are left out.
     const __m256i in_group =
         _mm256_cmpgt_epi32(_mm256_set1_epi32(remaining), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+    const __m256i low_digits = digit_bytes(low_bytes);
+    const __m256i high_digits = digit_bytes(high_bytes);
+    const __m256i first_bytes = _mm256_set1_epi32(0xFF);
+    const __m256i four_byte_run =
+        first_run32(_mm256_or_si256(low_halves(low_digits, high_digits), first_bytes));
+    const __m256i four_bytes_own = _mm256_and_si256(_mm256_srli_epi32(four_byte_run, 24), in_group);
+    if (_mm256_testz_si256(four_bytes_own, high_halves(low_digits, high_digits))) {
+      values = four_byte_values(low_halves(low_bytes, high_bytes), four_byte_run);
+    } else {
+      values =
+          long_group_values<bytes>(p, group_starts, remaining, low_bytes, high_bytes, out_of_range);
+    }
     if (!_mm256_testz_si256(out_of_range, in_group)) return false;
+    const bool last = remaining <= 8;
     if constexpr (bytes == 2) {
       // Each value's low 16 bits, most significant byte first, in the low 8 bytes of each half.
       const __m256i swapped = _mm256_shuffle_epi8(
