@@ -1,5 +1,6 @@
-// The AVX2 kernel: each 64-byte block is classified 32 bytes at a time, and its integer values
-// are converted eight at a time (see convert_integers).
+// The AVX2 kernel: each 64-byte block is classified 32 bytes at a time (an integer grid's by
+// table lookups, see integer_classes), and its integer values are converted eight at a time
+// (see convert_integers).
 #include <array>
 #include <bit>
 #include <cstdint>
@@ -286,43 +287,112 @@ bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsign
   }
 }
 
+// Integer grids' bytes by class, one bit each, found from each byte's low and high four bits:
+// each half looks up the classes it allows, and a byte is in the classes both allow.
+enum IntegerClassBit : std::uint8_t {
+  digit_bit = 0x80,
+  line_feed_bit = 0x40,
+  carriage_return_bit = 0x20,
+  sign_bit = 0x10,
+  comma_bit = 0x08,
+  space_bit = 0x04,
+  tab_bit = 0x02,
+};
+
+// The classes of the 32 bytes at p, as the bits above (0 for a byte of no class).
+inline __m256i integer_classes(const unsigned char* p) {
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  constexpr char digit = static_cast<char>(digit_bit);
+  // By the low four bits (a byte from 0x80 up looks up 0).
+  const __m128i by_low = _mm_setr_epi8(digit | space_bit, digit, digit, digit, digit, digit, digit,
+                                       digit, digit, digit | tab_bit, line_feed_bit, sign_bit,
+                                       comma_bit, carriage_return_bit | sign_bit, 0, 0);
+  // By the high four bits: 0x0_ (tab, LF, CR), 0x2_ (space, '+', ',', '-'), 0x3_ (digits);
+  // none from 0x4_ on.
+  const __m128i by_high =
+      _mm_setr_epi8(line_feed_bit | carriage_return_bit | tab_bit, 0,
+                    sign_bit | comma_bit | space_bit, digit, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+  const __m256i high_nibbles =
+      _mm256_and_si256(_mm256_srli_epi16(bytes, 4), _mm256_set1_epi8(0x0F));
+  return _mm256_and_si256(_mm256_shuffle_epi8(_mm256_broadcastsi128_si256(by_low), bytes),
+                          _mm256_shuffle_epi8(_mm256_broadcastsi128_si256(by_high), high_nibbles));
+}
+
+// One bit per byte of a block, the 32 bytes of `low_classes` then those of `high_classes`:
+// set for the bytes whose classes include `bit`.
+template <int bit>
+inline std::uint64_t class_mask(__m256i low_classes, __m256i high_classes) {
+  constexpr int shift = 7 - std::countr_zero(static_cast<unsigned>(bit));
+  const auto mask = [](__m256i classes) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_slli_epi16(classes, shift)));
+  };
+  return mask(low_classes) | std::uint64_t{mask(high_classes)} << 32;
+}
+
+// The masks of an integer grid's block.
+inline BlockMasks classify_integer_block(const unsigned char* p) {
+  const __m256i low = integer_classes(p);
+  const __m256i high = integer_classes(p + 32);
+  const __m256i zero = _mm256_setzero_si256();
+  const std::uint64_t digits = class_mask<digit_bit>(low, high);
+  const std::uint64_t signs = class_mask<sign_bit>(low, high);
+  const std::uint64_t others =
+      static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, zero))) |
+      std::uint64_t{static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, zero)))}
+          << 32;
+  return {class_mask<line_feed_bit>(low, high),
+          class_mask<carriage_return_bit>(low, high),
+          digits,
+          digits | signs,
+          signs,
+          class_mask<comma_bit>(low, high),
+          others};
+}
+
+// The masks of a float32 grid's block, 32 bytes at a time, a compare for each byte value.
+inline BlockMasks classify_decimal_block(const unsigned char* p) {
+  // line feeds, CRs, digits, signs, commas, known bytes, decimal bytes
+  std::uint64_t masks[7] = {};
+  for (int part = 0; part < 2; ++part) {
+    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
+    const auto equal = [&](char c) { return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)); };
+    const __m256i line_feeds = equal('\n');
+    const __m256i carriage_returns = equal('\r');
+    // A digit is a byte whose distance above '0', taken unsigned, is at most 9.
+    const __m256i nine = _mm256_set1_epi8(9);
+    const __m256i digits = _mm256_cmpeq_epi8(
+        _mm256_max_epu8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), nine), nine);
+    const __m256i signs = _mm256_or_si256(equal('-'), equal('+'));
+    const __m256i commas = equal(',');
+    const __m256i separators = _mm256_or_si256(_mm256_or_si256(commas, equal(' ')), equal('\t'));
+    // 'e' and 'E' differ in one bit only.
+    const __m256i decimal_bytes = _mm256_or_si256(
+        equal('.'),
+        _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e')));
+    const __m256i known =
+        _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(separators, _mm256_or_si256(digits, signs)),
+                                        _mm256_or_si256(line_feeds, carriage_returns)),
+                        decimal_bytes);
+    const __m256i kinds[7] = {line_feeds, carriage_returns, digits, signs, commas,
+                              known,      decimal_bytes};
+    for (int kind = 0; kind < 7; ++kind) {
+      masks[kind] |=
+          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(kinds[kind])))
+          << (32 * part);
+    }
+  }
+  return {masks[0], masks[1], masks[2], masks[2] | masks[3] | masks[6],
+          masks[3], masks[4], ~masks[5]};
+}
+
 struct Avx2Kernel {
   template <bool decimals>
   static BlockMasks classify(const unsigned char* p) {
-    // line feeds, CRs, digits, signs, commas, known bytes, decimal bytes
-    std::uint64_t masks[7] = {};
-    for (int part = 0; part < 2; ++part) {
-      const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-      const auto equal = [&](char c) { return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)); };
-      const __m256i line_feeds = equal('\n');
-      const __m256i carriage_returns = equal('\r');
-      // A digit is a byte whose distance above '0', taken unsigned, is at most 9.
-      const __m256i nine = _mm256_set1_epi8(9);
-      const __m256i digits = _mm256_cmpeq_epi8(
-          _mm256_max_epu8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), nine), nine);
-      const __m256i signs = _mm256_or_si256(equal('-'), equal('+'));
-      const __m256i commas = equal(',');
-      const __m256i separators = _mm256_or_si256(_mm256_or_si256(commas, equal(' ')), equal('\t'));
-      __m256i known = _mm256_or_si256(_mm256_or_si256(separators, _mm256_or_si256(digits, signs)),
-                                      _mm256_or_si256(line_feeds, carriage_returns));
-      __m256i decimal_bytes = _mm256_setzero_si256();
-      if constexpr (decimals) {
-        // 'e' and 'E' differ in one bit only.
-        decimal_bytes = _mm256_or_si256(
-            equal('.'), _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)),
-                                          _mm256_set1_epi8('e')));
-        known = _mm256_or_si256(known, decimal_bytes);
-      }
-      const __m256i kinds[7] = {line_feeds, carriage_returns, digits, signs, commas,
-                                known,      decimal_bytes};
-      for (int kind = 0; kind < (decimals ? 7 : 6); ++kind) {
-        masks[kind] |= static_cast<std::uint64_t>(
-                           static_cast<std::uint32_t>(_mm256_movemask_epi8(kinds[kind])))
-                       << (32 * part);
-      }
+    if constexpr (decimals) {
+      return classify_decimal_block(p);
+    } else {
+      return classify_integer_block(p);
     }
-    return {masks[0], masks[1], masks[2], masks[2] | masks[3] | masks[6],
-            masks[3], masks[4], ~masks[5]};
   }
 
   template <class Cells>
