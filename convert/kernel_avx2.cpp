@@ -217,73 +217,90 @@ inline __m256i long_group_values(const unsigned char* p, std::uint64_t group_sta
   return values;
 }
 
+// All ones in the 32-bit lanes of a group's values, the first `count`.
+inline __m256i group_lanes(int count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+
+// Stores the cells of a group's values (in order, in the 32-bit lanes of `values`), the first
+// `count` of them if that is less than eight.
+template <int bytes>
+inline void store_cells(unsigned char* out, __m256i values, int count) {
+  if constexpr (bytes == 2) {
+    // Each value's low 16 bits, most significant byte first, in the low 8 bytes of each half.
+    const __m256i swapped = _mm256_shuffle_epi8(
+        values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0, 5,
+                                 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1));
+    const __m128i cells = _mm256_castsi256_si128(_mm256_permute4x64_epi64(swapped, 0b1000));
+    if (count >= 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cells);
+      return;
+    }
+    // Pairs of cells, then the last cell alone (again, when it was in a pair).
+    const __m128i whole_pairs = _mm_cmpgt_epi32(_mm_set1_epi32(count), _mm_setr_epi32(1, 3, 5, 7));
+    _mm_maskstore_epi32(reinterpret_cast<int*>(out), whole_pairs, cells);
+    const int last = count - 1;
+    const auto last_cell = static_cast<std::uint16_t>(_mm_cvtsi128_si32(
+        _mm_shuffle_epi8(cells, _mm_set1_epi16(static_cast<short>(0x0100 + 0x0202 * last)))));
+    std::memcpy(out + 2 * last, &last_cell, 2);
+  } else {
+    const __m256i cells = _mm256_shuffle_epi8(
+        values, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
+                                 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+    if (count >= 8) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), cells);
+      return;
+    }
+    _mm256_maskstore_epi32(reinterpret_cast<int*>(out), group_lanes(count), cells);
+  }
+}
+
 // Converts every value starting at a bit of `value_starts` in the block at p, eight at a time,
 // each an optional sign and digits (see the kernel interface in scan_steps.h), into cells of
 // `bytes` bytes; false if one is out of range. Each value is read as the eight bytes from its
 // start, and where a value fills them, the eight after them too; neither reaches past p + 80.
-// Eight values of at most four bytes each are converted in one vector of 32-bit lanes, others
-// in two of 64-bit lanes (long_group_values).
+// Eight values of at most four bytes each are converted in one vector of 32-bit lanes; from
+// the first group with a longer value on, the block's groups take two vectors of 64-bit lanes
+// (long_group_values).
 template <int bytes>
 bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsigned char* out) {
   int remaining = std::popcount(value_starts);
   if (remaining == 0) return true;
   std::uint64_t starts = value_starts;
+  std::uint64_t group_starts;
+  __m256i low_bytes;
+  __m256i high_bytes;
   for (;;) {
-    const std::uint64_t group_starts = starts;
-    __m256i low_bytes;
-    __m256i high_bytes;
+    group_starts = starts;
     load_group(p, starts, low_bytes, high_bytes);
-    __m256i values;
-    __m256i out_of_range = _mm256_setzero_si256();  // nonzero in the lanes out of range
     // Most values of most grids have at most four bytes: eight of them fit one vector, and
     // fit any cell. A value has more when its first four bytes are all its own and its fifth
     // is a digit. Lanes past the group's last value are left out.
-    const __m256i in_group =
-        _mm256_cmpgt_epi32(_mm256_set1_epi32(remaining), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
     const __m256i low_digits = digit_bytes(low_bytes);
     const __m256i high_digits = digit_bytes(high_bytes);
     const __m256i first_bytes = _mm256_set1_epi32(0xFF);
     const __m256i four_byte_run =
         first_run32(_mm256_or_si256(low_halves(low_digits, high_digits), first_bytes));
-    const __m256i four_bytes_own = _mm256_and_si256(_mm256_srli_epi32(four_byte_run, 24), in_group);
-    if (_mm256_testz_si256(four_bytes_own, high_halves(low_digits, high_digits))) {
-      values = four_byte_values(low_halves(low_bytes, high_bytes), four_byte_run);
-    } else {
-      values =
-          long_group_values<bytes>(p, group_starts, remaining, low_bytes, high_bytes, out_of_range);
-    }
-    if (!_mm256_testz_si256(out_of_range, in_group)) return false;
-    const bool last = remaining <= 8;
-    if constexpr (bytes == 2) {
-      // Each value's low 16 bits, most significant byte first, in the low 8 bytes of each half.
-      const __m256i swapped = _mm256_shuffle_epi8(
-          values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0,
-                                   5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1));
-      const __m128i cells = _mm256_castsi256_si128(_mm256_permute4x64_epi64(swapped, 0b1000));
-      if (last) {
-        // Pairs of cells, then the last cell alone (again, when it was in a pair).
-        const __m128i whole_pairs =
-            _mm_cmpgt_epi32(_mm_set1_epi32(remaining), _mm_setr_epi32(1, 3, 5, 7));
-        _mm_maskstore_epi32(reinterpret_cast<int*>(out), whole_pairs, cells);
-        const int last_cell_index = remaining - 1;
-        const auto last_cell = static_cast<std::uint16_t>(_mm_cvtsi128_si32(_mm_shuffle_epi8(
-            cells, _mm_set1_epi16(static_cast<short>(0x0100 + 0x0202 * last_cell_index)))));
-        std::memcpy(out + 2 * last_cell_index, &last_cell, 2);
-        return true;
-      }
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cells);
-    } else {
-      const __m256i cells = _mm256_shuffle_epi8(
-          values, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
-                                   7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
-      if (last) {
-        _mm256_maskstore_epi32(reinterpret_cast<int*>(out), in_group, cells);
-        return true;
-      }
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), cells);
-    }
+    const __m256i four_bytes_own =
+        _mm256_and_si256(_mm256_srli_epi32(four_byte_run, 24), group_lanes(remaining));
+    if (!_mm256_testz_si256(four_bytes_own, high_halves(low_digits, high_digits))) break;
+    store_cells<bytes>(out, four_byte_values(low_halves(low_bytes, high_bytes), four_byte_run),
+                       remaining);
+    if (remaining <= 8) return true;
     remaining -= 8;
     out += 8 * bytes;
+  }
+  for (;;) {
+    __m256i out_of_range;
+    const __m256i values =
+        long_group_values<bytes>(p, group_starts, remaining, low_bytes, high_bytes, out_of_range);
+    if (!_mm256_testz_si256(out_of_range, group_lanes(remaining))) return false;
+    store_cells<bytes>(out, values, remaining);
+    if (remaining <= 8) return true;
+    remaining -= 8;
+    out += 8 * bytes;
+    group_starts = starts;
+    load_group(p, starts, low_bytes, high_bytes);
   }
 }
 
