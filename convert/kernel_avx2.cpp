@@ -186,7 +186,8 @@ inline __m256i long_group_values(const unsigned char* p, std::uint64_t group_sta
   bool long_group = false;
   const __m256i last_byte = _mm256_set1_epi64x(std::int64_t{-1} << 56);
   if (!_mm256_testz_si256(_mm256_or_si256(low.run, high.run), last_byte)) {
-    std::uint64_t again = group_starts;  // rare enough to find the starts again
+    // Finding the starts again costs less than keeping eight pointers at hand throughout.
+    std::uint64_t again = group_starts;
     load_group(p + 8, again, low_tails, high_tails);
     // Lanes past the group's last value are left out.
     const __m256i left = _mm256_set1_epi64x(remaining);
@@ -202,7 +203,7 @@ inline __m256i long_group_values(const unsigned char* p, std::uint64_t group_sta
   __m256i values;
   if (!long_group) {
     values = short_values(low, high);
-    out_of_range = _mm256_setzero_si256();
+    out_of_range = _mm256_setzero_si256();  // eight digits fit an int32 cell
     if constexpr (bytes == 2) {
       // In range exactly when adding 32768 leaves the top 16 bits clear.
       out_of_range = _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
