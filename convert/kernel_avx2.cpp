@@ -98,7 +98,7 @@ inline __m256i full_lanes(const ValueHeads& heads) {
   return _mm256_cmpeq_epi64(heads.shift, _mm256_setzero_si256());
 }
 
-// A value that may run past its first eight bytes: the rest of its digits, at most three,
+// A value that may run past its first eight bytes: the rest of its digits, at most four,
 // read from the eight bytes after them (`tails`); its magnitude is checked against the
 // largest that the cell takes (one more when negative). Returns the values, signed, in 64-bit
 // lanes, and sets `out_of_range` to all ones in the lanes out of range.
@@ -111,8 +111,8 @@ inline __m256i long_values(const ValueHeads& heads, __m256i tails, __m256i& out_
   const __m256i tail =
       _mm256_srli_epi64(digit_quads(_mm256_sllv_epi64(digit_values(tails), shift)), 32);
   // 10 to the number of tail digits, by shift / 8 = 8 - digits (taken modulo 8).
-  const __m256i scale = _mm256_permutevar8x32_epi32(_mm256_setr_epi32(1, 1, 1, 1, 1, 1000, 100, 10),
-                                                    _mm256_srli_epi64(shift, 3));
+  const __m256i scale = _mm256_permutevar8x32_epi32(
+      _mm256_setr_epi32(1, 1, 1, 1, 10000, 1000, 100, 10), _mm256_srli_epi64(shift, 3));
   const __m256i magnitude = _mm256_add_epi64(_mm256_mul_epu32(head, scale), tail);
   const __m256i limit = _mm256_sub_epi64(_mm256_set1_epi64x(largest), heads.negative);
   out_of_range = _mm256_cmpgt_epi64(magnitude, limit);
@@ -177,7 +177,8 @@ inline __m256i long_group_values(const unsigned char* p, std::uint64_t group_sta
   bool long_group = false;
   const __m256i last_byte = _mm256_set1_epi64x(std::int64_t{-1} << 56);
   if (!_mm256_testz_si256(_mm256_or_si256(low.run, high.run), last_byte)) {
-    std::uint64_t again = group_starts;  // rare enough to find the starts again
+    // Finding the starts again costs less than keeping eight pointers at hand throughout.
+    std::uint64_t again = group_starts;
     load_group(p + 8, again, low_tails, high_tails);
     // Lanes past the group's last value are left out.
     const __m256i left = _mm256_set1_epi64x(remaining);
@@ -193,7 +194,7 @@ inline __m256i long_group_values(const unsigned char* p, std::uint64_t group_sta
   __m256i values;
   if (!long_group) {
     values = short_values(low, high);
-    out_of_range = _mm256_setzero_si256();
+    out_of_range = _mm256_setzero_si256();  // eight digits fit an int32 cell
     if constexpr (bytes == 2) {
       // In range exactly when adding 32768 leaves the top 16 bits clear.
       out_of_range = _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
@@ -409,6 +410,9 @@ struct Avx2Kernel {
     if constexpr (Cells::decimals) {
       return false;
     } else {
+      // A value is read from its first twelve bytes at most: a sign and eleven digits.
+      static_assert(Cells::fast_digits <= 11);
+      static_assert(Cells::bytes == 2 || Cells::bytes == 4);
       return convert_integers<Cells::bytes>(p, value_starts, out);
     }
   }
