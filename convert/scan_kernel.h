@@ -13,7 +13,7 @@
 namespace tavrix {
 
 enum class ScanKernel : std::uint8_t {
-  portable,  // any processor: 64-bit words, loops that compilers vectorize
+  portable,  // any processor: the compiler's generic 16-byte vectors
   sse2,      // every x86-64 processor
   avx2,      // AVX2 with BMI1 and BMI2
   avx512,    // AVX-512 F, BW, VL, CD, VBMI and VBMI2 with BMI1 and BMI2

@@ -180,24 +180,6 @@ inline bool integer_out_of_range(ScanState& state) {
   return stop(state, ErrorCode::value_out_of_range, state.value_column);
 }
 
-// The cells of each type, as the scanner needs them: their width, whether values may have a
-// fraction and an exponent, how the value just read is written, and the fast path's checks
-// and parsing of one value that starts in a 64-byte block and ends within the next.
-template <CellType cell_type, std::uint32_t largest>
-struct IntegerCells {
-  static constexpr int bytes = cell_bytes(cell_type);
-  static constexpr bool decimals = false;
-
-  // Writes the value just ended as one cell, or stops if it is out of range.
-  static bool end_value(ScanState& state, unsigned char*& out) {
-    const std::uint64_t limit = std::uint64_t{largest} + (state.negative ? 1 : 0);
-    if (state.more_digits || state.magnitude > limit) return integer_out_of_range(state);
-    write_integer_cell<bytes>(out, static_cast<std::uint32_t>(state.magnitude),
-                              state.negative ? 1 : 0);
-    return true;
-  }
-};
-
 // The bits of `digits` (a block's digits) at which a run of at least `length` digits starts
 // (length 2 to 16), `next_digits` continuing the runs past the block. Runs are doubled up, then
 // the rest added: only the next block's first `length` bytes matter, and for them its own runs
@@ -235,18 +217,35 @@ inline std::uint64_t integer_block_faults(const BlockMasks& block, const BlockMa
   return faults;
 }
 
-// int16 keeps to values of up to eight digits in its fast path (a value in range has at most
-// five, after any leading zeros), each read with one word load and two multiplications; the
-// block as a whole is checked against the grammar first, so that parsing one value never waits
-// for the one before.
-struct Int16Cells : IntegerCells<CellType::int16, 32767> {
-  static constexpr int fast_digits = 8;
+// The cells of each type, as the scanner needs them: their width, whether values may have a
+// fraction and an exponent, how the value just read is written, and the fast path's checks
+// and parsing of one value that starts in a 64-byte block and ends within the next.
+template <CellType cell_type, std::uint32_t largest, int fast_digits_read>
+struct IntegerCells {
+  static constexpr int bytes = cell_bytes(cell_type);
+  static constexpr bool decimals = false;
+  static constexpr int fast_digits = fast_digits_read;  // at most this many in the fast path
+
+  // Writes the value just ended as one cell, or stops if it is out of range.
+  static bool end_value(ScanState& state, unsigned char*& out) {
+    const std::uint64_t limit = std::uint64_t{largest} + (state.negative ? 1 : 0);
+    if (state.more_digits || state.magnitude > limit) return integer_out_of_range(state);
+    write_integer_cell<bytes>(out, static_cast<std::uint32_t>(state.magnitude),
+                              state.negative ? 1 : 0);
+    return true;
+  }
 
   static std::uint64_t block_faults(const BlockMasks& block, const BlockMasks& next,
                                     std::uint64_t value_starts) {
     return integer_block_faults<fast_digits>(block, next, value_starts);
   }
+};
 
+// int16 keeps to values of up to eight digits in its fast path (a value in range has at most
+// five, after any leading zeros), each read with one word load and two multiplications; the
+// block as a whole is checked against the grammar first, so that parsing one value never waits
+// for the one before.
+struct Int16Cells : IntegerCells<CellType::int16, 32767, 8> {
   // Writes the value starting at byte i of the block at p; false for a value that is out of
   // range, which the state machine is to read instead.
   static bool parse_fast(const BlockMasks& block, const unsigned char* p, int i,
@@ -289,14 +288,7 @@ inline bool ends_value_fast(unsigned char c) {
 
 // int32 keeps to values of up to ten digits in its fast path (the most a value in range has,
 // unless led by zeros), each read with one or two word loads; the block is checked as int16's.
-struct Int32Cells : IntegerCells<CellType::int32, 2147483647> {
-  static constexpr int fast_digits = 10;
-
-  static std::uint64_t block_faults(const BlockMasks& block, const BlockMasks& next,
-                                    std::uint64_t value_starts) {
-    return integer_block_faults<fast_digits>(block, next, value_starts);
-  }
-
+struct Int32Cells : IntegerCells<CellType::int32, 2147483647, 10> {
   // Writes the value starting at byte i of the block at p; false for a value that is out of
   // range, which the state machine is to read instead. At most a sign and sixteen bytes are
   // read: within the next block.
