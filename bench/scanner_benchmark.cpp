@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "convert/scanner.h"
+#include "scan/scanner.h"
 
 namespace {
 

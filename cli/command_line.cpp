@@ -1,4 +1,4 @@
-#include "command_line.h"
+#include "cli/command_line.h"
 
 #include <charconv>
 #include <cmath>
@@ -7,10 +7,10 @@
 #include <system_error>
 
 #include "cli/coordinate_system.h"
-#include "convert/file_io.h"
-#include "convert/printable.h"
-#include "convert/settings.h"
-#include "convert/value_text.h"
+#include "core/printable.h"
+#include "core/settings.h"
+#include "core/value_text.h"
+#include "platform/file_io.h"
 
 namespace tavrix::cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/settings.h"
+#include "core/settings.h"
 
 namespace tavrix::cli {
 

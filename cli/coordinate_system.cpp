@@ -1,4 +1,4 @@
-#include "coordinate_system.h"
+#include "cli/coordinate_system.h"
 
 #ifdef TAVRIX_PROJ_LIBRARY
 #include <dlfcn.h>

@@ -1,6 +1,6 @@
 #include "cli/forced_kernel.h"
 
-#include "convert/printable.h"
+#include "core/printable.h"
 
 namespace tavrix::cli {
 

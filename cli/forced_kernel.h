@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "convert/scan_kernel.h"
+#include "scan/kernel_table.h"
 
 namespace tavrix::cli {
 

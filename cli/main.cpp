@@ -12,8 +12,8 @@
 #include "cli/command_line.h"
 #include "cli/forced_kernel.h"
 #include "cli/process_setup.h"
-#include "convert/cleanup_on_signal.h"
-#include "convert/run.h"
+#include "output/cleanup_on_signal.h"
+#include "pipeline/run.h"
 
 namespace {
 

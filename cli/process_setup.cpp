@@ -1,6 +1,6 @@
-#include "process_setup.h"
+#include "cli/process_setup.h"
 
-#include "convert/cleanup_on_signal.h"
+#include "output/cleanup_on_signal.h"
 
 #ifdef _WIN32
 #include <fcntl.h>

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "tests/piecewise_scan.h"
-#include "tests/reference_scanner.h"
+#include "tests/testing/piecewise_scan.h"
+#include "tests/testing/reference_scanner.h"
 
 namespace {
 

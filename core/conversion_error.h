@@ -1,0 +1,56 @@
+// Every way a conversion can stop, where, and the one console line that says so.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "core/settings.h"
+
+namespace tavrix {
+
+// Every way a conversion can stop. Each has one message form, see error_message().
+enum class ErrorCode : std::uint8_t {
+  success,
+  cannot_open_input,        // the input path could not be opened for reading
+  cannot_read_input,        // reading the input failed (a directory, an I/O error)
+  cannot_create_output,     // an output (or its temporary) could not be created or put in place
+  output_is_input,          // an output path names the input file itself
+  cannot_write_output,      // writing, flushing or closing an output failed (a full disk)
+  unexpected_byte,          // a byte that belongs to no value, separator or line end
+  sign_without_digits,      // a "-" or "+" not followed by a digit
+  point_without_digits,     // float32: a decimal point with no digit before or after it
+  exponent_without_digits,  // float32: an "e" or "E" (and its sign) not followed by a digit
+  not_an_integer,           // integer cells: a decimal point or exponent after a value's digits
+  empty_value,              // a comma with no value since the previous comma or the line start
+  value_out_of_range,       // a value outside the cell type's range
+  row_length_mismatch,      // a row whose value count differs from the first row's
+  no_values,                // the input holds no value at all
+  grid_header,              // an ASCII grid header that is unsound or that the grid contradicts
+};
+
+// What went wrong and where. Only the fields that the code's message uses are meaningful.
+struct ConversionError {
+  ErrorCode code = ErrorCode::success;
+  std::string path;  // the file the message names: the input path or a final output path
+  // Input faults: 1-based line, and 1-based byte column within the line (a skipped UTF-8
+  // byte-order mark is not counted). The column is 0 for row_length_mismatch.
+  std::int64_t line = 0;
+  std::int64_t column = 0;
+  std::uint8_t byte = 0;  // unexpected_byte and not_an_integer: the offending byte
+  // value_out_of_range: the cell type, and for integer cells the value's sign and its first
+  // significant digits; more_digits says that digits beyond those 18 were dropped.
+  CellType cell_type = CellType::int16;
+  bool negative = false;
+  std::uint64_t magnitude = 0;
+  bool more_digits = false;
+  // row_length_mismatch: values on the offending row, and on the first row.
+  std::int64_t values = 0;
+  std::int64_t expected = 0;
+  // grid_header: what is wrong, at `line` (0 for the grid as a whole).
+  std::string detail;
+};
+
+// The one console line for an error: "ERROR - ..." ended by CR LF.
+std::string error_message(const ConversionError& error);
+
+}  // namespace tavrix

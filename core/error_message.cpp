@@ -1,0 +1,125 @@
+// The text of each error line. Console text ends its lines with CR LF on every platform.
+#include <cinttypes>
+#include <cstdio>
+
+#include "core/conversion_error.h"
+#include "core/printable.h"
+
+namespace tavrix {
+namespace {
+
+std::string input_position(const ConversionError& error) {
+  char text[64];
+  std::snprintf(text, sizeof text, ": line %" PRId64 ", column %" PRId64 ": ", error.line,
+                error.column);
+  return text;
+}
+
+std::string unexpected_byte_reason(std::uint8_t byte) {
+  char text[32];
+  if (byte > 0x20 && byte < 0x7F) {
+    std::snprintf(text, sizeof text, "unexpected character '%c'", byte);
+  } else {
+    std::snprintf(text, sizeof text, "unexpected byte 0x%02X", byte);
+  }
+  return text;
+}
+
+std::string out_of_range_reason(const ConversionError& error) {
+  if (error.cell_type == CellType::float32) {
+    return error.negative ? "value is below the smallest float32, -3.40282347e+38"
+                          : "value is above the largest float32, 3.40282347e+38";
+  }
+  char text[96];
+  std::snprintf(text, sizeof text, "value %s%" PRIu64 "%s is outside %s", error.negative ? "-" : "",
+                error.magnitude, error.more_digits ? "..." : "",
+                error.cell_type == CellType::int32 ? "-2147483648..2147483647" : "-32768..32767");
+  return text;
+}
+
+std::string not_an_integer_reason(const ConversionError& error) {
+  char text[96];
+  std::snprintf(text, sizeof text,
+                "'%c': the value is not an integer (--type float32 reads decimal values)",
+                error.byte);
+  return text;
+}
+
+std::string row_length_reason(const ConversionError& error) {
+  char text[96];
+  std::snprintf(text, sizeof text,
+                ": line %" PRId64 ": %" PRId64 " value%s, expected %" PRId64 " as on the first row",
+                error.line, error.values, error.values == 1 ? "" : "s", error.expected);
+  return text;
+}
+
+// What is wrong at a fault's line and column.
+std::string value_fault_reason(const ConversionError& error) {
+  switch (error.code) {
+    case ErrorCode::unexpected_byte:
+      return unexpected_byte_reason(error.byte);
+    case ErrorCode::sign_without_digits:
+      return "sign without digits";
+    case ErrorCode::point_without_digits:
+      return "decimal point without digits";
+    case ErrorCode::exponent_without_digits:
+      return "exponent without digits";
+    case ErrorCode::not_an_integer:
+      return not_an_integer_reason(error);
+    case ErrorCode::empty_value:
+      return "empty value";
+    default:
+      return out_of_range_reason(error);
+  }
+}
+
+}  // namespace
+
+std::string error_message(const ConversionError& error) {
+  // A path may hold any byte; a line end or an escape sequence in it must not reach the
+  // console raw.
+  const std::string path = printable(error.path);
+  std::string text = "ERROR - ";
+  switch (error.code) {
+    case ErrorCode::success:
+      return {};
+    case ErrorCode::cannot_open_input:
+      text += "File cannot open " + path;
+      break;
+    case ErrorCode::cannot_read_input:
+      text += "File cannot read " + path;
+      break;
+    case ErrorCode::cannot_create_output:
+      text += "File cannot create " + path;
+      break;
+    case ErrorCode::output_is_input:
+      text += "File cannot create " + path + ": it is the input file";
+      break;
+    case ErrorCode::cannot_write_output:
+      text += "File cannot write " + path;
+      break;
+    case ErrorCode::unexpected_byte:
+    case ErrorCode::sign_without_digits:
+    case ErrorCode::point_without_digits:
+    case ErrorCode::exponent_without_digits:
+    case ErrorCode::not_an_integer:
+    case ErrorCode::empty_value:
+    case ErrorCode::value_out_of_range:
+      text += path + input_position(error) + value_fault_reason(error);
+      break;
+    case ErrorCode::row_length_mismatch:
+      text += path + row_length_reason(error);
+      break;
+    case ErrorCode::no_values:
+      text += path + ": no values";
+      break;
+    case ErrorCode::grid_header:
+      text += path;
+      if (error.line > 0) text += ": line " + std::to_string(error.line);
+      text += ": " + error.detail;
+      break;
+  }
+  return text + "\r\n";
+}
+
+}  // namespace tavrix

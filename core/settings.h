@@ -1,0 +1,60 @@
+// What a conversion run is asked to do: one plain struct, filled by the command line and read
+// by the run. Every field's default gives the plain two-argument conversion.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "scan/kernel_table.h"
+
+namespace tavrix {
+
+enum class CellType : std::uint8_t { int16, int32, float32 };
+
+// What the run prints on standard output besides errors.
+enum class ConsoleMode : std::uint8_t {
+  dots,     // the banner's caller prints it; one dot per cell, then a line end
+  percent,  // 0...10...20 ... 100 - done., each step as the input passes it
+  quiet,    // nothing
+};
+
+// Where the raster lies: the map coordinates of the centre of the upper-left cell, and the
+// cell's width and height in map units (both greater than 0).
+struct Georeference {
+  double ulxmap;
+  double ulymap;
+  double xdim;
+  double ydim;
+};
+
+// The georeference of a raster whose input and command line give none.
+constexpr Georeference default_georeference{138.538944444444, 35.515555555556, 0.000555237368,
+                                            0.000452927215};
+constexpr double default_nodata = -9999;
+
+struct RunSettings {
+  std::string input_path;  // "-" reads standard input
+  std::string output_name;
+
+  // Given on the command line; each wins over the same value from an ASCII grid header.
+  std::optional<double> ulxmap;
+  std::optional<double> ulymap;
+  std::optional<double> xdim;
+  std::optional<double> ydim;
+  std::optional<double> nodata;  // within the cell type's range, exact in a double
+
+  CellType cell_type = CellType::int16;
+  bool empty_as_nodata = false;  // an empty field between commas is a no-data cell
+  bool full_header = false;      // the header also states what readers would otherwise assume
+
+  // The coordinate system in ESRI WKT, written as <base>.prj; from --srs or --prj. Without it,
+  // a .prj beside an ASCII grid input is copied.
+  std::optional<std::string> prj_text;
+
+  ConsoleMode console_mode = ConsoleMode::dots;
+  // The scanner kernel, forced by TAVRIX_KERNEL; else the fastest this processor runs.
+  std::optional<ScanKernel> kernel;
+};
+
+}  // namespace tavrix

@@ -1,0 +1,88 @@
+#include "core/value_text.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <system_error>
+
+#include "scan/float_text.h"
+
+namespace tavrix {
+namespace {
+
+// Drops the '+' that may start a number; false when no unsigned number follows: nothing, or
+// another sign ("+-5" is no number).
+bool drop_plus_sign(std::string_view& text) {
+  if (!text.empty() && text.front() == '+') {
+    text.remove_prefix(1);
+    if (!text.empty() && text.front() == '-') return false;
+  }
+  return !text.empty() && text.front() != '+';
+}
+
+}  // namespace
+
+std::optional<double> parse_decimal(std::string_view text) {
+  if (!drop_plus_sign(text)) return std::nullopt;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc() || end != text.data() + text.size() || !std::isfinite(value)) {
+    return std::nullopt;
+  }
+  return value;
+}
+
+std::optional<double> parse_cell_value(std::string_view text, CellType type) {
+  if (type == CellType::float32) {
+    if (!drop_plus_sign(text)) return std::nullopt;
+    float value = 0;
+    const auto [end, error] =
+        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+    if (end != text.data() + text.size()) return std::nullopt;
+    // Out of range either way: rounded as the scanner rounds a cell's value, to zero when too
+    // small (whatever the exponent's length), refused when too large.
+    if (error == std::errc::result_out_of_range) {
+      const bool negative = text.front() == '-';
+      if (negative) text.remove_prefix(1);
+      if (!decimal_to_float(text, value)) return std::nullopt;
+      return negative ? -static_cast<double>(value) : static_cast<double>(value);
+    }
+    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+    return value;
+  }
+  if (!drop_plus_sign(text)) return std::nullopt;
+  std::int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  const std::int64_t low = type == CellType::int16 ? -32768 : -2147483648LL;
+  const std::int64_t high = type == CellType::int16 ? 32767 : 2147483647LL;
+  if (value < low || value > high) return std::nullopt;
+  return static_cast<double>(value);
+}
+
+std::string cell_type_name(CellType type) {
+  switch (type) {
+    case CellType::int16:
+      return "int16";
+    case CellType::int32:
+      return "int32";
+    case CellType::float32:
+      return "float32";
+  }
+  return {};
+}
+
+std::string cell_type_range(CellType type) {
+  switch (type) {
+    case CellType::int16:
+      return "an integer in -32768..32767";
+    case CellType::int32:
+      return "an integer in -2147483648..2147483647";
+    case CellType::float32:
+      return "a finite number within float32's range";
+  }
+  return {};
+}
+
+}  // namespace tavrix

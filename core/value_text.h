@@ -1,0 +1,29 @@
+// Numbers and cell values as the command line and an ASCII grid header give them as text, and
+// cell types as messages name and bound them.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/settings.h"
+
+namespace tavrix {
+
+// A finite decimal number: an optional sign, digits with an optional fraction, an optional
+// exponent, and nothing after it. nullopt otherwise.
+std::optional<double> parse_decimal(std::string_view text);
+
+// "int16", "int32" or "float32".
+std::string cell_type_name(CellType type);
+
+// What a value of the type may be, for messages: "an integer in -32768..32767".
+std::string cell_type_range(CellType type);
+
+// Reads a whole text as one value of the type: an optional sign and digits for the integer
+// types, within their range; for float32 a decimal number with an optional fraction and
+// exponent, rounded to the nearest float32, not past its largest. nullopt otherwise. The
+// value is exact in a double.
+std::optional<double> parse_cell_value(std::string_view text, CellType type);
+
+}  // namespace tavrix

@@ -1,0 +1,78 @@
+#include "output/hdr_writer.h"
+
+#include <charconv>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <limits>
+#include <system_error>
+
+namespace tavrix {
+namespace {
+
+std::string fixed_decimal(double value) {
+  char text[400];  // fixed notation of any finite double fits
+  const std::to_chars_result result =
+      std::to_chars(text, text + sizeof text, value, std::chars_format::fixed);
+  return std::string(text, result.ec == std::errc() ? result.ptr : text);
+}
+
+std::string nodata_text(double nodata, CellType type) {
+  char text[64];
+  if (type == CellType::float32) {
+    const float cell = static_cast<float>(nodata);
+    std::to_chars_result result = std::to_chars(text, text + sizeof text, cell);
+    // Readers take NODATA as a double, then as a float32 cell. Of all float32 values only two
+    // pairs have a shortest text that does not read back through a double: the largest
+    // (3.4028235e+38 lies past it, and GDAL, checking the double against the cell type's
+    // range, then masks no cell) and 7.038531e-26 (its double rounds to the next float32).
+    // Those are written as the text of their exact double, which any reader takes back.
+    double as_double = 0;
+    std::from_chars(text, result.ptr, as_double);
+    if (std::fabs(as_double) > std::numeric_limits<float>::max() ||
+        static_cast<float>(as_double) != cell) {
+      result = std::to_chars(text, text + sizeof text, static_cast<double>(cell));
+    }
+    return std::string(text, result.ec == std::errc() ? result.ptr : text);
+  }
+  std::snprintf(text, sizeof text, "%" PRId64, static_cast<std::int64_t>(nodata));
+  return text;
+}
+
+std::string line(const char* keyword, const std::string& value) {
+  return std::string(keyword) + value + "\r\n";
+}
+
+}  // namespace
+
+std::string header_text(const RasterDescription& raster) {
+  // BYTEORDER M: cells are written most significant byte first. The keyword's spacing and the
+  // blank after the M are what readers of these files have always been given.
+  std::string text = "BYTEORDER      M \r\n";
+  text += line("NODATA ", nodata_text(raster.nodata, raster.cell_type));
+  text += line("NCOLS ", std::to_string(raster.columns));
+  text += line("NROWS ", std::to_string(raster.rows));
+  text += line("ULXMAP ", fixed_decimal(raster.georeference.ulxmap));
+  text += line("ULYMAP ", fixed_decimal(raster.georeference.ulymap));
+  text += line("XDIM ", fixed_decimal(raster.georeference.xdim));
+  text += line("YDIM ", fixed_decimal(raster.georeference.ydim));
+
+  const int bytes = cell_bytes(raster.cell_type);
+  const char* pixel_type = raster.cell_type == CellType::float32 ? "FLOAT" : "SIGNEDINT";
+  // Without these lines readers guess the cell type: GDAL takes 16-bit cells as unsigned
+  // unless the no-data value is negative.
+  if (bytes == 4 || raster.full_header || raster.nodata >= 0) {
+    text += line("NBITS ", std::to_string(8 * bytes));
+    text += line("PIXELTYPE ", pixel_type);
+  }
+  if (raster.full_header) {
+    const std::string row_bytes = std::to_string(raster.columns * bytes);
+    text += "NBANDS 1\r\nLAYOUT BIL\r\n";
+    text += line("BANDROWBYTES ", row_bytes);
+    text += line("TOTALROWBYTES ", row_bytes);
+    text += "BANDGAPBYTES 0\r\n";
+  }
+  return text;
+}
+
+}  // namespace tavrix

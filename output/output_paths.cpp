@@ -1,0 +1,47 @@
+// Output naming: one output name gives the raster path and the header path.
+#include "output/output_paths.h"
+
+namespace tavrix {
+namespace {
+
+bool is_raster_extension(std::string_view extension) {
+  constexpr std::string_view raster_extension = ".bil";
+  if (extension.size() != raster_extension.size()) return false;
+  for (std::size_t i = 0; i < extension.size(); ++i) {
+    char c = extension[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != raster_extension[i]) return false;
+  }
+  return true;
+}
+
+#ifdef _WIN32
+constexpr std::string_view path_separators = "/\\:";  // "C:" names a drive's directory
+#else
+constexpr std::string_view path_separators = "/";
+#endif
+
+}  // namespace
+
+bool names_a_file(std::string_view output_name) {
+  const std::string raster = output_paths_for(output_name).raster;
+  const std::string_view base = std::string_view(raster).substr(0, raster.size() - 4);
+  if (!output_name.empty() && path_separators.find(output_name.back()) != std::string_view::npos) {
+    return false;
+  }
+  const std::size_t separator = base.find_last_of(path_separators);
+  const std::string_view file_name =
+      separator == std::string_view::npos ? base : base.substr(separator + 1);
+  return !file_name.empty() && file_name != "." && file_name != "..";
+}
+
+OutputPaths output_paths_for(std::string_view output_name) {
+  std::string_view base = output_name;
+  const std::size_t last_dot = output_name.rfind('.');
+  if (last_dot != std::string_view::npos && is_raster_extension(output_name.substr(last_dot))) {
+    base = output_name.substr(0, last_dot);
+  }
+  return {std::string(base) + ".bil", std::string(base) + ".hdr"};
+}
+
+}  // namespace tavrix

@@ -1,0 +1,47 @@
+// The run's outputs on disk: each written under a temporary beside the file it replaces, and
+// all of them put in place together only when everything succeeded.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include "pipeline/convert.h"
+#include "platform/file_io.h"
+
+namespace tavrix {
+
+// An output being written. Where the system allows (Linux), its temporary has no name until it
+// is put in place, so that nothing is left behind however the process ends; elsewhere it has a
+// hidden name, registered for removal should a signal end the process. Unless it was put in
+// place, destruction removes it: a failed run leaves nothing behind.
+struct TemporaryOutput {
+  explicit TemporaryOutput(std::string path) : final_path(std::move(path)) {}
+  TemporaryOutput(const TemporaryOutput&) = delete;
+  TemporaryOutput& operator=(const TemporaryOutput&) = delete;
+  ~TemporaryOutput();
+
+  std::string final_path;   // as the output name gives it; messages name it
+  std::string target_path;  // the file replaced: final_path, or where a symbolic link there points
+  std::string temp_path;    // empty while the temporary has no name, and once it is in place
+  file_io::Handle handle = file_io::no_handle;
+  int cleanup_slot = -1;  // its registration for removal on a signal
+};
+
+// Creates the temporary beside the file that output.final_path names (through a symbolic
+// link, beside its target), with the permission bits of the file it will replace where one
+// exists; a fault names the final path.
+ConversionError create_temporary(TemporaryOutput& output);
+
+// Writes all of `bytes`; a fault names the final path.
+ConversionError write_output(TemporaryOutput& output, const std::string& bytes);
+
+// Closes each finished output and puts the raster, header and, when given, .prj in place, so
+// that a raster never stands beside another grid's header, and a failed run loses no older
+// file. The step excludes other tavrix runs doing the same in the raster's directory, and
+// signals wait until it is over.
+ConversionError put_in_place(TemporaryOutput& raster, TemporaryOutput& header,
+                             TemporaryOutput* prj);
+
+ConversionError fault(ErrorCode code, const std::string& path);
+
+}  // namespace tavrix

@@ -1,0 +1,106 @@
+#include "pipeline/piece_scan.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tavrix {
+
+PieceScanner make_piece_scanner(const CellFormat& format, std::size_t piece_capacity) {
+  PieceScanner scanner;
+  scanner.format = format;
+  scanner.piece_capacity = piece_capacity;
+  const auto bytes = static_cast<std::size_t>(cell_bytes(format.type));
+  const std::size_t most = max_cells_for(format, piece_capacity);
+  // Room for the cells of both parts of a piece, and for those that the end may add.
+  scanner.cells = std::make_unique_for_overwrite<unsigned char[]>(bytes * (most + 2));
+  scanner.rest_cells = std::make_unique_for_overwrite<unsigned char[]>(bytes * most);
+  return scanner;
+}
+
+const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* piece,
+                                    std::size_t size, int share, std::size_t smallest) {
+  if (share < 0 || size < smallest || size < 2 || scan.columns == 0) return nullptr;
+  const std::size_t from = size / 64 * static_cast<std::size_t>(share);
+  const unsigned char* const last = piece + size - 1;  // a cut leaves the rest a byte at least
+  if (piece + from >= last) return nullptr;
+  const auto* line_feed =
+      static_cast<const unsigned char*>(std::memchr(piece + from, '\n', last - (piece + from)));
+  // A lone CR ends a line too; a CR right before a LF is the first half of the LF's line end.
+  const unsigned char* before = line_feed == nullptr ? last : line_feed;
+  const auto* carriage_return =
+      static_cast<const unsigned char*>(std::memchr(piece + from, '\r', before - (piece + from)));
+  if (carriage_return != nullptr && carriage_return[1] != '\n') return carriage_return + 1;
+  return line_feed == nullptr ? nullptr : line_feed + 1;
+}
+
+void scan_rest(PieceScanner& scanner, std::int64_t columns, const unsigned char* cut,
+               std::size_t size) {
+  scanner.rest = scan_state_at_line_start(scanner.format, columns);
+  scanner.rest_count = scan_cells(scanner.rest, cut, size, scanner.rest_cells.get());
+}
+
+PieceCells scan_piece(PieceScanner& scanner, ScanState& scan, const unsigned char* piece,
+                      std::size_t size, std::size_t first_size,
+                      const std::function<void()>& await_rest) {
+  const auto bytes = static_cast<std::size_t>(cell_bytes(scanner.format.type));
+  PieceCells result;
+  if (size > 0) {
+    result.count = scan_cells(scan, piece, first_size, scanner.cells.get());
+    result.nodata_before = scan.nodata_cells_before;
+  }
+  if (first_size < size) await_rest();
+  // A 0x1A byte or a fault before the cut ends the input there: the rest does not count.
+  if (first_size < size && scan.phase != ScanState::Phase::ended) {
+    join_scans(scan, scanner.rest);
+    std::memcpy(scanner.cells.get() + bytes * result.count, scanner.rest_cells.get(),
+                bytes * scanner.rest_count);
+    result.count += scanner.rest_count;
+  }
+  // The input ends at the end of the file, or earlier at a 0x1A byte or a fault.
+  result.input_ended = size == 0 || scan.phase == ScanState::Phase::ended;
+  if (result.input_ended) {
+    result.count += finish_scan(scan, scanner.cells.get() + bytes * result.count);
+  }
+  return result;
+}
+
+bool write_piece_cells(const PieceScanner& scanner, const PieceCells& piece,
+                       const std::function<bool(const unsigned char*, std::size_t)>& write) {
+  const auto bytes = static_cast<std::size_t>(cell_bytes(scanner.format.type));
+  if (piece.nodata_before > 0) {
+    constexpr std::size_t run_cells = 4096;
+    unsigned char run[4 * run_cells];
+    for (std::size_t i = 0; i < run_cells; ++i) {
+      std::memcpy(run + bytes * i, scanner.format.nodata_cell.data(), bytes);
+    }
+    for (std::int64_t left = piece.nodata_before; left > 0;) {
+      const std::size_t cells = std::min<std::size_t>(run_cells, static_cast<std::size_t>(left));
+      if (!write(run, bytes * cells)) return false;
+      left -= static_cast<std::int64_t>(cells);
+    }
+  }
+  return piece.count == 0 || write(scanner.cells.get(), bytes * piece.count);
+}
+
+ScanState scan_in_memory(const CellFormat& format, std::string_view input,
+                         const InMemoryPieces& pieces,
+                         const std::function<bool(const unsigned char*, std::size_t)>& write) {
+  ScanState scan = scan_state_for(format);
+  PieceScanner scanner = make_piece_scanner(format, 0);
+  const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
+  std::size_t at = 0;
+  for (;;) {
+    const std::size_t size = std::min(pieces.next_size(), input.size() - at);
+    if (size > scanner.piece_capacity) scanner = make_piece_scanner(format, size);
+    const unsigned char* piece = bytes + at;
+    const unsigned char* cut = two_thread_cut(scan, piece, size, pieces.cut_share, 0);
+    const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);
+    const PieceCells cells = scan_piece(scanner, scan, piece, size, first_size, [&] {
+      scan_rest(scanner, scan.columns, cut, size - first_size);
+    });
+    if (!write_piece_cells(scanner, cells, write) || cells.input_ended) return scan;
+    at += size;
+  }
+}
+
+}  // namespace tavrix

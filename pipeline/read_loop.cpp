@@ -1,0 +1,100 @@
+#include "pipeline/read_loop.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "pipeline/piece_scan.h"
+#include "pipeline/worker_thread.h"
+
+namespace tavrix {
+namespace {
+
+// Input is read in pieces of this size: small enough to stay in cache, large enough that the
+// system calls, and handing half of each piece to the second lane, cost little.
+constexpr std::size_t input_piece_size = 1024 * 1024;
+
+// Pieces at least this large are scanned by two threads, once the first row has fixed the
+// grid's column count.
+constexpr std::size_t two_thread_piece_size = 64 * 1024;
+
+}  // namespace
+
+// Reads the whole input through the scanner into the raster's temporary file. While this
+// thread scans a piece up to its cut, then writes its cells, the second lane scans the rest
+// of it from a fresh state and then reads the next piece (of a regular file; other input is
+// read after the scan); the two scans are joined as if they had been one. The piece's dots are
+// shown before the next piece is awaited.
+ConversionError convert_cells(const std::string& input_path, file_io::Handle input,
+                              const std::string& already_read, TemporaryOutput& raster,
+                              Progress& progress, ScanState& scan) {
+  const auto pieces = std::make_unique_for_overwrite<unsigned char[]>(2 * input_piece_size);
+  PieceScanner scanner = make_piece_scanner(scan.format, input_piece_size);
+  std::int64_t next_count = 0;  // read ahead by the second lane, which it must outlive
+  SecondLane lane;
+  start_second_lane(lane);
+
+  // The cut, in 64ths of a piece, moves a step later whenever this thread had to wait for the
+  // second lane and a step earlier when it did not, so that both finish their share of a piece
+  // at about the same time whatever the machine's speeds of reading, scanning and writing.
+  // It starts near where it settles on a machine where reading a piece costs a little more
+  // than writing its cells.
+  int cut_share = 38;
+  // The next piece is read while this one is scanned. From a pipe, a FIFO or a terminal a read
+  // lasts as long as the writer likes, even after a 0x1A byte or a fault has ended the input;
+  // there the next piece is read only once this one is known not to end it.
+  const bool read_ahead = file_io::regular_file_size(input) >= 0;
+  unsigned char* piece = pieces.get();
+  unsigned char* next_piece = pieces.get() + input_piece_size;
+  std::int64_t count = 0;
+  if (already_read.empty()) {
+    count = file_io::read_some(input, piece, input_piece_size);
+  } else {
+    std::memcpy(piece, already_read.data(), already_read.size());
+    count = static_cast<std::int64_t>(already_read.size());
+  }
+  for (;;) {
+    if (count < 0) return fault(ErrorCode::cannot_read_input, input_path);
+    const auto size = static_cast<std::size_t>(count);
+    const unsigned char* cut = two_thread_cut(scan, piece, size, cut_share, two_thread_piece_size);
+    const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);
+    const SettleJobsOnExit settle{lane};  // the jobs use this iteration's locals
+    if (cut != nullptr) {
+      begin_job(lane, [&] { scan_rest(scanner, scan.columns, cut, size - first_size); });
+    }
+    // Read ahead even if this piece turns out to end the input: it is then never used.
+    if (read_ahead && size > 0) {
+      begin_job(lane, [&next_count, input, buffer = next_piece] {
+        next_count = file_io::read_some(input, buffer, input_piece_size);
+      });
+    }
+    // The rest is joined once the second lane has scanned it.
+    bool waited = false;
+    const PieceCells cells =
+        scan_piece(scanner, scan, piece, size, first_size, [&] { waited = finish_job(lane); });
+    const bool input_ended = cells.input_ended;
+    const bool written =
+        write_piece_cells(scanner, cells, [&](const unsigned char* bytes, std::size_t byte_count) {
+          return file_io::write_all(raster.handle, bytes, byte_count);
+        });
+    // Shown before waiting for more input, which may be slow to come through a pipe.
+    if (written) {
+      advance_progress(progress, static_cast<std::size_t>(cells.nodata_before) + cells.count, size);
+    }
+    if (read_ahead && size > 0 && finish_job(lane)) waited = true;
+    if (cut != nullptr) cut_share = std::clamp(cut_share + (waited ? 1 : -1), 8, 56);
+    if (!written) return fault(ErrorCode::cannot_write_output, raster.final_path);
+    if (scan.error.code != ErrorCode::success) {
+      ConversionError error = scan.error;
+      error.path = input_path;
+      return error;
+    }
+    if (input_ended) return {};
+    if (!read_ahead) next_count = file_io::read_some(input, next_piece, input_piece_size);
+    std::swap(piece, next_piece);
+    count = next_count;
+  }
+}
+
+}  // namespace tavrix

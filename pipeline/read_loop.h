@@ -1,0 +1,21 @@
+// The input read piece by piece through the cell scanner into the raster's temporary file.
+#pragma once
+
+#include <string>
+
+#include "output/progress.h"
+#include "output/temporary_outputs.h"
+#include "pipeline/convert.h"
+#include "platform/file_io.h"
+
+namespace tavrix {
+
+// Reads the rest of `input` through the scanner, whose state `scan` carries on from what was
+// read before, into `raster`. `already_read` holds bytes taken from the input before (past an
+// ASCII grid header), scanned first. Returns the first fault, naming `input_path` for faults
+// of the input and the raster's final path for faults of the raster.
+ConversionError convert_cells(const std::string& input_path, file_io::Handle input,
+                              const std::string& already_read, TemporaryOutput& raster,
+                              Progress& progress, ScanState& scan);
+
+}  // namespace tavrix

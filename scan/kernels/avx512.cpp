@@ -1,0 +1,242 @@
+// The AVX-512 kernel: each 64-byte block is classified in one register, straight into bit
+// masks, and its integer values are converted together, each in a vector lane of its own (see
+// convert_integers); float32 values are parsed one at a time.
+#include "scan/kernels/kernel_entries.h"
+
+#if TAVRIX_X86_KERNELS
+// GCC 12's AVX-512 intrinsics fill the lanes they leave undefined from a variable initialized
+// from itself, which its uninitialized-variable warning then reports wherever they are inlined.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
+#include <immintrin.h>
+
+#define TAVRIX_KERNEL_ISA \
+  "avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
+#include "scan/scan_steps.h"
+
+namespace tavrix {
+namespace {
+
+// Byte i of the table is f(i).
+template <class F>
+__m512i byte_table(F f) {
+  alignas(64) std::array<unsigned char, 64> bytes{};
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    bytes[i] = static_cast<unsigned char>(f(static_cast<int>(i)));
+  }
+  return _mm512_load_si512(bytes.data());
+}
+
+// The lanes below, of 32 or 64 bits, each hold digits of one value (less '0'): its last digit
+// in the lowest byte, the one before it above, and so on, with zeros above its first.
+
+// The magnitude that each 64-bit lane's digits spell: pairs, fours and the eight summed, each sum
+// within its own 16-, 32- or 64-bit part.
+inline __m512i lane_magnitudes(__m512i digits) {
+  const __m512i pairs = _mm512_maddubs_epi16(digits, _mm512_set1_epi16(10 << 8 | 1));
+  const __m512i fours = _mm512_madd_epi16(pairs, _mm512_set1_epi32(100 << 16 | 1));
+  // The low four plus 10000 times the high four, which moves down from bit 32.
+  const __m512i high_four = _mm512_srli_epi64(fours, 32);
+  return _mm512_sub_epi64(fours,
+                          _mm512_mul_epu32(high_four, _mm512_set1_epi64((1LL << 32) - 10000)));
+}
+
+// Where the values that start in a block lie, in the order they start.
+struct BlockValues {
+  __m512i first_digits;     // the block's bytes, less '0'
+  __m512i second_digits;    // the next block's bytes, less '0'
+  __m512i first_digit;      // byte k: where value k's digits start (64 at most, after a sign)
+  __m512i last_digit;       // byte k: where its last digit is (74 at most)
+  std::uint64_t negatives;  // bit k: value k has a minus sign
+  int count;
+};
+
+// Value k's digits in lane k of `lane_bytes` (4 or 8) bytes: the lane's bytes gathered back
+// from the value's last digit, less `skip` digits, last first, and those before its first
+// digit masked to zero. `value_of_lane` holds k in each byte of lane k.
+template <int lane_bytes>
+__m512i gather_digits(const BlockValues& values, __m512i value_of_lane, int skip = 0) {
+  const __m512i back = byte_table([](int i) { return i % lane_bytes; });
+  const __m512i indexes =
+      _mm512_sub_epi8(_mm512_permutexvar_epi8(value_of_lane, values.last_digit),
+                      _mm512_add_epi8(back, _mm512_set1_epi8(static_cast<char>(skip))));
+  // Byte positions run from -7 - skip to 74 here: signed bytes.
+  const __mmask64 in_value =
+      _mm512_cmple_epi8_mask(_mm512_permutexvar_epi8(value_of_lane, values.first_digit), indexes);
+  return _mm512_maskz_permutex2var_epi8(in_value, values.first_digits, indexes,
+                                        values.second_digits);
+}
+
+// The digit pairs' weights, 10 and 1, for each 16-bit part of a lane; negated for a
+// negative value.
+inline __m512i positive_weights() {
+  return _mm512_set1_epi16(10 << 8 | 1);
+}
+inline __m512i negative_weights() {
+  return byte_table([](int i) { return i % 2 ? -10 : -1; });
+}
+
+// The cells of a block whose values have at most eight digits, sixteen at a time in 32-bit
+// lanes. Each lane gathers its value's last four digits, and with `more_digits` the four
+// before them in another lane: a maddubs and a madd give each four with its sign's weight,
+// then one more madd joins the two. False when an int16 value is out of range.
+template <int bytes, bool more_digits>
+bool convert_values_by_sixteen(const BlockValues& values, unsigned char* out) {
+  __m512i value_of_lane = byte_table([](int i) { return i / 4; });
+  // The low bytes of each lane, most significant first.
+  const __m512i cell_bytes = byte_table([](int i) {
+    return bytes == 2 ? (i < 32 ? (i / 2) * 4 + 1 - i % 2 : 0) : (i / 4) * 4 + 3 - i % 4;
+  });
+  bool in_range = true;
+  for (int group = 0; group * 16 < values.count; ++group) {
+    const auto lanes =
+        static_cast<__mmask16>(_bzhi_u32(0xFFFF, static_cast<unsigned>(values.count - group * 16)));
+    const __m512i weights =
+        _mm512_mask_blend_epi32(static_cast<__mmask16>(values.negatives >> (group * 16)),
+                                positive_weights(), negative_weights());
+    const auto four_digits = [&](int skip) {
+      return _mm512_madd_epi16(
+          _mm512_maddubs_epi16(gather_digits<4>(values, value_of_lane, skip), weights),
+          _mm512_set1_epi32(100 << 16 | 1));
+    };
+    __m512i value = four_digits(0);
+    if constexpr (more_digits) {
+      // Each four is within +-9999: the first in the high half of the lane, 10000 times it
+      // added to the last.
+      value = _mm512_madd_epi16(
+          _mm512_mask_blend_epi16(0xAAAAAAAA, value, _mm512_slli_epi32(four_digits(4), 16)),
+          _mm512_set1_epi32(10000 << 16 | 1));
+      if constexpr (bytes == 2) {
+        in_range &= (_mm512_mask_cmpgt_epi32_mask(lanes, value, _mm512_set1_epi32(32767)) |
+                     _mm512_mask_cmplt_epi32_mask(lanes, value, _mm512_set1_epi32(-32768))) == 0;
+      }
+    }
+    value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(16));
+    const __m512i cells = _mm512_permutexvar_epi8(cell_bytes, value);
+    if constexpr (bytes == 2) {
+      _mm256_mask_storeu_epi16(out + 32 * group, lanes, _mm512_castsi512_si256(cells));
+    } else {
+      _mm512_mask_storeu_epi32(out + 64 * group, lanes, cells);
+    }
+  }
+  return in_range;
+}
+
+// The int32 cells of a block with values of nine or ten digits, eight at a time in 64-bit
+// lanes, where a magnitude of ten digits fits: each lane gathers its value's last eight
+// digits, and the two before them in another. False when a value is out of range.
+inline bool convert_ten_digit_values(const BlockValues& values, unsigned char* out) {
+  __m512i value_of_lane = byte_table([](int i) { return i / 8; });
+  // The low four bytes of each lane, most significant first.
+  const __m512i cell_bytes = byte_table([](int i) { return i < 32 ? (i / 4) * 8 + 3 - i % 4 : 0; });
+  bool in_range = true;
+  for (int group = 0; group * 8 < values.count; ++group) {
+    const auto lanes =
+        static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(values.count - group * 8)));
+    const auto negative = static_cast<__mmask8>(values.negatives >> (group * 8));
+    const __m512i magnitude = _mm512_add_epi64(
+        lane_magnitudes(gather_digits<8>(values, value_of_lane)),
+        _mm512_mul_epu32(lane_magnitudes(gather_digits<8>(values, value_of_lane, 8)),
+                         _mm512_set1_epi64(100000000)));
+    const __m512i limit = _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(2147483647),
+                                                  _mm512_set1_epi64(2147483648));
+    in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, magnitude, limit) == 0;
+    value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(8));
+    const __m512i cells = _mm512_permutexvar_epi8(
+        cell_bytes, _mm512_mask_sub_epi64(magnitude, negative, _mm512_setzero_si512(), magnitude));
+    _mm256_mask_storeu_epi32(out + 32 * group, lanes, _mm512_castsi512_si256(cells));
+  }
+  return in_range;
+}
+
+// Writes the integer cells (`bytes` wide, big-endian two's complement) of the values that
+// start at the bits of `value_starts` in the block at p, each value's digits gathered into a
+// lane of its own and summed there. Where each value's digits start and end comes from the
+// block's bit masks, so that nothing waits on the digits but their sums. False, after writing
+// only within those cells' room, when a value is out of range.
+template <int bytes>
+bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint64_t value_starts,
+                      unsigned char* out) {
+  const __m512i zero_char = _mm512_set1_epi8('0');
+  const __m512i first = _mm512_loadu_si512(p);
+  BlockValues values;
+  values.first_digits = _mm512_sub_epi8(first, zero_char);
+  values.second_digits = _mm512_sub_epi8(_mm512_loadu_si512(p + 64), zero_char);
+  const std::uint64_t next_digits =
+      _mm512_cmple_epu8_mask(values.second_digits, _mm512_set1_epi8(9));
+  values.count = std::popcount(value_starts);
+  const __m512i ramp = byte_table([](int i) { return i; });
+  values.first_digit = _mm512_maskz_compress_epi8(
+      value_starts, _mm512_mask_add_epi8(ramp, block.signs, ramp, _mm512_set1_epi8(1)));
+  // The last digits of runs from the first value on (a value carried over from the previous
+  // block ends before it); the last value's may lie in the next block.
+  const std::uint64_t run_ends = block.digits & ~(block.digits >> 1 | next_digits << 63) &
+                                 (0 - (value_starts & (0 - value_starts)));
+  values.last_digit = _mm512_mask_set1_epi8(_mm512_maskz_compress_epi8(run_ends, ramp),
+                                            std::uint64_t{1} << std::popcount(run_ends),
+                                            static_cast<char>(63 + std::countr_zero(~next_digits)));
+  values.negatives = _pext_u64(_mm512_cmpeq_epi8_mask(first, _mm512_set1_epi8('-')), value_starts);
+
+  // A sign in the last byte has its digits in the next block, outside the runs found here.
+  const std::uint64_t last_sign = block.signs >> 63;
+  if ((digit_runs<5>(block.digits, next_digits) | last_sign) == 0) {
+    return convert_values_by_sixteen<bytes, false>(values, out);
+  }
+  if constexpr (bytes == 4) {
+    if ((digit_runs<9>(block.digits, next_digits) | last_sign) != 0) {
+      return convert_ten_digit_values(values, out);
+    }
+  }
+  return convert_values_by_sixteen<bytes, true>(values, out);
+}
+
+struct Avx512Kernel {
+  template <bool decimals>
+  static BlockMasks classify(const unsigned char* p) {
+    const __m512i bytes = _mm512_loadu_si512(p);
+    const auto equal = [&](char c) { return _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8(c)); };
+    const std::uint64_t digits =
+        _mm512_cmple_epu8_mask(_mm512_sub_epi8(bytes, _mm512_set1_epi8('0')), _mm512_set1_epi8(9));
+    const std::uint64_t signs = equal('-') | equal('+');
+    std::uint64_t value_bytes = digits | signs;
+    if constexpr (decimals) {
+      // 'e' and 'E' differ in one bit only.
+      value_bytes |=
+          equal('.') | _mm512_cmpeq_epi8_mask(_mm512_or_si512(bytes, _mm512_set1_epi8(0x20)),
+                                              _mm512_set1_epi8('e'));
+    }
+    const std::uint64_t line_feeds = equal('\n');
+    const std::uint64_t carriage_returns = equal('\r');
+    const std::uint64_t commas = equal(',');
+    const std::uint64_t known =
+        value_bytes | line_feeds | carriage_returns | commas | equal(' ') | equal('\t');
+    return {line_feeds, carriage_returns, digits, value_bytes, signs, commas, ~known};
+  }
+
+  template <class Cells>
+  static bool convert_values(const BlockMasks& block, const unsigned char* p,
+                             std::uint64_t value_starts, unsigned char* out) {
+    if constexpr (Cells::decimals) {
+      return false;
+    } else {
+      return convert_integers<Cells::bytes>(block, p, value_starts, out);
+    }
+  }
+};
+
+}  // namespace
+
+std::size_t scan_cells_avx512(ScanState& state, const unsigned char* data, std::size_t size,
+                              unsigned char* cells) {
+  return scan_with<Avx512Kernel>(state, data, size, cells);
+}
+
+BlockMasks classify_block_avx512(const unsigned char* p, bool decimals) {
+  return decimals ? Avx512Kernel::classify<true>(p) : Avx512Kernel::classify<false>(p);
+}
+
+}  // namespace tavrix
+
+TAVRIX_KERNEL_TARGET_END
+#endif

@@ -1,0 +1,132 @@
+// The cell scanner: text grid in, big-endian cells of a CellFormat out, one pass in constant
+// memory.
+//
+// The input grammar: values separated by spaces, tabs or commas, one grid row per line. Line
+// ends are LF, CR LF or a lone CR. Spaces and tabs collapse; a comma separates two fields, and
+// the field between two commas (or before a line's first comma) must hold a value, unless the
+// format makes an empty field a no-data cell. One comma after a line's last value is allowed
+// (with empty fields as no-data, it ends an empty field). An integer value is an optional "-"
+// or "+" followed at once by one or more ASCII digits, with any number of leading zeros, within
+// the cell type's range. A float32 value is an optional sign, then digits with an optional
+// fraction (`12`, `12.5`, `.5`, `5.`), then an optional exponent (`e` or `E`, an optional sign,
+// digits); it is rounded to the nearest float32, ties to even, and must not round past the
+// largest. A UTF-8 byte-order mark as the very first bytes is skipped; a 0x1A byte ends the
+// input. Lines without a value are skipped and are not rows. Every row must hold as many
+// values as the first. Anything else is an error at the offending byte.
+//
+// The scanner is fed the input in pieces of any size, so that it runs in constant memory; a
+// value, a CR LF pair or the byte-order mark may straddle two pieces.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "core/conversion_error.h"
+#include "scan/cell_format.h"
+
+namespace tavrix {
+
+// A float32 value being read, kept in a bounded form however long its text: its first
+// significant digits, whether a nonzero digit was dropped after them, where the decimal point
+// stands, and the exponent. Those digits are more than the closest two float32 values (or
+// a float32 and a midpoint between two) can differ in, so the value rounds as its text would.
+struct DecimalValue {
+  static constexpr int kept_digits = 128;
+  char digits[kept_digits];
+  std::int32_t count = 0;        // significant digits kept
+  bool dropped_nonzero = false;  // a nonzero digit came after those kept
+  bool any_digit = false;        // the value has a digit before its exponent
+  std::int64_t point = 0;        // value = 0.<digits> x 10^(point + exponent)
+  bool exponent_negative = false;
+  std::int64_t exponent = 0;  // saturates far beyond any float32
+};
+
+// Where the scanner is in the input between two pieces. Start each input with
+// scan_state_for(format).
+struct ScanState {
+  enum class Phase : std::uint8_t {
+    start_of_input,       // the byte-order mark may still come
+    between_values,       // after a separator or a line end
+    after_cr,             // a CR ended a line; a LF right after it belongs to the same line end
+    after_sign,           // a sign was read, its first digit not yet
+    in_digits,            // inside a value's digits
+    in_fraction,          // float32: after a value's decimal point
+    after_exponent_mark,  // float32: after the "e" or "E"
+    after_exponent_sign,  // float32: after the exponent's sign
+    in_exponent,          // float32: inside the exponent's digits
+    ended,                // a 0x1A byte ended the input, or an error stopped the scan
+  };
+  CellFormat format;
+  Phase phase = Phase::start_of_input;
+  std::uint8_t bom_bytes = 0;  // how much of the byte-order mark has been matched
+
+  std::int64_t columns = 0;         // values on the first row; 0 until the first row has ended
+  std::int64_t rows = 0;            // rows ended so far
+  std::int64_t values_in_line = 0;  // cells of the current line, empty fields included
+
+  std::int64_t line = 1;
+  std::int64_t offset = 0;      // bytes of the input consumed, the byte-order mark not counted
+  std::int64_t line_start = 0;  // offset of the current line's first byte
+
+  // Fields: a comma since the line's last value, with only spaces and tabs after it.
+  bool after_comma = false;
+  // Commas before the line's first value, which is not known yet to hold one: the first one's
+  // column (a fault unless empty fields are no-data), and how many (each ends an empty field).
+  std::int64_t leading_comma_column = 0;
+  std::int64_t leading_empty_fields = 0;
+  std::int64_t leading_empty_fields_carried = 0;  // of those, how many earlier pieces held
+  // Set by scan_cells(): no-data cells for empty fields of earlier pieces, which come before
+  // the cells that the call wrote.
+  std::int64_t nodata_cells_before = 0;
+
+  // The value being read.
+  bool negative = false;
+  std::uint64_t magnitude = 0;  // integers: its first 18 significant digits
+  bool more_digits = false;     // integers: digits beyond those 18 were seen
+  std::int64_t value_column = 0;
+  std::int64_t mark_column = 0;  // float32: the column of its decimal point, then its exponent
+  DecimalValue decimal;          // float32
+
+  ConversionError error;  // set, without a path, when the scan stops on a fault
+};
+
+// A fresh state for the start of an input of cells in `format`.
+ScanState scan_state_for(const CellFormat& format);
+
+// Room for the cells that one call may write: each cell needs a byte that ends it (a value
+// also one of its own, unless empty fields are cells), and a value carried over from the
+// previous piece needs only its separator.
+constexpr std::size_t max_cells_for(const CellFormat& format, std::size_t piece_size) {
+  return (format.empty_as_nodata ? piece_size : piece_size / 2) + 1;
+}
+
+// Scans the next piece of the input and writes each value (and, with empty fields as no-data,
+// each empty field) that ends in it to `cells`, cell_bytes(format.type) bytes each; `cells`
+// must have room for max_cells_for(format, size) cells. Returns the number of cells written;
+// state.nodata_cells_before more no-data cells, for empty fields that earlier pieces ended,
+// come before them. Scanning stops early, with state.phase == ended, on a 0x1A byte or on a
+// fault (then state.error.code says which); the cells written before the fault are returned
+// all the same.
+std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
+                       unsigned char* cells);
+
+// Ends the scan at the end of the input: a value that no separator ended is written, and an
+// empty field after a last comma (at most two cells, returned), a last line without a line end
+// counts as a row, and an input without any value is a fault. Afterwards state.error.code is
+// success exactly when the grid is whole, and then state.columns * state.rows cells have been
+// written in all.
+std::size_t finish_scan(ScanState& state, unsigned char* cells);
+
+// Two threads may scan one piece: the part from a line start on is scanned with a state from
+// scan_state_at_line_start(), and joined to the state that scanned up to that line start.
+
+// A fresh state for input that begins at a line start of a grid of cells in `format` whose
+// rows hold `columns` values (at least 1: the first row must have ended).
+ScanState scan_state_at_line_start(const CellFormat& format, std::int64_t columns);
+
+// Carries `state`, which scanned up to just after a line end, on through `rest`, which
+// scanned what follows from scan_state_at_line_start(). `state` must not have ended; the
+// cells written for `rest` follow those written for `state`.
+void join_scans(ScanState& state, const ScanState& rest);
+
+}  // namespace tavrix

@@ -1,0 +1,110 @@
+// The tool end to end with --type and --empty-as-nodata: the raster's bytes, its header, and
+// the faults that only a cell type or empty fields bring.
+#include "tests/testing/tool_runner.h"
+
+namespace {
+
+using namespace tavrix::testing_tool;
+
+class CellTypes : public EndToEnd {};
+
+std::string bytes(std::initializer_list<unsigned char> list) {
+  return std::string(list.begin(), list.end());
+}
+
+TEST_F(CellTypes, Int32CellsAndTheirHeader) {
+  write("grid.csv", "-2147483648,40000\r\n-1,2147483647\r\n");
+  const ToolRun result = run_tool({"--type", "int32", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, banner + "....\r\n");
+  EXPECT_EQ(read("out.bil"), bytes({0x80, 0, 0, 0, 0, 0, 0x9C, 0x40, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F,
+                                    0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(read("out.hdr"), header_for(2, 2) + "NBITS 32\r\nPIXELTYPE SIGNEDINT\r\n");
+}
+
+TEST_F(CellTypes, Float32CellsAndTheirHeader) {
+  write("grid.csv", "812.5,-0.25,1e3\n.5,5.,-3.4028235e38\n");
+  const ToolRun result = run_tool({"--type=float32", "--nodata", "-3.5", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"),
+            bytes({0x44, 0x4B, 0x20, 0, 0xBE, 0x80, 0, 0, 0x44, 0x7A, 0,    0,
+                   0x3F, 0,    0,    0, 0x40, 0xA0, 0, 0, 0xFF, 0x7F, 0xFF, 0xFF}));
+  std::string header = header_for(3, 2) + "NBITS 32\r\nPIXELTYPE FLOAT\r\n";
+  header.replace(header.find("-9999"), 5, "-3.5");
+  EXPECT_EQ(read("out.hdr"), header);
+}
+
+TEST_F(CellTypes, AsciiGridWithDecimalsAsFloat32) {
+  write("dem.asc",
+        "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999.5\n"
+        "812.5 -9999.5\n1e-3 7\n");
+  ToolRun result = run_tool({"dem.asc", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("ERROR - dem.asc: line 6: nodata_value '-9999.5' is not", 0), 0u)
+      << result.err;
+  result = run_tool({"--type", "float32", "dem.asc", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), bytes({0x44, 0x4B, 0x20, 0, 0xC6, 0x1C, 0x3E, 0, 0x3A, 0x83, 0x12,
+                                    0x6F, 0x40, 0xE0, 0, 0}));
+  EXPECT_NE(read("out.hdr").find("NODATA -9999.5\r\n"), std::string::npos);
+}
+
+// --nodata wins over nodata_value, which then need not be a value of the cell type: an integer
+// grid that GDAL wrote with its float no-data value, or one whose value is past int16.
+TEST_F(CellTypes, NodataOptionWinsOverAHeaderValueOutsideTheType) {
+  for (const char* header_value : {"-3.4028234663852886e+38", "-99999", "-9999.0"}) {
+    SCOPED_TRACE(header_value);
+    write("dem.asc", std::string("ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n") +
+                         "nodata_value " + header_value + "\n-1 7\n");
+    ToolRun result = run_tool({"--nodata", "-1", "dem.asc", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), bytes({0xFF, 0xFF, 0, 7}));
+    EXPECT_NE(read("out.hdr").find("NODATA -1\r\n"), std::string::npos);
+    // Without the option the header's value is the raster's, and must fit.
+    result = run_tool({"dem.asc", "other"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, std::string("ERROR - dem.asc: line 6: nodata_value '") + header_value +
+                              "' is not an integer in -32768..32767 (int16)\r\n");
+  }
+  // It must still be a number.
+  write("dem.asc",
+        "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value none\n1 7\n");
+  const ToolRun result = run_tool({"--nodata", "-1", "dem.asc", "out2"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR - dem.asc: line 6: nodata_value 'none' is not a number\r\n");
+}
+
+TEST_F(CellTypes, DecimalsInAnIntegerGridPointToFloat32) {
+  write("grid.csv", "812,815\n809,812.5\n");
+  for (const char* type : {"int16", "int32"}) {
+    const ToolRun result = run_tool({"--type", type, "grid.csv", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err,
+              "ERROR - grid.csv: line 2, column 8: '.': the value is not an integer (--type "
+              "float32 reads decimal values)\r\n");
+    EXPECT_EQ(files().count("out.bil"), 0u);
+  }
+}
+
+// A spreadsheet's blank cells: refused by default, rather than shifting every cell after them.
+TEST_F(CellTypes, EmptyFieldsAreRefusedOrNoData) {
+  write("grid.csv", "812,,821\n809,811,\n,806,812\n");
+  ToolRun result = run_tool({"grid.csv", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR - grid.csv: line 1, column 5: empty value\r\n");
+  EXPECT_EQ(files().count("out.bil"), 0u);
+
+  result = run_tool({"--empty-as-nodata", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, banner + ".........\r\n");
+  EXPECT_EQ(read("out.bil"), bytes({0x03, 0x2C, 0xD8, 0xF1, 0x03, 0x35, 0x03, 0x29, 0x03, 0x2B,
+                                    0xD8, 0xF1, 0xD8, 0xF1, 0x03, 0x26, 0x03, 0x2C}));
+  EXPECT_EQ(read("out.hdr"), header_for(3, 3));
+
+  result =
+      run_tool({"--empty-as-nodata", "--type", "float32", "--nodata", "-1.5", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil").substr(4, 4), bytes({0xBF, 0xC0, 0, 0}));
+}
+
+}  // namespace

@@ -1,0 +1,315 @@
+// The options end to end: each bad one refused before any file is touched, help and version,
+// quiet and percentage progress, standard input, the georeference, no-data and CRS options,
+// and ESRI ASCII grids with their header and .prj.
+#include <cstdlib>
+
+#include "tests/testing/tool_runner.h"
+
+namespace {
+
+using namespace tavrix::testing_tool;
+
+const std::string grid = "1,2,3\n4,5,6\n";
+const std::string cells = std::string("\0\1\0\2\0\3\0\4\0\5\0\6", 12);
+
+bool in_ci() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+class Options : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    write("grid.csv", grid);
+    write("out.bil", "older raster");
+    write("out.hdr", "older header");
+    write("out.prj", "older prj");
+  }
+};
+
+TEST_F(Options, EachBadOptionIsRefusedBeforeAnythingIsTouched) {
+  struct Row {
+    std::vector<std::string> args;
+    std::string err;
+  };
+  const Row rows[] = {
+      {{"--bogus", "grid.csv", "out"}, "ERROR - Unknown option --bogus"},
+      {{"grid.csv", "out", "--xdim"}, "ERROR - Option --xdim needs a value"},
+      {{"grid.csv", "out", "--xdim=0"}, "ERROR - Option --xdim: '0' must be greater than 0"},
+      {{"grid.csv", "out", "--ydim", "-2"}, "ERROR - Option --ydim: '-2' must be greater than 0"},
+      {{"--ulxmap", "12e", "grid.csv", "out"},
+       "ERROR - Option --ulxmap: '12e' is not a finite decimal number"},
+      {{"--ulymap", "inf", "grid.csv", "out"},
+       "ERROR - Option --ulymap: 'inf' is not a finite decimal number"},
+      {{"--nodata", "-32769", "grid.csv", "out"},
+       "ERROR - Option --nodata: '-32769' is not an integer in -32768..32767 (int16)"},
+      {{"--type", "uint8", "grid.csv", "out"},
+       "ERROR - Option --type: 'uint8' is not int16, int32 or float32"},
+      {{"--prj", "missing.prj", "grid.csv", "out"},
+       "ERROR - Option --prj: File cannot read missing.prj"},
+      {{"--quiet=1", "grid.csv", "out"}, "ERROR - Option --quiet takes no value"},
+  };
+  const Snapshot before = files();
+  for (const Row& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.args));
+    const ToolRun result = run_tool(row.args);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.out, banner);
+    EXPECT_EQ(result.err, row.err + "\r\n");
+    EXPECT_EQ(files(), before);
+  }
+}
+
+// TAVRIX_KERNEL forces a scanner kernel: each one that runs here writes the same raster; one
+// this processor cannot run, or a name that is no kernel's, ends the run with one error line
+// and exit 1, with every file as it was.
+TEST_F(Options, ScannerKernelFromTheEnvironment) {
+  std::string long_grid;
+  std::string long_cells;
+  for (int row = 0; row < 40; ++row) {
+    for (int column = 0; column < 30; ++column) {
+      const int value = (row * 977 + column * 131) % 65536 - 32768;
+      if (column > 0) long_grid += ',';
+      long_grid += std::to_string(value);
+      long_cells += static_cast<char>((value >> 8) & 0xFF);
+      long_cells += static_cast<char>(value & 0xFF);
+    }
+    long_grid += "\r\n";
+  }
+  write("long.csv", long_grid);
+  for (const char* kernel : {"portable", "sse2", "avx2", "avx512"}) {
+    SCOPED_TRACE(kernel);
+    const Snapshot before = files();
+    const ToolRun result =
+        run_tool({"-q", "long.csv", "long"}, std::string("TAVRIX_KERNEL=") + kernel);
+    if (result.status == 0) {
+      EXPECT_EQ(read("long.bil"), long_cells);
+      EXPECT_EQ(result.err, "");
+    } else {
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, std::string("ERROR - TAVRIX_KERNEL=") + kernel +
+                                ": this processor cannot run that kernel\r\n");
+      EXPECT_EQ(files(), before);
+    }
+  }
+  const Snapshot before = files();
+  const ToolRun result = run_tool({"grid.csv", "out"}, "TAVRIX_KERNEL=avx3");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, banner);
+  EXPECT_EQ(result.err,
+            "ERROR - TAVRIX_KERNEL=avx3: no such kernel (portable, sse2, avx2 or avx512)\r\n");
+  EXPECT_EQ(files(), before);
+}
+
+TEST_F(Options, HelpAndVersionTouchNothing) {
+  const Snapshot before = files();
+  ToolRun result = run_tool({"--help"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out.rfind(banner + usage + "Options", 0), 0u) << result.out;
+  EXPECT_NE(result.out.find("  -q, --quiet "), std::string::npos);
+  EXPECT_EQ(result.err, "");
+  result = run_tool({"grid.csv", "out", "-V"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, banner);
+  EXPECT_EQ(files(), before);
+}
+
+TEST_F(Options, QuietShowsNothingButErrors) {
+  ToolRun result = run_tool({"-q", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(read("out.bil"), cells);
+  write("bad.csv", "1,x\n");
+  result = run_tool({"bad.csv", "out", "--quiet"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, "ERROR - bad.csv: line 1, column 3: unexpected character 'x'\r\n");
+}
+
+TEST_F(Options, ProgressIsAPercentageLine) {
+  const std::string line = "0...10...20...30...40...50...60...70...80...90...100 - done.\r\n";
+  ToolRun result = run_tool({"-p", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, banner + line);
+  // Through a pipe the size is not known: the same line, its steps at the end.
+  result = run_tool({"--progress", "-", "out"}, "", "cat grid.csv");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, banner + line);
+  EXPECT_EQ(read("out.bil"), cells);
+  write("bad.csv", "1,2\n3\n");
+  result = run_tool({"-p", "bad.csv", "out"});
+  EXPECT_EQ(result.status, 1);
+  // The whole input was read before the fault was found; the line never says done.
+  EXPECT_EQ(result.out, banner + "0...10...20...30...40...50...60...70...80...90...\r\n");
+}
+
+TEST_F(Options, DashReadsStandardInput) {
+  const ToolRun result = run_tool({"-", "out"}, "", "cat grid.csv");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(result.out, banner + "......\r\n");
+  EXPECT_EQ(read("out.bil"), cells);
+  EXPECT_EQ(read("out.hdr"), header_for(3, 2));
+  write("bad.csv", "1,2\n3,-\n");
+  const ToolRun bad = run_tool({"-", "out"}, "", "cat bad.csv");
+  EXPECT_EQ(bad.err, "ERROR - <stdin>: line 2, column 3: sign without digits\r\n");
+}
+
+TEST_F(Options, GeoreferenceAndNoDataGoIntoTheHeader) {
+  const ToolRun result = run_tool({"grid.csv", "--ulxmap", "500000.5", "--ulymap=-4000000",
+                                   "--xdim", "10", "--ydim", "2.50", "--nodata", "-32768", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.hdr"),
+            "BYTEORDER      M \r\nNODATA -32768\r\nNCOLS 3\r\nNROWS 2\r\nULXMAP 500000.5\r\n"
+            "ULYMAP -4000000\r\nXDIM 10\r\nYDIM 2.5\r\n");
+  EXPECT_EQ(read("out.bil"), cells);
+  EXPECT_EQ(read("out.prj"), "older prj");  // not replaced, so left alone
+}
+
+TEST_F(Options, PrjIsCopiedWithTheDataset) {
+  const std::string wkt = "GEOGCS[\"GCS_JGD_2011\",DATUM[\"D_JGD_2011\"]]\r\n";
+  write("jgd.prj", wkt);
+  const ToolRun result = run_tool({"--prj", "jgd.prj", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.prj"), wkt);
+  EXPECT_EQ(read("out.bil"), cells);
+}
+
+TEST_F(Options, OlderStatisticsGoOnlyWithANewRaster) {
+  for (const char* name : {"out.stx", "out.bil.aux.xml"}) write(name, "older statistics");
+  write("bad.csv", "1,2\n3\n");
+  const Snapshot before = files();
+  ToolRun result = run_tool({"-q", "bad.csv", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(files(), before);
+
+  result = run_tool({"-q", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  Snapshot expected = before;
+  expected.erase("out.stx");
+  expected.erase("out.bil.aux.xml");
+  expected["out.bil"] = cells;
+  expected["out.hdr"] = read("out.hdr");
+  EXPECT_EQ(files(), expected);
+}
+
+TEST_F(Options, PrjNeverReplacesTheInput) {
+  write("jgd.prj", "GEOGCS[\"GCS_JGD_2011\"]");
+  write("grid.prj", grid);
+  const Snapshot before = files();
+  const ToolRun result = run_tool({"--prj", "jgd.prj", "grid.prj", "grid"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR - File cannot create grid.prj: it is the input file\r\n");
+  EXPECT_EQ(files(), before);
+}
+
+TEST_F(Options, SrsWritesEsriWkt) {
+  const ToolRun result = run_tool({"--srs", "EPSG:6668", "grid.csv", "out"});
+  // The Windows build has no PROJ: it must say to use --prj.
+  if (windows_build()) {
+    EXPECT_EQ(result.status, 2);
+    EXPECT_NE(result.err.find("--prj"), std::string::npos) << result.err;
+    return;
+  }
+  if (result.status == 2 && !in_ci()) GTEST_SKIP() << "built without PROJ: " << result.err;
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.prj").rfind("GEOGCS[\"GCS_JGD_2011\"", 0), 0u) << read("out.prj");
+  // Where PROJ cannot find its database, the refusal is still our one line, not PROJ's too.
+  const ToolRun lost = run_tool({"--srs", "EPSG:6668", "grid.csv", "out"},
+                                "export PROJ_DATA=/nonexistent PROJ_LIB=/nonexistent;");
+  EXPECT_EQ(lost.status, 2);
+  EXPECT_EQ(lost.err.rfind("ERROR - Option --srs: 'EPSG:6668' ", 0), 0u) << lost.err;
+  EXPECT_EQ(lost.err.find('\n'), lost.err.size() - 1) << lost.err;
+}
+
+class AsciiGrid : public EndToEnd {};
+
+TEST_F(AsciiGrid, HeaderGivesTheGeoreferenceAndItsPrjIsCopied) {
+  write("dem.asc",
+        "\xEF\xBB\xBFncols 3\r\nnrows 2\r\nxllcorner 500000\r\nyllcorner 4000000\r\n"
+        "cellsize 10\r\nNODATA_value -1\r\n 1 2 3\r\n 4 5 6\r\n");
+  write("dem.prj", "PROJCS[\"utm\"]");
+  ToolRun result = run_tool({"dem.asc", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), cells);
+  EXPECT_EQ(read("out.hdr"),
+            "BYTEORDER      M \r\nNODATA -1\r\nNCOLS 3\r\nNROWS 2\r\nULXMAP 500005\r\n"
+            "ULYMAP 4000015\r\nXDIM 10\r\nYDIM 10\r\n");
+  EXPECT_EQ(read("out.prj"), "PROJCS[\"utm\"]");
+  // The command line wins over the header.
+  result = run_tool({"dem.asc", "out", "--ulxmap", "7", "--nodata", "0", "--prj", "dem.asc"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(read("out.hdr").find("NODATA 0\r\n"), std::string::npos);
+  EXPECT_NE(read("out.hdr").find("ULXMAP 7\r\nULYMAP 4000015\r\n"), std::string::npos);
+  EXPECT_EQ(read("out.prj"), read("dem.asc"));
+}
+
+TEST_F(AsciiGrid, UpperCasePrjIsCopied) {
+  write("DEM.ASC",
+        "NCOLS 3\r\nNROWS 2\r\nXLLCORNER 0\r\nYLLCORNER 0\r\nCELLSIZE 1\r\n1 2 3\r\n4 5 6\r\n");
+  write("DEM.PRJ", "PROJCS[\"utm\"]");
+  const ToolRun result = run_tool({"DEM.ASC", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.prj"), "PROJCS[\"utm\"]");
+}
+
+TEST_F(AsciiGrid, CellSizeFromTheCommandLineKeepsTheLowerLeftCorner) {
+  write("dem.asc",
+        "ncols 3\nnrows 2\nxllcorner 500000\nyllcorner 4000000\ncellsize 10\n1 2 3\n4 5 6\n");
+  ToolRun result = run_tool({"--xdim", "1", "--ydim", "2", "dem.asc", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(read("out.hdr").find("ULXMAP 500000.5\r\nULYMAP 4000003\r\nXDIM 1\r\nYDIM 2\r\n"),
+            std::string::npos)
+      << read("out.hdr");
+  write("centre.asc",
+        "ncols 3\nnrows 2\nxllcenter 500000\nyllcenter 4000000\ncellsize 10\n1 2 3\n4 5 6\n");
+  result = run_tool({"--ydim", "2", "centre.asc", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(read("out.hdr").find("ULXMAP 500000\r\nULYMAP 4000002\r\nXDIM 10\r\nYDIM 2\r\n"),
+            std::string::npos)
+      << read("out.hdr");
+  // A cell size that carries the upper-left cell past the largest double is refused.
+  write("far.asc", "ncols 3\nnrows 2\nxllcorner 0\nyllcorner 1.7e308\ncellsize 1\n1 2 3\n4 5 6\n");
+  const Snapshot before = files();
+  result = run_tool({"--ydim", "1e308", "far.asc", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "ERROR - far.asc: the grid header and the cell size place the upper-left cell beyond "
+            "any finite coordinate\r\n");
+  EXPECT_EQ(files(), before);
+}
+
+TEST_F(AsciiGrid, GridMustHaveTheHeadersShape) {
+  const std::string header = "ncols 2\nnrows 2\nxllcenter 0\nyllcenter 0\ncellsize 1\n";
+  struct Row {
+    const char* name;
+    std::string text;
+    std::string err;
+  };
+  const Row rows[] = {
+      {"a row too short", header + "1 2\n3\n", "line 7: 1 value, expected 2 as ncols says"},
+      {"the first row too long", header + "1 2 3\n", "line 6: 3 values, expected 2 as ncols says"},
+      {"a row too few", header + "1 2\n", "1 row, expected 2 as nrows says"},
+      {"a row too many", header + "1 2\n3 4\n5 6\n", "3 rows, expected 2 as nrows says"},
+      {"a keyword missing", "ncols 2\nnrows 2\nxllcenter 0\ncellsize 1\n1 2\n",
+       "line 5: the grid header lacks yllcorner"},
+      {"a keyword twice", "ncols 2\nnrows 2\nNROWS 2\n", "line 3: nrows is given twice"},
+      {"a bad number", "ncols 2\nnrows 2\nxllcenter 0,5\n",
+       "line 3: xllcenter '0,5' is not a number"},
+      {"a value that is not a cell", header + "1 2\n3 4.5\n",
+       "line 7, column 4: '.': the value is not an integer (--type float32 reads decimal values)"},
+  };
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    write("dem.asc", row.text);
+    const Snapshot before = files();
+    const ToolRun result = run_tool({"dem.asc", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ERROR - dem.asc: " + row.err + "\r\n");
+    EXPECT_EQ(files(), before);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,254 @@
+#include "tests/testing/reference_scanner.h"
+
+#include <bit>
+#include <cstdint>
+
+#include "scan/float_text.h"
+
+namespace tavrix::reference {
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ' || c == '\t';
+}
+bool is_separator(char c) {
+  return is_blank(c) || c == ',';
+}
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+bool is_sign(char c) {
+  return c == '-' || c == '+';
+}
+bool is_exponent_mark(char c) {
+  return c == 'e' || c == 'E';
+}
+
+struct Line {
+  std::string_view text;  // without its line end
+  std::int64_t number;
+};
+
+// LF, CR LF and a lone CR each end a line; the text after the last line end is a line too.
+std::vector<Line> split_lines(std::string_view input) {
+  std::vector<Line> lines;
+  std::size_t start = 0;
+  std::int64_t number = 1;
+  std::size_t i = 0;
+  while (i < input.size()) {
+    if (input[i] == '\n' || input[i] == '\r') {
+      lines.push_back({input.substr(start, i - start), number++});
+      if (input[i] == '\r' && i + 1 < input.size() && input[i + 1] == '\n') ++i;
+      start = i + 1;
+    }
+    ++i;
+  }
+  lines.push_back({input.substr(start), number});
+  return lines;
+}
+
+// A fault in a field: its code, where in the field, and the byte there.
+struct FieldFault {
+  ErrorCode code = ErrorCode::success;
+  std::size_t at = 0;
+};
+
+FieldFault field_fault(ErrorCode code, std::size_t at) {
+  return {code, at};
+}
+
+// An integer field: a sign, then digits, and nothing else.
+FieldFault check_integer(std::string_view field) {
+  const std::size_t first_digit = is_sign(field[0]) ? 1 : 0;
+  if (first_digit == 1 && field.size() == 1) {
+    return field_fault(ErrorCode::sign_without_digits, 0);
+  }
+  for (std::size_t at = first_digit; at < field.size(); ++at) {
+    if (is_digit(field[at])) continue;
+    if (field[at] == '.' || (at > first_digit && is_exponent_mark(field[at]))) {
+      return field_fault(ErrorCode::not_an_integer, at);
+    }
+    return field_fault(ErrorCode::unexpected_byte, at);
+  }
+  return {};
+}
+
+// A float32 field: a sign, digits with an optional fraction, an optional exponent.
+FieldFault check_float(std::string_view field) {
+  std::size_t at = is_sign(field[0]) ? 1 : 0;
+  if (at == field.size()) return field_fault(ErrorCode::sign_without_digits, 0);
+  std::size_t digits = 0;
+  while (at < field.size() && is_digit(field[at])) ++at, ++digits;
+  if (at < field.size() && field[at] == '.') {
+    const std::size_t point = at++;
+    while (at < field.size() && is_digit(field[at])) ++at, ++digits;
+    if (digits == 0 && (at == field.size() || is_exponent_mark(field[at]))) {
+      return field_fault(ErrorCode::point_without_digits, point);
+    }
+  }
+  if (digits == 0) return field_fault(ErrorCode::unexpected_byte, at);
+  if (at < field.size() && is_exponent_mark(field[at])) {
+    const std::size_t mark = at++;
+    if (at < field.size() && is_sign(field[at])) ++at;
+    if (at == field.size()) return field_fault(ErrorCode::exponent_without_digits, mark);
+    if (!is_digit(field[at])) return field_fault(ErrorCode::unexpected_byte, at);
+    while (at < field.size() && is_digit(field[at])) ++at;
+  }
+  if (at < field.size()) return field_fault(ErrorCode::unexpected_byte, at);
+  return {};
+}
+
+void append_cell(std::vector<unsigned char>& cells, CellType type, std::uint32_t bits) {
+  const int bytes = cell_bytes(type);
+  for (int i = bytes - 1; i >= 0; --i) cells.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+}
+
+ScanResult fail(ScanResult result, ErrorCode code, std::int64_t line, std::int64_t column) {
+  result.error.code = code;
+  result.error.line = line;
+  result.error.column = column;
+  return result;
+}
+
+}  // namespace
+
+std::vector<double> ScanResult::values() const {
+  std::vector<double> numbers;
+  const auto bytes = static_cast<std::size_t>(cell_bytes(type));
+  for (std::size_t at = 0; at + bytes <= cells.size(); at += bytes) {
+    std::uint32_t bits = 0;
+    for (std::size_t i = 0; i < bytes; ++i) bits = bits << 8 | cells[at + i];
+    if (type == CellType::float32) {
+      numbers.push_back(std::bit_cast<float>(bits));
+    } else if (type == CellType::int16) {
+      numbers.push_back(static_cast<std::int16_t>(bits));
+    } else {
+      numbers.push_back(static_cast<std::int32_t>(bits));
+    }
+  }
+  return numbers;
+}
+
+ScanResult scan(std::string_view input, const CellFormat& format) {
+  ScanResult result;
+  result.type = format.type;
+  const bool decimals = format.type == CellType::float32;
+  const std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  if (input.substr(0, 3) == byte_order_mark) input.remove_prefix(3);
+  if (const std::size_t end_mark = input.find('\x1A'); end_mark != std::string_view::npos) {
+    input = input.substr(0, end_mark);
+  }
+  std::uint32_t nodata_bits = 0;
+  for (int i = 0; i < cell_bytes(format.type); ++i) {
+    nodata_bits = nodata_bits << 8 | format.nodata_cell[static_cast<std::size_t>(i)];
+  }
+
+  for (const Line& line : split_lines(input)) {
+    std::int64_t values = 0;  // cells of the line, empty fields included
+    bool after_comma = false;
+    std::int64_t leading_commas = 0;
+    std::size_t first_leading_comma = 0;
+    const auto column_of = [](std::size_t at) { return static_cast<std::int64_t>(at + 1); };
+    std::size_t i = 0;
+    while (i < line.text.size()) {
+      if (is_blank(line.text[i])) {
+        ++i;
+        continue;
+      }
+      if (line.text[i] == ',') {
+        if (values == 0) {
+          if (leading_commas++ == 0) first_leading_comma = i;
+        } else {
+          if (after_comma) {
+            if (!format.empty_as_nodata) {
+              return fail(result, ErrorCode::empty_value, line.number, column_of(i));
+            }
+            append_cell(result.cells, format.type, nodata_bits);
+            ++values;
+          }
+          after_comma = true;
+        }
+        ++i;
+        continue;
+      }
+      // A field: every byte up to the next separator or the end of the line.
+      const std::size_t start = i;
+      while (i < line.text.size() && !is_separator(line.text[i])) ++i;
+      const std::string_view field = line.text.substr(start, i - start);
+      const char first = field[0];
+      if (!is_digit(first) && !is_sign(first) && first != '.') {
+        result.error.byte = static_cast<std::uint8_t>(first);
+        return fail(result, ErrorCode::unexpected_byte, line.number, column_of(start));
+      }
+      // A value: the commas before it on its line each ended an empty field.
+      if (values == 0 && leading_commas > 0) {
+        if (!format.empty_as_nodata) {
+          return fail(result, ErrorCode::empty_value, line.number, column_of(first_leading_comma));
+        }
+        for (std::int64_t k = 0; k < leading_commas; ++k) {
+          append_cell(result.cells, format.type, nodata_bits);
+        }
+        values = leading_commas;
+      }
+      after_comma = false;
+
+      const FieldFault fault = decimals ? check_float(field) : check_integer(field);
+      if (fault.code != ErrorCode::success) {
+        if (fault.code == ErrorCode::unexpected_byte || fault.code == ErrorCode::not_an_integer) {
+          result.error.byte = static_cast<std::uint8_t>(field[fault.at]);
+        }
+        return fail(result, fault.code, line.number, column_of(start + fault.at));
+      }
+      const bool negative = first == '-';
+      const std::string_view unsigned_text = field.substr(is_sign(first) ? 1 : 0);
+      if (decimals) {
+        float value = 0;
+        if (!decimal_to_float(unsigned_text, value)) {
+          result.error.cell_type = CellType::float32;
+          result.error.negative = negative;
+          return fail(result, ErrorCode::value_out_of_range, line.number, column_of(start));
+        }
+        append_cell(result.cells, format.type,
+                    std::bit_cast<std::uint32_t>(negative ? -value : value));
+      } else {
+        std::string_view digits = unsigned_text;
+        while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
+        std::uint64_t magnitude = 0;
+        for (std::size_t at = 0; at < digits.size() && at < 18; ++at) {
+          magnitude = magnitude * 10 + static_cast<std::uint64_t>(digits[at] - '0');
+        }
+        const std::uint64_t largest = format.type == CellType::int16 ? 32767 : 2147483647;
+        if (digits.size() > 10 || magnitude > largest + (negative ? 1 : 0)) {
+          result.error.cell_type = format.type;
+          result.error.negative = negative;
+          result.error.magnitude = magnitude;
+          result.error.more_digits = digits.size() > 18;
+          return fail(result, ErrorCode::value_out_of_range, line.number, column_of(start));
+        }
+        const auto magnitude32 = static_cast<std::uint32_t>(magnitude);
+        append_cell(result.cells, format.type, negative ? 0U - magnitude32 : magnitude32);
+      }
+      ++values;
+    }
+    // With empty fields as cells, a last comma ends one.
+    if (format.empty_as_nodata && after_comma) {
+      append_cell(result.cells, format.type, nodata_bits);
+      ++values;
+    }
+
+    if (values == 0) continue;
+    if (result.rows == 0) {
+      result.columns = values;
+    } else if (values != result.columns) {
+      result.error.values = values;
+      result.error.expected = result.columns;
+      return fail(result, ErrorCode::row_length_mismatch, line.number, 0);
+    }
+    ++result.rows;
+  }
+
+  if (result.rows == 0) return fail(result, ErrorCode::no_values, 0, 0);
+  return result;
+}
+
+}  // namespace tavrix::reference

@@ -1,0 +1,133 @@
+#include "input/esri_header.h"
+
+#include <gtest/gtest.h>
+
+namespace tavrix {
+namespace {
+
+using Status = GridHeaderReading::Status;
+
+TEST(GridHeader, GeoreferenceFromCornerOrCentre) {
+  struct Row {
+    const char* name;
+    std::string text;
+    Georeference expected;
+    std::optional<double> nodata;
+  };
+  const Row rows[] = {
+      {"corner, cellsize",
+       "ncols 4\nnrows 3\nxllcorner 500000\nyllcorner 4000000\ncellsize 10\n1 2 3 4\n",
+       {500005, 4000025, 10, 10},
+       std::nullopt},
+      {"centre, any case and order, CR LF",
+       "NROWS 3\r\nXLLCENTER 500005\r\nNCols 4\r\nyllcenter 4000005\r\ncellSize 10\r\n"
+       "NODATA_value -9999\r\n1 2 3 4\r\n",
+       {500005, 4000025, 10, 10},
+       -9999},
+      {"dx and dy, blanks around",
+       "ncols\t2\nnrows 2 \nxllcorner  -10.5\nyllcorner 0\ndx 1\ndy 0.5\n  nodata_value 7\n 1 2\n",
+       {-10, 0.75, 1, 0.5},
+       7},
+      {"CR CR LF line ends, blank lines",
+       "ncols 2\r\r\nnrows 1\r\r\n\r\n \t\nxllcorner 0\r\r\nyllcorner 0\r\r\ncellsize 1\r\r\n1 "
+       "2\r\r\n",
+       {0.5, 0.5, 1, 1},
+       std::nullopt},
+      {"lone CR line ends, exponent",
+       "ncols 1\rnrows 1\rxllcorner 1e3\ryllcorner +2\rcellsize 2.5E-1\r5\r",
+       {1000.125, 2.125, 0.25, 0.25},
+       std::nullopt},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const GridHeaderReading reading = read_grid_header(row.text, true, CellType::int16, false);
+    ASSERT_EQ(reading.status, Status::complete) << reading.line << ": " << reading.problem;
+    const GridHeader& header = reading.header;
+    EXPECT_EQ(header.georeference.ulxmap, row.expected.ulxmap);
+    EXPECT_EQ(header.georeference.ulymap, row.expected.ulymap);
+    EXPECT_EQ(header.georeference.xdim, row.expected.xdim);
+    EXPECT_EQ(header.georeference.ydim, row.expected.ydim);
+    EXPECT_EQ(header.nodata, row.nodata);
+    // The values start right after the header's last line end.
+    const std::string rest = row.text.substr(header.bytes);
+    EXPECT_TRUE(rest[0] == ' ' || (rest[0] >= '0' && rest[0] <= '9')) << rest;
+  }
+}
+
+TEST(GridHeader, NoHeaderLeavesTheInputToTheScanner) {
+  for (const std::string text : {"1,2\n", "", "\n\nncols 3\n", "-5 ncols\n", "abc\n", "x"}) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(read_grid_header(text, true, CellType::int16, false).status, Status::none);
+  }
+}
+
+TEST(GridHeader, WaitsForWholeLines) {
+  const std::string text =
+      "ncols 2\r\nnrows 1\r\nxllcorner 0\r\nyllcorner 0\r\ncellsize 1\r\n3 4\r\n";
+  for (std::size_t size = 0; size < text.size(); ++size) {
+    SCOPED_TRACE(size);
+    const GridHeaderReading reading =
+        read_grid_header(text.substr(0, size), false, CellType::int16, false);
+    // Before the first value the header may still go on.
+    EXPECT_EQ(reading.status, size <= text.find('3') ? Status::need_more : Status::complete);
+  }
+  EXPECT_EQ(read_grid_header("nco", false, CellType::int16, false).status, Status::need_more);
+  EXPECT_EQ(read_grid_header("ncols 2\r", false, CellType::int16, false).status, Status::need_more);
+}
+
+TEST(GridHeader, FaultsNameTheLine) {
+  const std::string sound = "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+  struct Row {
+    std::string text;
+    CellType type;
+    std::int64_t line;
+    std::string problem;
+  };
+  const Row rows[] = {
+      {"ncols 2\nrows 1\n", CellType::int16, 2, "unknown grid header keyword 'rows'"},
+      {"ncols 2\nncols 3\n", CellType::int16, 2, "ncols is given twice"},
+      {"ncols\n", CellType::int16, 1, "ncols has no value"},
+      {"ncols 2 3\n", CellType::int16, 1, "ncols takes one value"},
+      {"ncols two\n", CellType::int16, 1, "ncols 'two' is not a number"},
+      {"ncols 0\n", CellType::int16, 1, "ncols '0' is not a whole number of at least 1"},
+      {"ncols 2.5\n", CellType::int16, 1, "ncols '2.5' is not a whole number of at least 1"},
+      {"ncols 2\nxllcorner 1,5\n", CellType::int16, 2, "xllcorner '1,5' is not a number"},
+      {"ncols 2\nxllcorner +-3\n", CellType::int16, 2, "xllcorner '+-3' is not a number"},
+      {"ncols 2\ncellsize -1\n", CellType::int16, 2, "cellsize '-1' is not greater than 0"},
+      {"ncols 2\ndx 0\n", CellType::int16, 2, "dx '0' is not greater than 0"},
+      {sound + "nodata_value 40000\n", CellType::int16, 6,
+       "nodata_value '40000' is not an integer in -32768..32767 (int16)"},
+      {sound + "nodata_value -3.4e39\n", CellType::float32, 6,
+       "nodata_value '-3.4e39' is not a finite number within float32's range (float32)"},
+      {"ncols 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n", CellType::int16, 5,
+       "the grid header lacks nrows"},
+      {"ncols 2\nnrows 1\nyllcorner 0\ncellsize 1\n1 2\n", CellType::int16, 5,
+       "the grid header lacks xllcorner"},
+      {"ncols 2\nnrows 1\nxllcorner 0\nxllcenter 0\nyllcorner 0\ncellsize 1\n", CellType::int16, 7,
+       "the grid header gives both xllcorner and xllcenter"},
+      {"ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\n", CellType::int16, 5,
+       "the grid header lacks cellsize"},
+      {"ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ndx 1\n", CellType::int16, 6,
+       "the grid header lacks dy"},
+      {sound + "dx 1\ndy 1\n", CellType::int16, 8,
+       "the grid header gives both cellsize and dx, dy"},
+      {"ncols 2\nnrows 2\nxllcorner 0\nyllcorner 1.7e308\ncellsize 1e308\n", CellType::int16, 6,
+       "the grid header places the upper-left cell beyond any finite coordinate"},
+      {"ncols 2\nnrows 1\nxllcorner 1.7e308\nyllcorner 0\ncellsize 1e308\n", CellType::int16, 6,
+       "the grid header places the upper-left cell beyond any finite coordinate"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const GridHeaderReading reading = read_grid_header(row.text, true, row.type, false);
+    EXPECT_EQ(reading.status, Status::fault);
+    EXPECT_EQ(reading.line, row.line);
+    EXPECT_EQ(reading.problem, row.problem);
+  }
+  const GridHeaderReading float_nodata = read_grid_header(
+      sound + "NODATA_value -3.4028234663852886e+38\n", true, CellType::float32, false);
+  EXPECT_EQ(float_nodata.status, Status::complete);
+  EXPECT_EQ(float_nodata.header.nodata, -3.4028234663852886e+38);
+}
+
+}  // namespace
+}  // namespace tavrix

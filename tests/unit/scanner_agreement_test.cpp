@@ -1,0 +1,143 @@
+// The scanner against the reference scanner on many generated grids of every cell type, with
+// and without empty fields as no-data, long enough for the block-wise fast path, with faults
+// and oddities sprinkled in: the same cells, the same grid size, the same error at the same
+// place. A fixed seed keeps every run the same.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/testing/every_kernel_scan.h"
+#include "tests/testing/reference_scanner.h"
+
+namespace tavrix {
+namespace {
+
+CellFormat format_for(std::mt19937& random) {
+  const CellType types[] = {CellType::int16, CellType::int32, CellType::float32};
+  const CellType type = types[random() % 3];
+  return cell_format_for(type, type == CellType::int16 ? -9999 : -3.5e6, random() % 3 == 0);
+}
+
+// One value of the format's type, mostly in range and of the usual shapes.
+std::string value_text(std::mt19937& random, CellType type, int fault_rate) {
+  const int kind = static_cast<int>(random() % 20);
+  if (type == CellType::float32) {
+    const char* odd[] = {
+        "1e5",          "-2.5E-3",       ".5",
+        "5.",           "-0.0",          "+7",
+        "3.4028235e38", "1e-50",         "0.000000000000000000000000000000000000000000001",
+        "16777217",     "123456789.125", "1.00000005960464477539062500000001"};
+    if (kind < 3) return odd[random() % 12];
+    if (kind == 3 && fault_rate > 0) return "3.5e38";  // out of range
+    const int whole = static_cast<int>(random() % 20000) - 10000;
+    if (kind < 6) return std::to_string(whole);
+    const int fraction = static_cast<int>(random() % 100);
+    return std::to_string(whole) + "." + (fraction < 10 ? "0" : "") + std::to_string(fraction);
+  }
+  const bool wide = type == CellType::int32;
+  if (kind == 0) return wide ? "-2147483648" : "-32768";
+  if (kind == 1) return wide ? "+2147483647" : "+32767";
+  if (kind == 2) return "000" + std::to_string(random() % 100);  // long, through leading zeros
+  if (kind == 3) return "-0000000" + std::to_string(random() % 1000);     // long, with a sign
+  if (kind == 4 && fault_rate > 0) return wide ? "2147483648" : "32768";  // out of range
+  if (kind == 5) return random() % 2 ? "-0" : "+0";
+  if (wide && kind < 10) return std::to_string(static_cast<std::int32_t>(random()));
+  return std::to_string(static_cast<int>(random() % 65536) - 32768);
+}
+
+// A grid of `rows` x `columns` values written in one of many styles; with `fault_rate`,
+// some bytes are replaced by something the grammar may or may not allow.
+std::string generate_grid(std::mt19937& random, CellType type, int rows, int columns,
+                          int fault_rate, bool empty_fields) {
+  const char* separators[] = {",", " ", "\t", ", ", "  ", " ,"};
+  const char* line_ends[] = {"\n", "\r\n", "\r"};
+  const std::string separator = separators[random() % 6];
+  const std::string line_end = line_ends[random() % 3];
+  std::string grid;
+  if (random() % 8 == 0) grid += "\xEF\xBB\xBF";
+  for (int row = 0; row < rows; ++row) {
+    if (random() % 10 == 0) grid += line_end;  // a blank line
+    for (int column = 0; column < columns; ++column) {
+      if (column > 0)
+        grid += separator.find(',') == std::string::npos && empty_fields ? "," : separator;
+      if (!empty_fields || random() % 8 != 0) grid += value_text(random, type, fault_rate);
+    }
+    if (random() % 16 == 0) grid += ",";
+    grid += line_end;
+  }
+  if (fault_rate > 0) {
+    const char odd[] = {'.',  '-', '+', 'x', '\0', '\x1A', '\xFF', '\r',
+                        '\n', ' ', '9', '0', ',',  'e',    '5'};
+    for (char& c : grid) {
+      if (static_cast<int>(random() % 10000) < fault_rate) c = odd[random() % sizeof odd];
+    }
+  }
+  return grid;
+}
+
+void expect_same(const reference::ScanResult& actual, const reference::ScanResult& expected,
+                 const std::string& what) {
+  ASSERT_EQ(actual.cells, expected.cells) << what;
+  ASSERT_EQ(actual.error.code, expected.error.code) << what;
+  ASSERT_EQ(actual.error.line, expected.error.line) << what;
+  ASSERT_EQ(actual.error.column, expected.error.column) << what;
+  ASSERT_EQ(actual.error.byte, expected.error.byte) << what;
+  ASSERT_EQ(actual.error.negative, expected.error.negative) << what;
+  ASSERT_EQ(actual.error.magnitude, expected.error.magnitude) << what;
+  ASSERT_EQ(actual.columns, expected.columns) << what;
+  ASSERT_EQ(actual.rows, expected.rows) << what;
+}
+
+std::string describe(int round, const CellFormat& format, const std::string& grid) {
+  return "round " + std::to_string(round) + ", type " +
+         std::to_string(static_cast<int>(format.type)) +
+         (format.empty_as_nodata ? ", empty as no-data" : "") + "\n" + testing::PrintToString(grid);
+}
+
+TEST(ScannerAgreement, GeneratedGrids) {
+  std::mt19937 random(20261211);
+  int grids_whole = 0;
+  for (int round = 0; round < 10000; ++round) {
+    const CellFormat format = format_for(random);
+    const int rows = 1 + static_cast<int>(random() % 40);
+    const int columns = 1 + static_cast<int>(random() % 40);
+    const int fault_rate = round % 3 == 0 ? 0 : static_cast<int>(random() % 20);
+    const std::string grid =
+        generate_grid(random, format.type, rows, columns, fault_rate, format.empty_as_nodata);
+    const reference::ScanResult expected = reference::scan(grid, format);
+    grids_whole += expected.error.code == ErrorCode::success;
+    for (std::size_t piece_size : {std::size_t{97}, std::size_t{4096}, grid.size() + 1}) {
+      const reference::ScanResult actual =
+          scan_in_pieces(grid, piece_size, std::string::npos, format);
+      expect_same(actual, expected,
+                  describe(round, format, grid) + ", pieces of " + std::to_string(piece_size));
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+  // The generator must keep making whole grids too, or the fast path goes untested.
+  EXPECT_GE(grids_whole, 3000);
+}
+
+TEST(ScannerAgreement, CutAtLineStartsAndJoined) {
+  std::mt19937 random(7);
+  for (int round = 0; round < 300; ++round) {
+    const CellFormat format = format_for(random);
+    const int fault_rate = round % 3 == 0 ? 0 : static_cast<int>(random() % 10);
+    const std::string grid =
+        generate_grid(random, format.type, 2 + static_cast<int>(random() % 30),
+                      1 + static_cast<int>(random() % 30), fault_rate, format.empty_as_nodata);
+    const reference::ScanResult expected = reference::scan(grid, format);
+    for (int share = 0; share < 64; share += 3) {
+      const reference::ScanResult actual =
+          scan_in_pieces(grid, grid.size() / 2 + 1, std::string::npos, format, share);
+      expect_same(actual, expected,
+                  describe(round, format, grid) + ", cut at share " + std::to_string(share));
+      if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace tavrix
