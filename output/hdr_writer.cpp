@@ -49,7 +49,7 @@ std::string header_text(const RasterDescription& raster) {
   // BYTEORDER M: cells are written most significant byte first. The keyword's spacing and the
   // blank after the M are what readers of these files have always been given.
   std::string text = "BYTEORDER      M \r\n";
-  text += line("NODATA ", nodata_text(raster.nodata, raster.cell_type));
+  if (raster.nodata) text += line("NODATA ", nodata_text(*raster.nodata, raster.cell_type));
   text += line("NCOLS ", std::to_string(raster.columns));
   text += line("NROWS ", std::to_string(raster.rows));
   text += line("ULXMAP ", fixed_decimal(raster.georeference.ulxmap));
@@ -61,7 +61,7 @@ std::string header_text(const RasterDescription& raster) {
   const char* pixel_type = raster.cell_type == CellType::float32 ? "FLOAT" : "SIGNEDINT";
   // Without these lines readers guess the cell type: GDAL takes 16-bit cells as unsigned
   // unless the no-data value is negative.
-  if (bytes == 4 || raster.full_header || raster.nodata >= 0) {
+  if (bytes == 4 || raster.full_header || !raster.nodata || *raster.nodata >= 0) {
     text += line("NBITS ", std::to_string(8 * bytes));
     text += line("PIXELTYPE ", pixel_type);
   }

@@ -125,5 +125,22 @@ TEST(Header, CellTypesAndTheFullHeader) {
   }
 }
 
+// A raster without a no-data value has no NODATA line; 16-bit cells then state their type,
+// since GDAL reads 16-bit cells without a negative no-data value as unsigned.
+TEST(Header, NoNodataValue) {
+  RasterDescription raster;
+  raster.columns = 3;
+  raster.rows = 2;
+  raster.nodata = std::nullopt;
+  std::string expected = header_text(3, 2) + "NBITS 16\r\nPIXELTYPE SIGNEDINT\r\n";
+  expected.erase(expected.find("NODATA -9999\r\n"), 14);
+  EXPECT_EQ(tavrix::header_text(raster), expected);
+  raster.cell_type = CellType::float32;
+  const std::string signed_lines = "NBITS 16\r\nPIXELTYPE SIGNEDINT\r\n";
+  expected.replace(expected.find(signed_lines), signed_lines.size(),
+                   "NBITS 32\r\nPIXELTYPE FLOAT\r\n");
+  EXPECT_EQ(tavrix::header_text(raster), expected);
+}
+
 }  // namespace
 }  // namespace tavrix
