@@ -5,6 +5,7 @@
 // start-up; TAVRIX_KERNEL may force another one for tests and benchmarks.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -12,12 +13,29 @@
 
 namespace tavrix {
 
+struct ScanState;
+struct BlockMasks;
+
 enum class ScanKernel : std::uint8_t {
   portable,  // any processor: the compiler's generic 16-byte vectors
   sse2,      // every x86-64 processor
   avx2,      // AVX2 with BMI1 and BMI2
   avx512,    // AVX-512 F, BW, VL, CD, VBMI and VBMI2 with BMI1 and BMI2
 };
+
+// One row of the kernel table: what a kernel is called, whether it runs here, and its entry
+// points (see scan_cells() and classify_block_with()).
+struct KernelRow {
+  ScanKernel kernel;
+  std::string_view name;  // as TAVRIX_KERNEL spells it
+  bool (*runs_here)();    // this build has it, and this processor and its system run it
+  std::size_t (*scan_cells)(ScanState& state, const unsigned char* data, std::size_t size,
+                            unsigned char* cells);
+  BlockMasks (*classify_block)(const unsigned char* p, bool decimals);
+};
+
+// The kernel's row; for a kernel this build lacks, one whose runs_here() is false.
+const KernelRow& kernel_row(ScanKernel kernel);
 
 // The kernel's name as TAVRIX_KERNEL spells it.
 std::string_view scan_kernel_name(ScanKernel kernel);

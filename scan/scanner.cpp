@@ -1,5 +1,6 @@
 // The cell scanner's entry points: the state machine and the fast path are in scan_steps.h,
-// compiled once per kernel in the kernel's own file; a scan runs the kernel its format names.
+// compiled once per kernel in the kernel's own file; a scan runs, through the kernel table, the
+// kernel its format names.
 #include "scan/scanner.h"
 
 #include "scan/kernels/kernel_entries.h"
@@ -15,41 +16,11 @@ ScanState scan_state_for(const CellFormat& format) {
 
 std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
                        unsigned char* cells) {
-  switch (state.format.kernel) {
-    case ScanKernel::portable:
-      break;
-#if TAVRIX_X86_KERNELS
-    case ScanKernel::sse2:
-      return scan_cells_sse2(state, data, size, cells);
-    case ScanKernel::avx2:
-      return scan_cells_avx2(state, data, size, cells);
-    case ScanKernel::avx512:
-      return scan_cells_avx512(state, data, size, cells);
-#else
-    default:
-      break;
-#endif
-  }
-  return scan_cells_portable(state, data, size, cells);
+  return kernel_row(state.format.kernel).scan_cells(state, data, size, cells);
 }
 
 BlockMasks classify_block_with(ScanKernel kernel, const unsigned char* p, bool decimals) {
-  switch (kernel) {
-    case ScanKernel::portable:
-      break;
-#if TAVRIX_X86_KERNELS
-    case ScanKernel::sse2:
-      return classify_block_sse2(p, decimals);
-    case ScanKernel::avx2:
-      return classify_block_avx2(p, decimals);
-    case ScanKernel::avx512:
-      return classify_block_avx512(p, decimals);
-#else
-    default:
-      break;
-#endif
-  }
-  return classify_block_portable(p, decimals);
+  return kernel_row(kernel).classify_block(p, decimals);
 }
 
 std::size_t finish_scan(ScanState& state, unsigned char* cells) {

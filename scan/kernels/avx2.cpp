@@ -9,7 +9,7 @@
 #define TAVRIX_KERNEL_ISA "avx2,bmi,bmi2,popcnt"
 #include "scan/scan_steps.h"
 
-namespace tavrix {
+namespace tavrix::kernels::avx2 {
 namespace {
 
 // The eight bytes from each of a, b, c and d, in the 64-bit lanes of one vector, in that
@@ -420,16 +420,16 @@ struct Avx2Kernel {
 
 }  // namespace
 
-std::size_t scan_cells_avx2(ScanState& state, const unsigned char* data, std::size_t size,
-                            unsigned char* cells) {
+std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
+                       unsigned char* cells) {
   return scan_with<Avx2Kernel>(state, data, size, cells);
 }
 
-BlockMasks classify_block_avx2(const unsigned char* p, bool decimals) {
+BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? Avx2Kernel::classify<true>(p) : Avx2Kernel::classify<false>(p);
 }
 
-}  // namespace tavrix
+}  // namespace tavrix::kernels::avx2
 
 TAVRIX_KERNEL_TARGET_END
 #endif

@@ -15,7 +15,7 @@
   "avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 #include "scan/scan_steps.h"
 
-namespace tavrix {
+namespace tavrix::kernels::avx512 {
 namespace {
 
 // Byte i of the table is f(i).
@@ -227,16 +227,16 @@ struct Avx512Kernel {
 
 }  // namespace
 
-std::size_t scan_cells_avx512(ScanState& state, const unsigned char* data, std::size_t size,
-                              unsigned char* cells) {
+std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
+                       unsigned char* cells) {
   return scan_with<Avx512Kernel>(state, data, size, cells);
 }
 
-BlockMasks classify_block_avx512(const unsigned char* p, bool decimals) {
+BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? Avx512Kernel::classify<true>(p) : Avx512Kernel::classify<false>(p);
 }
 
-}  // namespace tavrix
+}  // namespace tavrix::kernels::avx512
 
 TAVRIX_KERNEL_TARGET_END
 #endif

@@ -1,6 +1,6 @@
-// Each kernel's own entry points, defined in its file (kernel_<name>.cpp) and called through
-// the dispatch in scanner.cpp: a scan of one piece, as scan_cells() describes it, and the
-// classification of one 64-byte block, for tests.
+// Each kernel's own entry points, defined in its file (scan/kernels/<name>.cpp) and called
+// through the kernel table (scan/kernel_table.cpp): a scan of one piece, as scan_cells()
+// describes it, and the classification of one 64-byte block, for tests.
 #pragma once
 
 #include <cstddef>
@@ -28,23 +28,23 @@
 #define TAVRIX_KERNEL_TARGET_END
 #endif
 
-namespace tavrix {
+// Each kernel's file defines, in its namespace tavrix::kernels::<name>, a scan of one piece
+// (as scan_cells() describes it) and the classification of one 64-byte block.
+#define TAVRIX_KERNEL_ENTRIES(name)                                                     \
+  namespace tavrix::kernels::name {                                                     \
+  std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size, \
+                         unsigned char* cells);                                         \
+  BlockMasks classify_block(const unsigned char* p, bool decimals);                     \
+  }
 
-std::size_t scan_cells_portable(ScanState& state, const unsigned char* data, std::size_t size,
-                                unsigned char* cells);
-BlockMasks classify_block_portable(const unsigned char* p, bool decimals);
-
+TAVRIX_KERNEL_ENTRIES(portable)
 #if TAVRIX_X86_KERNELS
-std::size_t scan_cells_sse2(ScanState& state, const unsigned char* data, std::size_t size,
-                            unsigned char* cells);
-std::size_t scan_cells_avx2(ScanState& state, const unsigned char* data, std::size_t size,
-                            unsigned char* cells);
-std::size_t scan_cells_avx512(ScanState& state, const unsigned char* data, std::size_t size,
-                              unsigned char* cells);
-BlockMasks classify_block_sse2(const unsigned char* p, bool decimals);
-BlockMasks classify_block_avx2(const unsigned char* p, bool decimals);
-BlockMasks classify_block_avx512(const unsigned char* p, bool decimals);
+TAVRIX_KERNEL_ENTRIES(sse2)
+TAVRIX_KERNEL_ENTRIES(avx2)
+TAVRIX_KERNEL_ENTRIES(avx512)
 #endif
+
+namespace tavrix {
 
 // The classification of `kernel`, which must run here.
 BlockMasks classify_block_with(ScanKernel kernel, const unsigned char* p, bool decimals);

@@ -4,7 +4,7 @@
 #include "scan/kernels/kernel_entries.h"
 #include "scan/scan_steps.h"
 
-namespace tavrix {
+namespace tavrix::kernels::portable {
 namespace {
 
 // Sixteen bytes, and the same register as two 64-bit words: the compiler's generic vectors,
@@ -63,13 +63,13 @@ struct PortableKernel {
 
 }  // namespace
 
-std::size_t scan_cells_portable(ScanState& state, const unsigned char* data, std::size_t size,
-                                unsigned char* cells) {
+std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
+                       unsigned char* cells) {
   return scan_with<PortableKernel>(state, data, size, cells);
 }
 
-BlockMasks classify_block_portable(const unsigned char* p, bool decimals) {
+BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? PortableKernel::classify<true>(p) : PortableKernel::classify<false>(p);
 }
 
-}  // namespace tavrix
+}  // namespace tavrix::kernels::portable

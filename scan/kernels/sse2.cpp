@@ -7,7 +7,7 @@
 
 #include "scan/scan_steps.h"
 
-namespace tavrix {
+namespace tavrix::kernels::sse2 {
 namespace {
 
 struct Sse2Kernel {
@@ -57,14 +57,14 @@ struct Sse2Kernel {
 
 }  // namespace
 
-std::size_t scan_cells_sse2(ScanState& state, const unsigned char* data, std::size_t size,
-                            unsigned char* cells) {
+std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
+                       unsigned char* cells) {
   return scan_with<Sse2Kernel>(state, data, size, cells);
 }
 
-BlockMasks classify_block_sse2(const unsigned char* p, bool decimals) {
+BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? Sse2Kernel::classify<true>(p) : Sse2Kernel::classify<false>(p);
 }
 
-}  // namespace tavrix
+}  // namespace tavrix::kernels::sse2
 #endif

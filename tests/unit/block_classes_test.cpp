@@ -23,7 +23,7 @@ void expect_same(const BlockMasks& a, const BlockMasks& b) {
 TEST(BlockClasses, PortableClassifierKnowsEveryByte) {
   std::array<unsigned char, block_size> block{};
   for (int i = 0; i < block_size; ++i) block[i] = "1,-2\t+3 \r\n;x"[i % 12];
-  const BlockMasks masks = classify_block_portable(block.data(), false);
+  const BlockMasks masks = kernels::portable::classify_block(block.data(), false);
   // Positions of "1,-2\t+3 \r\n;x" repeat every 12 bytes; check the first round.
   EXPECT_EQ(masks.digits & 0xFFF, 0b000001001001u);
   EXPECT_EQ(masks.signs & 0xFFF, 0b000000100100u);
@@ -38,8 +38,8 @@ TEST(BlockClasses, PortableClassifierKnowsEveryByte) {
 TEST(BlockClasses, DecimalsAreValueBytesOnlyForFloats) {
   std::array<unsigned char, block_size> block{};
   for (int i = 0; i < block_size; ++i) block[i] = "1.5e-3,E "[i % 9];
-  const BlockMasks integers = classify_block_portable(block.data(), false);
-  const BlockMasks floats = classify_block_portable(block.data(), true);
+  const BlockMasks integers = kernels::portable::classify_block(block.data(), false);
+  const BlockMasks floats = kernels::portable::classify_block(block.data(), true);
   EXPECT_EQ(integers.others & 0x1FF, 0b010001010u);
   EXPECT_EQ(floats.others & 0x1FF, 0u);
   EXPECT_EQ(floats.value_bytes & 0x1FF, 0b010111111u);
