@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "core/settings.h"
 
@@ -49,6 +50,23 @@ struct ConversionError {
   // grid_header: what is wrong, at `line` (0 for the grid as a whole).
   std::string detail;
 };
+
+// The error `code`, naming `path`: how every step reports what stopped it.
+inline ConversionError fault(ErrorCode code, const std::string& path) {
+  ConversionError error;
+  error.code = code;
+  error.path = path;
+  return error;
+}
+
+// A fault of an ASCII grid's header, or of its grid against it, at `line` (0: the grid as a
+// whole).
+inline ConversionError grid_fault(const std::string& path, std::int64_t line, std::string detail) {
+  ConversionError error = fault(ErrorCode::grid_header, path);
+  error.line = line;
+  error.detail = std::move(detail);
+  return error;
+}
 
 // The one console line for an error: "ERROR - ..." ended by CR LF.
 std::string error_message(const ConversionError& error);

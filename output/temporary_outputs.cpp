@@ -37,13 +37,6 @@ TemporaryOutput::~TemporaryOutput() {
   cleanup_on_signal::remove(cleanup_slot);
 }
 
-ConversionError fault(ErrorCode code, const std::string& path) {
-  ConversionError error;
-  error.code = code;
-  error.path = path;
-  return error;
-}
-
 ConversionError create_temporary(TemporaryOutput& output) {
   output.target_path = file_io::replaced_path(output.final_path);
   // A signal between the creation and the registration would leave the file behind.

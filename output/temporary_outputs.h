@@ -42,6 +42,4 @@ ConversionError write_output(TemporaryOutput& output, const std::string& bytes);
 ConversionError put_in_place(TemporaryOutput& raster, TemporaryOutput& header,
                              TemporaryOutput* prj);
 
-ConversionError fault(ErrorCode code, const std::string& path);
-
 }  // namespace tavrix

@@ -26,9 +26,8 @@ constexpr std::size_t two_thread_piece_size = 64 * 1024;
 // of it from a fresh state and then reads the next piece (of a regular file; other input is
 // read after the scan); the two scans are joined as if they had been one. The piece's dots are
 // shown before the next piece is awaited.
-ConversionError convert_cells(const std::string& input_path, file_io::Handle input,
-                              const std::string& already_read, TemporaryOutput& raster,
-                              Progress& progress, ScanState& scan) {
+ConversionError convert_cells(InputSource& source, const std::string& already_read,
+                              TemporaryOutput& raster, Progress& progress, ScanState& scan) {
   const auto pieces = std::make_unique_for_overwrite<unsigned char[]>(2 * input_piece_size);
   PieceScanner scanner = make_piece_scanner(scan.format, input_piece_size);
   std::int64_t next_count = 0;  // read ahead by the second lane, which it must outlive
@@ -44,18 +43,18 @@ ConversionError convert_cells(const std::string& input_path, file_io::Handle inp
   // The next piece is read while this one is scanned. From a pipe, a FIFO or a terminal a read
   // lasts as long as the writer likes, even after a 0x1A byte or a fault has ended the input;
   // there the next piece is read only once this one is known not to end it.
-  const bool read_ahead = file_io::regular_file_size(input) >= 0;
+  const bool read_ahead = source.size >= 0;
   unsigned char* piece = pieces.get();
   unsigned char* next_piece = pieces.get() + input_piece_size;
   std::int64_t count = 0;
   if (already_read.empty()) {
-    count = file_io::read_some(input, piece, input_piece_size);
+    count = read_input(source, piece, input_piece_size);
   } else {
     std::memcpy(piece, already_read.data(), already_read.size());
     count = static_cast<std::int64_t>(already_read.size());
   }
   for (;;) {
-    if (count < 0) return fault(ErrorCode::cannot_read_input, input_path);
+    if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
     const auto size = static_cast<std::size_t>(count);
     const unsigned char* cut = two_thread_cut(scan, piece, size, cut_share, two_thread_piece_size);
     const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);
@@ -65,8 +64,8 @@ ConversionError convert_cells(const std::string& input_path, file_io::Handle inp
     }
     // Read ahead even if this piece turns out to end the input: it is then never used.
     if (read_ahead && size > 0) {
-      begin_job(lane, [&next_count, input, buffer = next_piece] {
-        next_count = file_io::read_some(input, buffer, input_piece_size);
+      begin_job(lane, [&next_count, &source, buffer = next_piece] {
+        next_count = read_input(source, buffer, input_piece_size);
       });
     }
     // The rest is joined once the second lane has scanned it.
@@ -87,11 +86,11 @@ ConversionError convert_cells(const std::string& input_path, file_io::Handle inp
     if (!written) return fault(ErrorCode::cannot_write_output, raster.final_path);
     if (scan.error.code != ErrorCode::success) {
       ConversionError error = scan.error;
-      error.path = input_path;
+      error.path = source.name;
       return error;
     }
     if (input_ended) return {};
-    if (!read_ahead) next_count = file_io::read_some(input, next_piece, input_piece_size);
+    if (!read_ahead) next_count = read_input(source, next_piece, input_piece_size);
     std::swap(piece, next_piece);
     count = next_count;
   }

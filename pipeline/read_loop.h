@@ -3,19 +3,18 @@
 
 #include <string>
 
+#include "input/input_source.h"
 #include "output/progress.h"
 #include "output/temporary_outputs.h"
 #include "pipeline/convert.h"
-#include "platform/file_io.h"
 
 namespace tavrix {
 
-// Reads the rest of `input` through the scanner, whose state `scan` carries on from what was
+// Reads the rest of the input through the scanner, whose state `scan` carries on from what was
 // read before, into `raster`. `already_read` holds bytes taken from the input before (past an
 // ASCII grid header), scanned first. Returns the first fault, naming `input_path` for faults
 // of the input and the raster's final path for faults of the raster.
-ConversionError convert_cells(const std::string& input_path, file_io::Handle input,
-                              const std::string& already_read, TemporaryOutput& raster,
-                              Progress& progress, ScanState& scan);
+ConversionError convert_cells(InputSource& source, const std::string& already_read,
+                              TemporaryOutput& raster, Progress& progress, ScanState& scan);
 
 }  // namespace tavrix

@@ -1,177 +1,38 @@
-// The conversion run: input opened first, outputs written under temporary names, all put in
-// place together only when everything succeeded.
+// The conversion run, top to bottom: outputs named, input opened, temporaries created, the
+// input's start read and the raster planned, cells converted, header written, all put in place
+// together only when everything succeeded.
 #include "pipeline/run.h"
 
-#include <cmath>
 #include <exception>
 #include <new>
-#include <optional>
 #include <string>
 
-#include "input/esri_header.h"
+#include "input/input_source.h"
+#include "input/input_start.h"
 #include "output/cleanup_on_signal.h"
 #include "output/hdr_writer.h"
 #include "output/progress.h"
 #include "output/temporary_outputs.h"
-#include "pipeline/convert.h"
+#include "pipeline/raster_plan.h"
 #include "pipeline/read_loop.h"
 #include "platform/file_io.h"
 
 namespace tavrix {
 namespace {
 
-// An ASCII grid header is read whole before the values; a longer one is refused.
-constexpr std::size_t max_grid_header_size = 64 * 1024;
-
-struct InputFile {
-  file_io::Handle handle = file_io::no_handle;
-  ~InputFile() {
-    if (handle != file_io::no_handle) file_io::close_handle(handle);
-  }
-};
-
-bool reads_standard_input(const RunSettings& settings) {
-  return settings.input_path == "-";
-}
-
-// The input's name in messages.
-std::string input_name(const RunSettings& settings) {
-  return reads_standard_input(settings) ? "<stdin>" : settings.input_path;
-}
-
-ConversionError grid_fault(const std::string& path, std::int64_t line, std::string detail) {
-  ConversionError error = fault(ErrorCode::grid_header, path);
-  error.line = line;
-  error.detail = std::move(detail);
-  return error;
-}
-
-// The start of the input: the bytes read to find whether it has a grid header, and the header.
-struct InputStart {
-  std::string bytes;
-  std::size_t values_start = 0;  // where the scanner takes over
-  std::optional<GridHeader> grid_header;
-};
-
-ConversionError read_input_start(const std::string& input_path, file_io::Handle input,
-                                 const RunSettings& settings, InputStart& start) {
-  static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
-  bool ended = false;
-  for (;;) {
-    const std::string_view bytes = start.bytes;
-    const std::string_view mark_part = bytes.substr(0, byte_order_mark.size());
-    const bool mark_pending = !ended && mark_part.size() < byte_order_mark.size() &&
-                              byte_order_mark.substr(0, mark_part.size()) == mark_part;
-    const std::size_t mark = mark_part == byte_order_mark ? byte_order_mark.size() : 0;
-    if (!mark_pending) {
-      const GridHeaderReading reading = read_grid_header(
-          bytes.substr(mark), ended, settings.cell_type, settings.nodata.has_value());
-      switch (reading.status) {
-        case GridHeaderReading::Status::none:
-          return {};  // the scanner reads the whole input, the mark included
-        case GridHeaderReading::Status::complete:
-          start.values_start = mark + reading.header.bytes;
-          start.grid_header = reading.header;
-          return {};
-        case GridHeaderReading::Status::fault:
-          return grid_fault(input_path, reading.line, reading.problem);
-        case GridHeaderReading::Status::need_more:
-          if (start.bytes.size() >= max_grid_header_size) {
-            // Blanks without end before any header line: a grid of values, for the scanner.
-            if (reading.header.lines == 0) return {};
-            return grid_fault(input_path, 0, "the grid header is longer than 64 KiB");
-          }
-          break;
-      }
-    }
-    unsigned char buffer[16 * 1024];
-    const std::int64_t count = file_io::read_some(input, buffer, sizeof buffer);
-    if (count < 0) return fault(ErrorCode::cannot_read_input, input_path);
-    ended = count == 0;
-    start.bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
-  }
-}
-
-// The .prj that an ASCII grid's writer leaves beside it: dem.asc gives dem.prj, and with
-// `extension` ".PRJ", as older writers name it, DEM.ASC gives DEM.PRJ.
-std::string prj_beside(const std::string& input_path, const char* extension) {
-#ifdef _WIN32
-  const std::size_t name_start = input_path.find_last_of("/\\:") + 1;
-#else
-  const std::size_t name_start = input_path.rfind('/') + 1;
-#endif
-  const std::size_t dot = input_path.rfind('.');
-  const std::size_t stem_end =
-      dot != std::string::npos && dot > name_start ? dot : input_path.size();
-  return input_path.substr(0, stem_end) + extension;
-}
-
-// Reads a whole small file; nullopt when it does not exist, and a fault when it cannot be read.
-ConversionError read_if_present(const std::string& path, std::optional<std::string>& text) {
-  if (!file_io::is_file(path)) return {};
-  InputFile file;
-  if (!file_io::open_input(path, file.handle)) return fault(ErrorCode::cannot_read_input, path);
-  std::string bytes;
-  unsigned char buffer[4096];
-  std::int64_t count = 0;
-  while ((count = file_io::read_some(file.handle, buffer, sizeof buffer)) > 0) {
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
-  }
-  if (count < 0) return fault(ErrorCode::cannot_read_input, path);
-  text = std::move(bytes);
-  return {};
-}
-
-// Where the raster lies: the command line's values win over the grid header's, which win over
-// the defaults. A cell size from the command line keeps the grid's lower-left corner (or centre)
-// where its header puts it.
-Georeference raster_georeference(const RunSettings& settings, const InputStart& start) {
-  Georeference place = default_georeference;
-  if (start.grid_header) {
-    const Georeference& grid = start.grid_header->georeference;
-    place = grid_georeference(*start.grid_header, settings.xdim.value_or(grid.xdim),
-                              settings.ydim.value_or(grid.ydim));
-  }
-  if (settings.ulxmap) place.ulxmap = *settings.ulxmap;
-  if (settings.ulymap) place.ulymap = *settings.ulymap;
-  if (settings.xdim) place.xdim = *settings.xdim;
-  if (settings.ydim) place.ydim = *settings.ydim;
-  return place;
-}
-
-// The no-data value: the command line's, else the grid header's, else the default.
-double raster_nodata(const RunSettings& settings, const InputStart& start) {
-  if (settings.nodata) return *settings.nodata;
-  if (start.grid_header && start.grid_header->nodata) return *start.grid_header->nodata;
-  return default_nodata;
-}
-
-// The header's description of the raster.
-RasterDescription describe_raster(const RunSettings& settings, const InputStart& start,
-                                  const ScanState& scan) {
-  RasterDescription raster;
-  raster.columns = scan.columns;
-  raster.rows = scan.rows;
-  raster.georeference = raster_georeference(settings, start);
-  raster.nodata = raster_nodata(settings, start);
-  raster.cell_type = settings.cell_type;
-  raster.full_header = settings.full_header;
-  return raster;
-}
-
 // A grid under a header must have the header's shape.
-ConversionError check_grid_shape(const std::string& input_path, const GridHeader& grid,
+ConversionError check_grid_shape(const std::string& input_name, const RasterPlan& plan,
                                  const ScanState& scan) {
   if (scan.error.code == ErrorCode::row_length_mismatch) {
-    return grid_fault(input_path, scan.error.line,
+    return grid_fault(input_name, scan.error.line,
                       std::to_string(scan.error.values) +
                           (scan.error.values == 1 ? " value" : " values") + ", expected " +
-                          std::to_string(grid.columns) + " as ncols says");
+                          std::to_string(*plan.columns) + " as ncols says");
   }
-  if (scan.error.code == ErrorCode::success && scan.rows != grid.rows) {
-    return grid_fault(input_path, 0,
+  if (scan.error.code == ErrorCode::success && scan.rows != *plan.rows) {
+    return grid_fault(input_name, 0,
                       std::to_string(scan.rows) + (scan.rows == 1 ? " row" : " rows") +
-                          ", expected " + std::to_string(grid.rows) + " as nrows says");
+                          ", expected " + std::to_string(*plan.rows) + " as nrows says");
   }
   return {};
 }
@@ -194,100 +55,70 @@ ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
   return error;
 }
 
+// No output may replace the input, which is still to be read.
+ConversionError check_outputs_spare_input(const InputSource& source, const RasterPlan& plan,
+                                          const RunSettings& settings) {
+  if (reads_standard_input(source)) return {};
+  for (const std::string* path : {&plan.paths.raster, &plan.paths.header}) {
+    if (file_io::same_file(source.path, *path)) return fault(ErrorCode::output_is_input, *path);
+  }
+  // A .prj from the command line would replace an input of that name.
+  if (settings.prj_text && file_io::same_file(source.path, plan.prj_path)) {
+    return fault(ErrorCode::output_is_input, plan.prj_path);
+  }
+  return {};
+}
+
+// The scanner's state where the values start: an ASCII grid's header fixes the row length
+// before the first row, and lines count from the file's start.
+ScanState scan_state_for_values(const RasterPlan& plan, const InputStart& start) {
+  if (!start.grid_header) return scan_state_for(plan.cell_format);
+  ScanState scan = scan_state_at_line_start(plan.cell_format, *plan.columns);
+  scan.line = start.grid_header->lines + 1;
+  return scan;
+}
+
+#define TAVRIX_RETURN_IF_FAILED(step) \
+  if (ConversionError error = (step); error.code != ErrorCode::success) return error
+
 ConversionError run(const RunSettings& settings, Progress& progress) {
-  if (!names_a_file(settings.output_name)) {
-    return fault(ErrorCode::cannot_create_output, settings.output_name);
-  }
-  const OutputPaths paths = output_paths_for(settings.output_name);
-  const std::string input_path = input_name(settings);
-  const std::string base = paths.header.substr(0, paths.header.size() - 4);  // less ".hdr"
-  const std::string prj_path = base + ".prj";
+  RasterPlan plan;
+  TAVRIX_RETURN_IF_FAILED(plan_outputs(settings, plan));
+  InputSource source;
+  TAVRIX_RETURN_IF_FAILED(open_input_source(settings.input_path, source));
+  TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan, settings));
 
-  InputFile input;
-  if (reads_standard_input(settings)) {
-    if (!file_io::open_standard_input(input.handle)) {
-      return fault(ErrorCode::cannot_open_input, input_path);
-    }
-  } else {
-    if (!file_io::open_input(settings.input_path, input.handle)) {
-      // Some systems refuse to open a directory at all, others fail its first read: either
-      // way it is a file that cannot be read.
-      return fault(file_io::is_directory(settings.input_path) ? ErrorCode::cannot_read_input
-                                                              : ErrorCode::cannot_open_input,
-                   input_path);
-    }
-    for (const std::string* path : {&paths.raster, &paths.header}) {
-      if (file_io::same_file(settings.input_path, *path)) {
-        return fault(ErrorCode::output_is_input, *path);
-      }
-    }
-    // A .prj from the command line would replace an input of that name.
-    if (settings.prj_text && file_io::same_file(settings.input_path, prj_path)) {
-      return fault(ErrorCode::output_is_input, prj_path);
-    }
-  }
+  TemporaryOutput raster(plan.paths.raster);
+  TemporaryOutput header(plan.paths.header);
+  TAVRIX_RETURN_IF_FAILED(create_temporary(raster));
+  TAVRIX_RETURN_IF_FAILED(create_temporary(header));
 
-  TemporaryOutput raster(paths.raster);
-  TemporaryOutput header(paths.header);
-  for (TemporaryOutput* output : {&raster, &header}) {
-    if (ConversionError error = create_temporary(*output); error.code != ErrorCode::success) {
-      return error;
-    }
-  }
-
-  progress.input_size = file_io::regular_file_size(input.handle);
+  progress.input_size = source.size;
   start_progress(progress);
   InputStart start;
-  ConversionError error = read_input_start(input_path, input.handle, settings, start);
-  if (error.code != ErrorCode::success) return error;
-  if (start.grid_header) {
-    const Georeference place = raster_georeference(settings, start);
-    if (!std::isfinite(place.ulxmap) || !std::isfinite(place.ulymap)) {
-      return grid_fault(input_path, 0,
-                        "the grid header and the cell size place the upper-left cell beyond any "
-                        "finite coordinate");
-    }
-  }
+  TAVRIX_RETURN_IF_FAILED(read_input_start(source, settings, start));
+  TAVRIX_RETURN_IF_FAILED(plan_raster(settings, source, start, plan));
 
-  std::optional<std::string> prj_text = settings.prj_text;
-  if (!prj_text && start.grid_header && !reads_standard_input(settings)) {
-    for (const char* extension : {".prj", ".PRJ"}) {
-      if (prj_text) break;
-      error = read_if_present(prj_beside(settings.input_path, extension), prj_text);
-      if (error.code != ErrorCode::success) return error;
-    }
+  ScanState scan = scan_state_for_values(plan, start);
+  progress.input_done += static_cast<std::int64_t>(start.values_start);
+  const ConversionError converted =
+      convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
+  if (plan.rows &&
+      (converted.code == ErrorCode::success || converted.code == ErrorCode::row_length_mismatch)) {
+    TAVRIX_RETURN_IF_FAILED(check_grid_shape(source.name, plan, scan));
   }
+  if (converted.code != ErrorCode::success) return converted;
 
-  // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value.
-  CellFormat format =
-      cell_format_for(settings.cell_type, raster_nodata(settings, start), settings.empty_as_nodata);
-  format.kernel = settings.kernel.value_or(fastest_scan_kernel());
-  ScanState scan = scan_state_for(format);
-  if (start.grid_header) {
-    // The header fixes the row length before the first row; lines count from the file's start.
-    scan = scan_state_at_line_start(format, start.grid_header->columns);
-    scan.line = start.grid_header->lines + 1;
-    progress.input_done += static_cast<std::int64_t>(start.values_start);
-  }
-  error = convert_cells(input_path, input.handle, start.bytes.substr(start.values_start), raster,
-                        progress, scan);
-  if (start.grid_header &&
-      (error.code == ErrorCode::success || error.code == ErrorCode::row_length_mismatch)) {
-    const ConversionError shape = check_grid_shape(input_path, *start.grid_header, scan);
-    if (shape.code != ErrorCode::success) return shape;
-  }
-  if (error.code != ErrorCode::success) return error;
-
-  error = write_output(header, header_text(describe_raster(settings, start, scan)));
-  if (error.code != ErrorCode::success) return error;
-
-  if (!prj_text) return place_outputs(raster, header, nullptr, base);
-  TemporaryOutput prj(prj_path);
-  error = create_temporary(prj);
-  if (error.code == ErrorCode::success) error = write_output(prj, *prj_text);
-  if (error.code != ErrorCode::success) return error;
-  return place_outputs(raster, header, &prj, base);
+  TAVRIX_RETURN_IF_FAILED(
+      write_output(header, header_text(describe_raster(plan, scan.columns, scan.rows))));
+  if (!plan.prj_text) return place_outputs(raster, header, nullptr, plan.base);
+  TemporaryOutput prj(plan.prj_path);
+  TAVRIX_RETURN_IF_FAILED(create_temporary(prj));
+  TAVRIX_RETURN_IF_FAILED(write_output(prj, *plan.prj_text));
+  return place_outputs(raster, header, &prj, plan.base);
 }
+
+#undef TAVRIX_RETURN_IF_FAILED
 
 }  // namespace
 

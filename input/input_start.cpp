@@ -1,0 +1,53 @@
+#include "input/input_start.h"
+
+#include <string_view>
+
+namespace tavrix {
+namespace {
+
+// An ASCII grid header is read whole before the values; a longer one is refused.
+constexpr std::size_t max_grid_header_size = 64 * 1024;
+
+}  // namespace
+
+ConversionError read_input_start(InputSource& source, const RunSettings& settings,
+                                 InputStart& start) {
+  static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
+  bool ended = false;
+  for (;;) {
+    const std::string_view bytes = start.bytes;
+    const std::string_view mark_part = bytes.substr(0, byte_order_mark.size());
+    const bool mark_pending = !ended && mark_part.size() < byte_order_mark.size() &&
+                              byte_order_mark.substr(0, mark_part.size()) == mark_part;
+    const std::size_t mark = mark_part == byte_order_mark ? byte_order_mark.size() : 0;
+    if (!mark_pending) {
+      const GridHeaderReading reading = read_grid_header(
+          bytes.substr(mark), ended, settings.cell_type, settings.nodata.has_value());
+      switch (reading.status) {
+        case GridHeaderReading::Status::none:
+          return {};  // the scanner reads the whole input, the mark included
+        case GridHeaderReading::Status::complete:
+          start.format = InputFormat::esri;
+          start.values_start = mark + reading.header.bytes;
+          start.grid_header = reading.header;
+          return {};
+        case GridHeaderReading::Status::fault:
+          return grid_fault(source.name, reading.line, reading.problem);
+        case GridHeaderReading::Status::need_more:
+          if (start.bytes.size() >= max_grid_header_size) {
+            // Blanks without end before any header line: a grid of values, for the scanner.
+            if (reading.header.lines == 0) return {};
+            return grid_fault(source.name, 0, "the grid header is longer than 64 KiB");
+          }
+          break;
+      }
+    }
+    unsigned char buffer[16 * 1024];
+    const std::int64_t count = read_input(source, buffer, sizeof buffer);
+    if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
+    ended = count == 0;
+    start.bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  }
+}
+
+}  // namespace tavrix

@@ -1,0 +1,34 @@
+// The start of the input, read before any value: a byte-order mark, and which format the input
+// has. An input that starts with ESRI ASCII grid header lines is such a grid; any other is a
+// plain grid of values, one row per line. The start's bytes are handed on to the scanner.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+#include "core/conversion_error.h"
+#include "core/settings.h"
+#include "input/esri_header.h"
+#include "input/input_source.h"
+
+namespace tavrix {
+
+enum class InputFormat : std::uint8_t {
+  plain,  // values, one grid row per line
+  esri,   // an ESRI ASCII grid: its header, then its values
+};
+
+struct InputStart {
+  InputFormat format = InputFormat::plain;
+  std::string bytes;                      // read from the input to find its format
+  std::size_t values_start = 0;           // where in `bytes` the scanner takes over
+  std::optional<GridHeader> grid_header;  // an ESRI ASCII grid's header
+};
+
+// Reads as much of the input as tells its format, and an ASCII grid's header whole (at most
+// 64 KiB). A fault names the input and, for a header, its line.
+ConversionError read_input_start(InputSource& source, const RunSettings& settings,
+                                 InputStart& start);
+
+}  // namespace tavrix
