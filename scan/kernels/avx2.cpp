@@ -8,6 +8,8 @@
 
 #define TAVRIX_KERNEL_ISA "avx2,bmi,bmi2,popcnt"
 #include "scan/scan_steps.h"
+// After scan_steps.h, as it asks.
+#include "scan/kernels/compare_classifier.h"
 
 namespace tavrix::kernels::avx2 {
 namespace {
@@ -359,46 +361,28 @@ inline BlockMasks classify_integer_block(const unsigned char* p) {
 }
 
 // The masks of a float32 grid's block, 32 bytes at a time, a compare for each byte value.
-inline BlockMasks classify_decimal_block(const unsigned char* p) {
-  // line feeds, CRs, digits, signs, commas, known bytes, decimal bytes
-  std::uint64_t masks[7] = {};
-  for (int part = 0; part < 2; ++part) {
-    const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32 * part));
-    const auto equal = [&](char c) { return _mm256_cmpeq_epi8(bytes, _mm256_set1_epi8(c)); };
-    const __m256i line_feeds = equal('\n');
-    const __m256i carriage_returns = equal('\r');
-    // A digit is a byte whose distance above '0', taken unsigned, is at most 9.
-    const __m256i nine = _mm256_set1_epi8(9);
-    const __m256i digits = _mm256_cmpeq_epi8(
-        _mm256_max_epu8(_mm256_sub_epi8(bytes, _mm256_set1_epi8('0')), nine), nine);
-    const __m256i signs = _mm256_or_si256(equal('-'), equal('+'));
-    const __m256i commas = equal(',');
-    const __m256i separators = _mm256_or_si256(_mm256_or_si256(commas, equal(' ')), equal('\t'));
-    // 'e' and 'E' differ in one bit only.
-    const __m256i decimal_bytes = _mm256_or_si256(
-        equal('.'),
-        _mm256_cmpeq_epi8(_mm256_or_si256(bytes, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('e')));
-    const __m256i known =
-        _mm256_or_si256(_mm256_or_si256(_mm256_or_si256(separators, _mm256_or_si256(digits, signs)),
-                                        _mm256_or_si256(line_feeds, carriage_returns)),
-                        decimal_bytes);
-    const __m256i kinds[7] = {line_feeds, carriage_returns, digits, signs, commas,
-                              known,      decimal_bytes};
-    for (int kind = 0; kind < 7; ++kind) {
-      masks[kind] |=
-          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(kinds[kind])))
-          << (32 * part);
-    }
+struct Avx2Vectors {
+  using Vector = __m256i;
+  static constexpr int width = 32;
+  static Vector load(const unsigned char* p) {
+    return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
   }
-  return {masks[0], masks[1], masks[2], masks[2] | masks[3] | masks[6],
-          masks[3], masks[4], ~masks[5]};
-}
+  static Vector splat(char byte) { return _mm256_set1_epi8(byte); }
+  static Vector zero() { return _mm256_setzero_si256(); }
+  static Vector equal(Vector a, Vector b) { return _mm256_cmpeq_epi8(a, b); }
+  static Vector either(Vector a, Vector b) { return _mm256_or_si256(a, b); }
+  static Vector minus(Vector a, Vector b) { return _mm256_sub_epi8(a, b); }
+  static Vector most(Vector a, Vector b) { return _mm256_max_epu8(a, b); }
+  static std::uint64_t bits(Vector v) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+  }
+};
 
 struct Avx2Kernel {
   template <bool decimals>
   static BlockMasks classify(const unsigned char* p) {
     if constexpr (decimals) {
-      return classify_decimal_block(p);
+      return classify_by_compares<Avx2Vectors, true>(p);
     } else {
       return classify_integer_block(p);
     }

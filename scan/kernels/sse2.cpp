@@ -6,46 +6,33 @@
 #include <emmintrin.h>
 
 #include "scan/scan_steps.h"
+// After scan_steps.h, as it asks.
+#include "scan/kernels/compare_classifier.h"
 
 namespace tavrix::kernels::sse2 {
 namespace {
 
+struct Sse2Vectors {
+  using Vector = __m128i;
+  static constexpr int width = 16;
+  static Vector load(const unsigned char* p) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  }
+  static Vector splat(char byte) { return _mm_set1_epi8(byte); }
+  static Vector zero() { return _mm_setzero_si128(); }
+  static Vector equal(Vector a, Vector b) { return _mm_cmpeq_epi8(a, b); }
+  static Vector either(Vector a, Vector b) { return _mm_or_si128(a, b); }
+  static Vector minus(Vector a, Vector b) { return _mm_sub_epi8(a, b); }
+  static Vector most(Vector a, Vector b) { return _mm_max_epu8(a, b); }
+  static std::uint64_t bits(Vector v) {
+    return static_cast<std::uint64_t>(_mm_movemask_epi8(v) & 0xFFFF);
+  }
+};
+
 struct Sse2Kernel {
   template <bool decimals>
   static BlockMasks classify(const unsigned char* p) {
-    const __m128i zero = _mm_set1_epi8('0');
-    const __m128i nine = _mm_set1_epi8(9);
-    // line feeds, CRs, digits, signs, commas, known bytes, decimal bytes
-    std::uint64_t masks[7] = {};
-    for (int part = 0; part < 4; ++part) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
-      const auto equal = [&](char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-      const __m128i line_feeds = equal('\n');
-      const __m128i carriage_returns = equal('\r');
-      // A digit is a byte whose distance above '0', taken unsigned, is at most 9.
-      const __m128i digits = _mm_cmpeq_epi8(_mm_max_epu8(_mm_sub_epi8(bytes, zero), nine), nine);
-      const __m128i signs = _mm_or_si128(equal('-'), equal('+'));
-      const __m128i commas = equal(',');
-      const __m128i separators = _mm_or_si128(_mm_or_si128(commas, equal(' ')), equal('\t'));
-      __m128i known = _mm_or_si128(_mm_or_si128(separators, _mm_or_si128(digits, signs)),
-                                   _mm_or_si128(line_feeds, carriage_returns));
-      __m128i decimal_bytes = _mm_setzero_si128();
-      if constexpr (decimals) {
-        // 'e' and 'E' differ in one bit only.
-        decimal_bytes = _mm_or_si128(
-            equal('.'),
-            _mm_cmpeq_epi8(_mm_or_si128(bytes, _mm_set1_epi8(0x20)), _mm_set1_epi8('e')));
-        known = _mm_or_si128(known, decimal_bytes);
-      }
-      const __m128i kinds[7] = {line_feeds, carriage_returns, digits, signs, commas,
-                                known,      decimal_bytes};
-      for (int kind = 0; kind < (decimals ? 7 : 6); ++kind) {
-        masks[kind] |= static_cast<std::uint64_t>(_mm_movemask_epi8(kinds[kind]) & 0xFFFF)
-                       << (16 * part);
-      }
-    }
-    return {masks[0], masks[1], masks[2], masks[2] | masks[3] | masks[6],
-            masks[3], masks[4], ~masks[5]};
+    return classify_by_compares<Sse2Vectors, decimals>(p);
   }
 
   template <class Cells>
