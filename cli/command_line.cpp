@@ -235,6 +235,15 @@ std::string help_text() {
   return text;
 }
 
+std::vector<std::string> option_spellings() {
+  std::vector<std::string> spellings;
+  for (const OptionSpec& spec : option_specs) {
+    spellings.emplace_back(spec.long_name);
+    if (*spec.short_name) spellings.emplace_back(spec.short_name);
+  }
+  return spellings;
+}
+
 Command parse_command_line(const std::vector<std::string>& arguments) {
   Parser parser;
   bool options_ended = false;

@@ -27,4 +27,7 @@ Command parse_command_line(const std::vector<std::string>& arguments);
 // One line per option, each ended by CR LF, for --help.
 std::string help_text();
 
+// Every spelling of every option in the table ("--quiet", "-q", ...), for checks of the docs.
+std::vector<std::string> option_spellings();
+
 }  // namespace tavrix::cli
