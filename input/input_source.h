@@ -23,6 +23,7 @@ struct InputSource {
   // The size in bytes of a regular file; -1 for a pipe, a FIFO, a device or a terminal, whose
   // next read may wait as long as its writer likes.
   std::int64_t size = -1;
+  bool ended = false;  // a stream's end was read: a terminal would wait for more after it
 };
 
 // Opens the input at `path` ("-": standard input). A fault names the input.
@@ -32,5 +33,13 @@ bool reads_standard_input(const InputSource& source);
 
 // Reads up to `size` bytes: the count read, 0 at the end of the input, -1 on an error.
 std::int64_t read_input(InputSource& source, unsigned char* buffer, std::size_t size);
+
+// For a stream (a pipe, a FIFO, a terminal): fills `buffer` from `have` bytes on towards
+// `capacity` with what has already arrived, waiting for a first byte only when `wait` and the
+// buffer is empty. Stops after a 0x1A byte, which ends the input: its writer may keep the
+// stream open after it. Returns the bytes now in the buffer (0 at the end of the input), or -1
+// on an error.
+std::int64_t fill_from_stream(InputSource& source, unsigned char* buffer, std::size_t have,
+                              std::size_t capacity, bool wait);
 
 }  // namespace tavrix

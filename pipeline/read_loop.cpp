@@ -23,9 +23,9 @@ constexpr std::size_t two_thread_piece_size = 64 * 1024;
 
 // Reads the whole input through the scanner into the raster's temporary file. While this
 // thread scans a piece up to its cut, then writes its cells, the second lane scans the rest
-// of it from a fresh state and then reads the next piece (of a regular file; other input is
-// read after the scan); the two scans are joined as if they had been one. The piece's dots are
-// shown before the next piece is awaited.
+// of it from a fresh state and then reads the next piece (of a stream, only what has already
+// arrived; the rest after the scan); the two scans are joined as if they had been one. The piece's
+// dots are shown before the next piece is awaited.
 ConversionError convert_cells(InputSource& source, const std::string& already_read,
                               TemporaryOutput& raster, Progress& progress, ScanState& scan) {
   const auto pieces = std::make_unique_for_overwrite<unsigned char[]>(2 * input_piece_size);
@@ -41,18 +41,31 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
   // than writing its cells.
   int cut_share = 38;
   // The next piece is read while this one is scanned. From a pipe, a FIFO or a terminal a read
-  // lasts as long as the writer likes, even after a 0x1A byte or a fault has ended the input;
-  // there the next piece is read only once this one is known not to end it.
-  const bool read_ahead = source.size >= 0;
+  // lasts as long as the writer likes, even after a 0x1A byte or a fault has ended the input:
+  // there only what has already arrived is read ahead, and the run waits for more only once
+  // this piece is known not to end the input.
+  const bool regular_file = source.size >= 0;
+  // Reads a piece into `buffer`, which holds `have` bytes already (below 0: an error already).
+  // A file's piece is read whole; a stream's waits for a first byte only when `wait`.
+  const auto read_piece = [&source, regular_file](unsigned char* buffer, std::int64_t have,
+                                                  bool wait) -> std::int64_t {
+    if (have < 0) return have;
+    if (!regular_file) {
+      return fill_from_stream(source, buffer, static_cast<std::size_t>(have), input_piece_size,
+                              wait);
+    }
+    return have > 0 ? have : read_input(source, buffer, input_piece_size);
+  };
   unsigned char* piece = pieces.get();
   unsigned char* next_piece = pieces.get() + input_piece_size;
   std::int64_t count = 0;
-  if (already_read.empty()) {
-    count = read_input(source, piece, input_piece_size);
-  } else {
+  if (!already_read.empty()) {
     std::memcpy(piece, already_read.data(), already_read.size());
     count = static_cast<std::int64_t>(already_read.size());
   }
+  // Bytes that came before the values, such as a grid header, start the first piece; a stream
+  // adds what has arrived since, a file a full piece of its own.
+  if (count == 0 || !regular_file) count = read_piece(piece, count, count == 0);
   for (;;) {
     if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
     const auto size = static_cast<std::size_t>(count);
@@ -63,9 +76,10 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
       begin_job(lane, [&] { scan_rest(scanner, scan.columns, cut, size - first_size); });
     }
     // Read ahead even if this piece turns out to end the input: it is then never used.
-    if (read_ahead && size > 0) {
-      begin_job(lane, [&next_count, &source, buffer = next_piece] {
-        next_count = read_input(source, buffer, input_piece_size);
+    next_count = 0;
+    if (size > 0) {
+      begin_job(lane, [&next_count, &read_piece, buffer = next_piece] {
+        next_count = read_piece(buffer, 0, false);
       });
     }
     // The rest is joined once the second lane has scanned it.
@@ -81,7 +95,7 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
     if (written) {
       advance_progress(progress, static_cast<std::size_t>(cells.nodata_before) + cells.count, size);
     }
-    if (read_ahead && size > 0 && finish_job(lane)) waited = true;
+    if (size > 0 && finish_job(lane)) waited = true;
     if (cut != nullptr) cut_share = std::clamp(cut_share + (waited ? 1 : -1), 8, 56);
     if (!written) return fault(ErrorCode::cannot_write_output, raster.final_path);
     if (scan.error.code != ErrorCode::success) {
@@ -90,7 +104,7 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
       return error;
     }
     if (input_ended) return {};
-    if (!read_ahead) next_count = read_input(source, next_piece, input_piece_size);
+    if (!regular_file) next_count = read_piece(next_piece, next_count, true);
     std::swap(piece, next_piece);
     count = next_count;
   }

@@ -25,6 +25,18 @@ std::int64_t regular_file_size(Handle handle);
 // Reads up to `size` bytes. Returns the count read, 0 at the end of the input, -1 on an error.
 std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size);
 
+// What read_ready() returns when no byte has arrived yet.
+constexpr std::int64_t nothing_ready = -2;
+
+// Reads up to `size` bytes that have already arrived, without waiting: the count read, 0 at the
+// end of the input, -1 on an error, nothing_ready when none has arrived yet (and always where
+// the system cannot tell without waiting).
+std::int64_t read_ready(Handle handle, unsigned char* buffer, std::size_t size);
+
+// Asks for a pipe's buffer to hold `size` bytes, so that a writer ahead of the reader can hand
+// over large pieces; nothing where the input is no pipe or the system has no such setting.
+void enlarge_pipe(Handle handle, std::size_t size);
+
 // Writes all `size` bytes; false on an error or a write that makes no progress.
 bool write_all(Handle handle, const void* data, std::size_t size);
 

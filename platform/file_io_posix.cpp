@@ -1,5 +1,6 @@
 // POSIX file operations.
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,6 +35,27 @@ std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size) {
     if (count >= 0) return count;
     if (errno != EINTR) return -1;
   }
+}
+
+std::int64_t read_ready(Handle handle, unsigned char* buffer, std::size_t size) {
+  pollfd input{handle, POLLIN, 0};
+  int ready = 0;
+  do {
+    ready = ::poll(&input, 1, 0);
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) return -1;
+  // POLLHUP and POLLERR also mean that a read returns at once: the end, or the error.
+  if (ready == 0) return nothing_ready;
+  return read_some(handle, buffer, size);
+}
+
+void enlarge_pipe([[maybe_unused]] Handle handle, [[maybe_unused]] std::size_t size) {
+#if defined(F_SETPIPE_SZ)
+  struct stat status {};
+  if (::fstat(handle, &status) != 0 || !S_ISFIFO(status.st_mode)) return;
+  // Refused above the system's limit for an unprivileged process; the pipe then keeps its size.
+  ::fcntl(handle, F_SETPIPE_SZ, static_cast<int>(size));
+#endif
 }
 
 bool write_all(Handle handle, const void* data, std::size_t size) {

@@ -73,6 +73,12 @@ std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size) {
   return _read(handle, buffer, count);
 }
 
+std::int64_t read_ready(Handle, unsigned char*, std::size_t) {
+  return nothing_ready;
+}
+
+void enlarge_pipe(Handle, std::size_t) {}
+
 bool write_all(Handle handle, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
