@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <exception>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -139,10 +140,23 @@ Georeference raster_georeference(const RunSettings& settings, const InputStart& 
   return place;
 }
 
-// The no-data value: the command line's, else the grid header's, else the default.
-double raster_nodata(const RunSettings& settings, const InputStart& start) {
+// The no-data value: the command line's, else the grid header's, else the default. None
+// where an integer grid's header says nan: GDAL reads every cell of such a grid as data.
+std::optional<double> raster_nodata(const RunSettings& settings, const InputStart& start) {
   if (settings.nodata) return *settings.nodata;
-  if (start.grid_header && start.grid_header->nodata) return *start.grid_header->nodata;
+  if (start.grid_header) {
+    const GridHeader& header = *start.grid_header;
+    if (header.nodata) return *header.nodata;
+    if (header.nodata_is_nan) {
+      if (settings.cell_type == CellType::float32) return std::numeric_limits<double>::quiet_NaN();
+      // Empty fields need a no-data value all the same.
+      if (!settings.empty_as_nodata) return std::nullopt;
+    }
+    // `null` fields as GDAL reads them: its no-data value for float32 is the lowest float.
+    if (header.nodata_is_null && settings.cell_type == CellType::float32) {
+      return -static_cast<double>(std::numeric_limits<float>::max());
+    }
+  }
   return default_nodata;
 }
 
@@ -157,23 +171,6 @@ RasterDescription describe_raster(const RunSettings& settings, const InputStart&
   raster.cell_type = settings.cell_type;
   raster.full_header = settings.full_header;
   return raster;
-}
-
-// A grid under a header must have the header's shape.
-ConversionError check_grid_shape(const std::string& input_path, const GridHeader& grid,
-                                 const ScanState& scan) {
-  if (scan.error.code == ErrorCode::row_length_mismatch) {
-    return grid_fault(input_path, scan.error.line,
-                      std::to_string(scan.error.values) +
-                          (scan.error.values == 1 ? " value" : " values") + ", expected " +
-                          std::to_string(grid.columns) + " as ncols says");
-  }
-  if (scan.error.code == ErrorCode::success && scan.rows != grid.rows) {
-    return grid_fault(input_path, 0,
-                      std::to_string(scan.rows) + (scan.rows == 1 ? " row" : " rows") +
-                          ", expected " + std::to_string(grid.rows) + " as nrows says");
-  }
-  return {};
 }
 
 // GDAL keeps statistics of a raster's cells beside it (<base>.stx, <raster>.aux.xml) and
@@ -258,24 +255,31 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
     }
   }
 
-  // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value.
+  // Empty fields, with --empty-as-nodata, and `null` fields under a header that says so, are
+  // cells of the raster's no-data value.
   CellFormat format =
-      cell_format_for(settings.cell_type, raster_nodata(settings, start), settings.empty_as_nodata);
+      cell_format_for(settings.cell_type, raster_nodata(settings, start).value_or(default_nodata),
+                      settings.empty_as_nodata);
   format.kernel = settings.kernel.value_or(fastest_scan_kernel());
+  format.decimal_comma = settings.decimal_comma;
   ScanState scan = scan_state_for(format);
   if (start.grid_header) {
-    // The header fixes the row length before the first row; lines count from the file's start.
-    scan = scan_state_at_line_start(format, start.grid_header->columns);
-    scan.line = start.grid_header->lines + 1;
+    const GridHeader& grid = *start.grid_header;
+    if (grid.rows > std::numeric_limits<std::int64_t>::max() / grid.columns) {
+      return grid_fault(input_path, 0, "the grid header's nrows x ncols is too large");
+    }
+    // The values fill the header's rows in order, however its writer broke the lines.
+    format.grid_columns = grid.columns;
+    format.grid_cells = grid.rows * grid.columns;
+    format.null_is_nodata = grid.nodata_is_null;
+    format.decimal_comma = format.decimal_comma || grid.decimal_comma;
+    // Lines count from the file's start.
+    scan = scan_state_at_line_start(format, grid.columns);
+    scan.line = grid.lines + 1;
     progress.input_done += static_cast<std::int64_t>(start.values_start);
   }
   error = convert_cells(input_path, input.handle, start.bytes.substr(start.values_start), raster,
                         progress, scan);
-  if (start.grid_header &&
-      (error.code == ErrorCode::success || error.code == ErrorCode::row_length_mismatch)) {
-    const ConversionError shape = check_grid_shape(input_path, *start.grid_header, scan);
-    if (shape.code != ErrorCode::success) return shape;
-  }
   if (error.code != ErrorCode::success) return error;
 
   error = write_output(header, header_text(describe_raster(settings, start, scan)));

@@ -83,6 +83,7 @@ TEST(GridHeader, FaultsNameTheLine) {
     std::int64_t line;
     std::string problem;
   };
+  const std::string overridden = "; --nodata gives the raster's own no-data value instead";
   const Row rows[] = {
       {"ncols 2\nrows 1\n", CellType::int16, 2, "unknown grid header keyword 'rows'"},
       {"ncols 2\nncols 3\n", CellType::int16, 2, "ncols is given twice"},
@@ -91,14 +92,15 @@ TEST(GridHeader, FaultsNameTheLine) {
       {"ncols two\n", CellType::int16, 1, "ncols 'two' is not a number"},
       {"ncols 0\n", CellType::int16, 1, "ncols '0' is not a whole number of at least 1"},
       {"ncols 2.5\n", CellType::int16, 1, "ncols '2.5' is not a whole number of at least 1"},
-      {"ncols 2\nxllcorner 1,5\n", CellType::int16, 2, "xllcorner '1,5' is not a number"},
+      {"ncols 2\nxllcorner 1,5.5\n", CellType::int16, 2, "xllcorner '1,5.5' is not a number"},
       {"ncols 2\nxllcorner +-3\n", CellType::int16, 2, "xllcorner '+-3' is not a number"},
       {"ncols 2\ncellsize -1\n", CellType::int16, 2, "cellsize '-1' is not greater than 0"},
       {"ncols 2\ndx 0\n", CellType::int16, 2, "dx '0' is not greater than 0"},
       {sound + "nodata_value 40000\n", CellType::int16, 6,
-       "nodata_value '40000' is not an integer in -32768..32767 (int16)"},
+       "nodata_value '40000' is not an integer in -32768..32767 (int16)" + overridden},
       {sound + "nodata_value -3.4e39\n", CellType::float32, 6,
-       "nodata_value '-3.4e39' is not a finite number within float32's range (float32)"},
+       "nodata_value '-3.4e39' is not a finite number within float32's range (float32)" +
+           overridden},
       {"ncols 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n", CellType::int16, 5,
        "the grid header lacks nrows"},
       {"ncols 2\nnrows 1\nyllcorner 0\ncellsize 1\n1 2\n", CellType::int16, 5,
