@@ -2,6 +2,7 @@
 // place together only when everything succeeded.
 #include "pipeline/run.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <limits>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/printable.h"
 #include "input/esri_header.h"
 #include "output/cleanup_on_signal.h"
 #include "output/hdr_writer.h"
@@ -173,6 +175,41 @@ RasterDescription describe_raster(const RunSettings& settings, const InputStart&
   return raster;
 }
 
+// An input without a header whose first line begins with a word the grid cannot hold, a
+// misspelt keyword (`ncol 3`) or `null` without a header that names it: the message says what
+// the first line may hold. Other faults stand as the scanner found them.
+ConversionError first_word_fault(const std::string& input_path, const InputStart& start,
+                                 const ConversionError& error) {
+  if (start.grid_header || error.code != ErrorCode::unexpected_byte || error.line != 1) {
+    return error;
+  }
+  std::string_view line = start.bytes;
+  if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos || static_cast<std::int64_t>(first) + 1 != error.column) {
+    return error;
+  }
+  const std::size_t end = std::min(line.find_first_of(" \t,\r\n\x1A", first), line.size());
+  const std::string_view word = line.substr(first, end - first);
+  // A word that a header line or a row could begin with: null, or a word of letters followed by
+  // a number, as a keyword is.
+  bool keyword_like = true;
+  for (const char c : word) {
+    keyword_like = keyword_like && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_');
+  }
+  const std::size_t next = line.find_first_not_of(" \t", end);
+  keyword_like = keyword_like && next != std::string_view::npos && next > end &&
+                 std::string_view("0123456789+-.").find(line[next]) != std::string_view::npos;
+  std::string lower_word(word);
+  for (char& c : lower_word) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower_word != "null" && !keyword_like) return error;
+  return grid_fault(input_path, 1,
+                    "column " + std::to_string(error.column) + ": " + quoted(word) +
+                        " is neither a grid header keyword nor a value: the first line holds a "
+                        "header keyword (ncols, nrows, xllcorner, yllcorner, cellsize, "
+                        "nodata_value) or the grid's first values");
+}
+
 // GDAL keeps statistics of a raster's cells beside it (<base>.stx, <raster>.aux.xml) and
 // trusts them over the cells: once new cells are in place, those of the older raster would
 // show a wrong range and histogram.
@@ -280,7 +317,7 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   }
   error = convert_cells(input_path, input.handle, start.bytes.substr(start.values_start), raster,
                         progress, scan);
-  if (error.code != ErrorCode::success) return error;
+  if (error.code != ErrorCode::success) return first_word_fault(input_path, start, error);
 
   error = write_output(header, header_text(describe_raster(settings, start, scan)));
   if (error.code != ErrorCode::success) return error;
