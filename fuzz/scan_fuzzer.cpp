@@ -54,13 +54,16 @@ tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes) {
   tavrix::CellFormat format =
       tavrix::cell_format_for(types[(seed >> 4) & 3], -9999, (seed & 0x08) != 0);
   format.kernel = kernels[(seed & 0x07) % kernels.size()];
-  // Bits 0x01 decimal commas, 0x02 null fields as no-data, 0x04 a grid of 1 to 4 columns
-  // (bits 0x18) and 1 to 4 rows (bits 0x60) whose values fill rows whatever the line breaks.
+  // Bits 0x01 decimal commas, 0x02 null fields as no-data, 0x04 a grid of 1, 2, 3 or 16
+  // columns (bits 0x18) and 1, 2, 3 or 64 rows (bits 0x60) whose values fill rows whatever the
+  // line breaks: small grids end within tiny inputs, the largest run through the block fast path.
   format.decimal_comma = (modes & 0x01) != 0;
   format.null_is_nodata = (modes & 0x02) != 0;
   if ((modes & 0x04) != 0) {
-    format.grid_columns = ((modes >> 3) & 3) + 1;
-    format.grid_cells = format.grid_columns * (((modes >> 5) & 3) + 1);
+    static constexpr std::int64_t columns[] = {1, 2, 3, 16};
+    static constexpr std::int64_t rows[] = {1, 2, 3, 64};
+    format.grid_columns = columns[(modes >> 3) & 3];
+    format.grid_cells = format.grid_columns * rows[(modes >> 5) & 3];
   }
   return format;
 }
