@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string_view>
 #include <system_error>
@@ -25,6 +26,7 @@ enum class OptionId : std::uint8_t {
   prj,
   type,
   empty_as_nodata,
+  decimal_comma,
   full_header,
   quiet,
   progress,
@@ -45,12 +47,15 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::ulymap, "--ulymap", "", "Y", "y of the centre of the upper-left cell"},
     {OptionId::xdim, "--xdim", "", "D", "cell width in map units, greater than 0"},
     {OptionId::ydim, "--ydim", "", "D", "cell height in map units, greater than 0"},
-    {OptionId::nodata, "--nodata", "", "N", "the no-data value, within the cell type's range"},
+    {OptionId::nodata, "--nodata", "", "N",
+     "the no-data value, within the cell type's range (nan for float32)"},
     {OptionId::srs, "--srs", "", "DEF", "coordinate system (EPSG:32654, WKT, PROJ) as <base>.prj"},
     {OptionId::prj, "--prj", "", "FILE", "copies FILE as <base>.prj"},
     {OptionId::type, "--type", "", "TYPE", "cell type: int16 (default), int32 or float32"},
     {OptionId::empty_as_nodata, "--empty-as-nodata", "", "",
      "an empty field between commas is a no-data cell"},
+    {OptionId::decimal_comma, "--decimal-comma", "", "",
+     "a comma in a value is its decimal mark, never a separator"},
     {OptionId::full_header, "--full-header", "", "",
      "every layout keyword, for readers other than GDAL"},
     {OptionId::quiet, "--quiet", "-q", "", "no banner and no progress; errors still shown"},
@@ -164,6 +169,9 @@ struct Parser {
       case OptionId::empty_as_nodata:
         settings.empty_as_nodata = true;
         return true;
+      case OptionId::decimal_comma:
+        settings.decimal_comma = true;
+        return true;
       case OptionId::full_header:
         settings.full_header = true;
         return true;
@@ -186,7 +194,12 @@ struct Parser {
   bool check_nodata() {
     if (!nodata_text) return true;
     const CellType type = command.settings.cell_type;
-    const std::optional<double> nodata = parse_cell_value(*nodata_text, type);
+    std::optional<double> nodata = parse_cell_value(*nodata_text, type);
+    // NaN marks no data in a float32 raster as GDAL writes it; the header then says nan.
+    const std::string_view text = *nodata_text;
+    if (type == CellType::float32 && (text == "nan" || text == "NaN" || text == "NAN")) {
+      nodata = std::numeric_limits<double>::quiet_NaN();
+    }
     if (!nodata) {
       return fail("Option --nodata: " + quoted(*nodata_text) + " is not " + cell_type_range(type) +
                   " (" + cell_type_name(type) + ")");

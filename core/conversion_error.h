@@ -27,6 +27,9 @@ enum class ErrorCode : std::uint8_t {
   row_length_mismatch,      // a row whose value count differs from the first row's
   no_values,                // the input holds no value at all
   grid_header,              // an ASCII grid header that is unsound or that the grid contradicts
+  nan_not_an_integer,       // integer cells: a nan field
+  too_many_values,          // more values than an ASCII grid's nrows x ncols, from `line` on
+  too_few_values,           // fewer values than an ASCII grid's nrows x ncols
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.
@@ -44,7 +47,8 @@ struct ConversionError {
   bool negative = false;
   std::uint64_t magnitude = 0;
   bool more_digits = false;
-  // row_length_mismatch: values on the offending row, and on the first row.
+  // row_length_mismatch: values on the offending row, and on the first row. too_few_values
+  // and too_many_values: the values found, and the nrows x ncols of the grid header.
   std::int64_t values = 0;
   std::int64_t expected = 0;
   // grid_header: what is wrong, at `line` (0 for the grid as a whole).

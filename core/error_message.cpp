@@ -15,7 +15,8 @@ std::string input_position(const ConversionError& error) {
   return text;
 }
 
-std::string unexpected_byte_reason(std::uint8_t byte) {
+std::string unexpected_byte_reason(const ConversionError& error) {
+  const std::uint8_t byte = error.byte;
   char text[32];
   if (byte > 0x20 && byte < 0x7F) {
     std::snprintf(text, sizeof text, "unexpected character '%c'", byte);
@@ -57,7 +58,7 @@ std::string row_length_reason(const ConversionError& error) {
 std::string value_fault_reason(const ConversionError& error) {
   switch (error.code) {
     case ErrorCode::unexpected_byte:
-      return unexpected_byte_reason(error.byte);
+      return unexpected_byte_reason(error);
     case ErrorCode::sign_without_digits:
       return "sign without digits";
     case ErrorCode::point_without_digits:
@@ -68,6 +69,8 @@ std::string value_fault_reason(const ConversionError& error) {
       return not_an_integer_reason(error);
     case ErrorCode::empty_value:
       return "empty value";
+    case ErrorCode::nan_not_an_integer:
+      return "nan: the value is not an integer (--type float32 reads NaN)";
     default:
       return out_of_range_reason(error);
   }
@@ -105,6 +108,7 @@ std::string error_message(const ConversionError& error) {
     case ErrorCode::not_an_integer:
     case ErrorCode::empty_value:
     case ErrorCode::value_out_of_range:
+    case ErrorCode::nan_not_an_integer:
       text += path + input_position(error) + value_fault_reason(error);
       break;
     case ErrorCode::row_length_mismatch:
@@ -112,6 +116,16 @@ std::string error_message(const ConversionError& error) {
       break;
     case ErrorCode::no_values:
       text += path + ": no values";
+      break;
+    case ErrorCode::too_many_values:
+      text += path + ": line " + std::to_string(error.line) + ": more than " +
+              std::to_string(error.expected) +
+              " values, the nrows x ncols of the grid header (from this line on)";
+      break;
+    case ErrorCode::too_few_values:
+      text += path + ": " + std::to_string(error.values) +
+              (error.values == 1 ? " value" : " values") + ", expected " +
+              std::to_string(error.expected) + " as nrows x ncols of the grid header says";
       break;
     case ErrorCode::grid_header:
       text += path;

@@ -42,11 +42,14 @@ struct RunSettings {
   std::optional<double> ulymap;
   std::optional<double> xdim;
   std::optional<double> ydim;
-  std::optional<double> nodata;  // within the cell type's range, exact in a double
+  std::optional<double> nodata;  // within the cell type's range, exact in a double; NaN (float32)
 
   CellType cell_type = CellType::int16;
   bool empty_as_nodata = false;  // an empty field between commas is a no-data cell
-  bool full_header = false;      // the header also states what readers would otherwise assume
+  // A comma in a value is its decimal mark, never a separator; an ASCII grid whose header
+  // numbers have decimal commas asks for it by itself.
+  bool decimal_comma = false;
+  bool full_header = false;  // the header also states what readers would otherwise assume
 
   // The coordinate system in ESRI WKT, written as <base>.prj; from --srs or --prj. Without it,
   // a .prj beside an ASCII grid input is copied.

@@ -2,8 +2,10 @@
 //
 // The first byte of each input chooses the cell type, whether empty fields are no-data and the
 // scanner kernel, and seeds the sizes of the pieces that the rest is fed in, so that values, CR LF
-// pairs and the byte-order mark land across piece edges. Any disagreement, a grid whose cell count
-// is not columns x rows, or an error position outside the input aborts.
+// pairs and the byte-order mark land across piece edges. The second chooses the grammar's
+// modes: decimal commas, null fields as no-data, and values that fill a grid of a given shape
+// whatever the line breaks, as under an ASCII grid header. Any disagreement, a grid whose cell
+// count is not columns x rows, or an error position outside the input aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -44,7 +46,7 @@ tavrix::reference::ScanResult scan_in_pieces(std::string_view input, std::uint8_
 // The cell format from the seed's bits 0x30 (int16, int32, float32) and 0x08 (empty fields as
 // no-data), and the scanner kernel from its bits 0x07, among those that run here: each kernel
 // gets its share of the run.
-tavrix::CellFormat format_for(std::uint8_t seed) {
+tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes) {
   static constexpr tavrix::CellType types[] = {tavrix::CellType::int16, tavrix::CellType::int32,
                                                tavrix::CellType::float32,
                                                tavrix::CellType::float32};
@@ -52,6 +54,17 @@ tavrix::CellFormat format_for(std::uint8_t seed) {
   tavrix::CellFormat format =
       tavrix::cell_format_for(types[(seed >> 4) & 3], -9999, (seed & 0x08) != 0);
   format.kernel = kernels[(seed & 0x07) % kernels.size()];
+  // Bits 0x01 decimal commas, 0x02 null fields as no-data, 0x04 a grid of 1, 2, 3 or 16
+  // columns (bits 0x18) and 1, 2, 3 or 64 rows (bits 0x60) whose values fill rows whatever the
+  // line breaks: small grids end within tiny inputs, the largest run through the block fast path.
+  format.decimal_comma = (modes & 0x01) != 0;
+  format.null_is_nodata = (modes & 0x02) != 0;
+  if ((modes & 0x04) != 0) {
+    static constexpr std::int64_t columns[] = {1, 2, 3, 16};
+    static constexpr std::int64_t rows[] = {1, 2, 3, 64};
+    format.grid_columns = columns[(modes >> 3) & 3];
+    format.grid_cells = format.grid_columns * rows[(modes >> 5) & 3];
+  }
   return format;
 }
 
@@ -66,6 +79,8 @@ bool same_error(const ConversionError& a, const ConversionError& b) {
     case ErrorCode::not_an_integer:
       return a.byte == b.byte;
     case ErrorCode::row_length_mismatch:
+    case ErrorCode::too_many_values:
+    case ErrorCode::too_few_values:
       return a.values == b.values && a.expected == b.expected;
     default:
       return true;
@@ -90,11 +105,11 @@ bool position_in_input(std::string_view input, std::int64_t line, std::int64_t c
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (size == 0) return 0;
+  if (size < 2) return 0;
   const std::uint8_t seed = data[0];
-  const std::string_view input(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  const tavrix::CellFormat format = format_for(seed);
+  const tavrix::CellFormat format = format_for(seed, data[1]);
   const auto expected = tavrix::reference::scan(input, format);
   const auto actual = scan_in_pieces(input, seed, format);
 
@@ -111,9 +126,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         static_cast<std::int64_t>(actual.values().size()) != actual.columns * actual.rows) {
       disagree("cell count is not columns x rows");
     }
-  } else if (error.code == ErrorCode::row_length_mismatch) {
+  } else if (error.code == ErrorCode::row_length_mismatch ||
+             error.code == ErrorCode::too_many_values) {
     if (!position_in_input(input, error.line, 1)) disagree("error line outside the input");
-  } else if (error.code != ErrorCode::no_values) {
+  } else if (error.code != ErrorCode::no_values && error.code != ErrorCode::too_few_values) {
     if (!position_in_input(input, error.line, error.column)) {
       disagree("error position outside the input");
     }

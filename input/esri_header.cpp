@@ -22,12 +22,13 @@ enum Keyword : std::uint8_t {
   dx,
   dy,
   nodata_value,
+  nodata,  // GDAL's synonym of nodata_value
   keyword_count
 };
 
 constexpr std::array<std::string_view, keyword_count> keyword_names = {
-    "ncols",     "nrows",    "xllcorner", "xllcenter", "yllcorner",
-    "yllcenter", "cellsize", "dx",        "dy",        "nodata_value"};
+    "ncols",    "nrows", "xllcorner", "xllcenter",    "yllcorner", "yllcenter",
+    "cellsize", "dx",    "dy",        "nodata_value", "nodata"};
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
@@ -45,6 +46,19 @@ char lower(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
+bool same_word(std::string_view word, std::string_view lower_name) {
+  if (word.size() != lower_name.size()) return false;
+  for (std::size_t i = 0; i < word.size(); ++i) {
+    if (lower(word[i]) != lower_name[i]) return false;
+  }
+  return true;
+}
+
+// A word that is a grid value, not a keyword: a row that starts with one ends the header.
+bool is_value_word(std::string_view word) {
+  return same_word(word, "nan") || same_word(word, "null");
+}
+
 int keyword_of(std::string_view word) {
   for (int k = 0; k < keyword_count; ++k) {
     const std::string_view name = keyword_names[static_cast<std::size_t>(k)];
@@ -58,7 +72,53 @@ int keyword_of(std::string_view word) {
 
 struct Entries {
   std::array<std::optional<double>, keyword_count> values;
+  bool nodata_is_null = false;
+  bool nodata_is_nan = false;
+  bool decimal_comma = false;
 };
+
+// A header number, with a decimal point or (as some writers write it) a decimal comma.
+std::optional<double> parse_header_number(std::string_view text, bool& decimal_comma) {
+  if (std::optional<double> value = parse_decimal(text)) return value;
+  if (text.find(',') == std::string_view::npos || text.find('.') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string with_point(text);
+  for (char& c : with_point) c = c == ',' ? '.' : c;
+  std::optional<double> value = parse_decimal(with_point);
+  if (value) decimal_comma = true;
+  return value;
+}
+
+// The no-data value as a cell of `type` would hold it: a value of the type, or for an integer
+// type a number with a zero fraction (`-9999.0`). An empty result when it is sound.
+std::string read_nodata(std::string_view text, CellType type, Entries& entries,
+                        std::optional<double>& value) {
+  const std::string overridden = "; --nodata gives the raster's own no-data value instead";
+  value = parse_cell_value(text, type);
+  if (value) return {};
+  if (type != CellType::float32) {
+    if (const std::optional<double> number = parse_header_number(text, entries.decimal_comma)) {
+      value = parse_cell_value(std::to_string(static_cast<std::int64_t>(*number)), type);
+      if (*number == std::floor(*number) && std::fabs(*number) < 1e10 && value) return {};
+      value.reset();
+      if (*number != std::floor(*number)) {
+        return "nodata_value " + quoted(text) + " is not an integer (" + cell_type_name(type) +
+               " cells)" + overridden;
+      }
+    }
+  } else if (std::string with_point(text);
+             text.find(',') != std::string_view::npos && text.find('.') == std::string_view::npos) {
+    for (char& c : with_point) c = c == ',' ? '.' : c;
+    value = parse_cell_value(with_point, type);
+    if (value) {
+      entries.decimal_comma = true;
+      return {};
+    }
+  }
+  return "nodata_value " + quoted(text) + " is not " + cell_type_range(type) + " (" +
+         cell_type_name(type) + ")" + overridden;
+}
 
 GridHeaderReading fault(std::int64_t line, std::string problem) {
   GridHeaderReading reading;
@@ -76,8 +136,9 @@ std::string read_entry(std::string_view line, Entries& entries,
   const std::size_t word_start = at;
   while (at < line.size() && !is_blank(line[at])) ++at;
   const std::string_view word = line.substr(word_start, at - word_start);
-  const int keyword = keyword_of(word);
+  int keyword = keyword_of(word);
   if (keyword < 0) return "unknown grid header keyword " + quoted(word);
+  if (keyword == nodata) keyword = nodata_value;
   const std::string_view name = keyword_names[static_cast<std::size_t>(keyword)];
   while (at < line.size() && is_blank(line[at])) ++at;
   const std::size_t value_start = at;
@@ -87,17 +148,25 @@ std::string read_entry(std::string_view line, Entries& entries,
   if (text.empty()) return std::string(name) + " has no value";
   if (at < line.size()) return std::string(name) + " takes one value";
   auto& entry = entries.values[static_cast<std::size_t>(keyword)];
-  if (entry) return std::string(name) + " is given twice";
+  const bool nodata_word_given =
+      keyword == nodata_value && (entries.nodata_is_null || entries.nodata_is_nan);
+  if (entry || nodata_word_given) return std::string(name) + " is given twice";
 
   std::optional<double> value;
+  if (keyword == nodata_value && same_word(text, "null")) {
+    // GDAL reads `null` fields as no-data cells; the no-data value is the run's choice.
+    entries.nodata_is_null = true;
+    return {};
+  }
+  if (keyword == nodata_value && (same_word(text, "nan") || same_word(text, "-nan"))) {
+    entries.nodata_is_nan = true;
+    return {};
+  }
   if (keyword == nodata_value && nodata_type) {
-    value = parse_cell_value(text, *nodata_type);
-    if (!value) {
-      return "nodata_value " + quoted(text) + " is not " + cell_type_range(*nodata_type) + " (" +
-             cell_type_name(*nodata_type) + ")";
-    }
+    const std::string problem = read_nodata(text, *nodata_type, entries, value);
+    if (!problem.empty()) return problem;
   } else {
-    value = parse_decimal(text);
+    value = parse_header_number(text, entries.decimal_comma);
     if (!value) return std::string(name) + " " + quoted(text) + " is not a number";
   }
   const bool is_count = keyword == ncols || keyword == nrows;
@@ -140,6 +209,9 @@ std::string complete(const Entries& entries, GridHeader& header) {
     return "the grid header places the upper-left cell beyond any finite coordinate";
   }
   header.nodata = v[nodata_value];
+  header.nodata_is_null = entries.nodata_is_null;
+  header.nodata_is_nan = entries.nodata_is_nan;
+  header.decimal_comma = entries.decimal_comma;
   return {};
 }
 
@@ -161,11 +233,23 @@ GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType c
       nodata_given ? std::nullopt : std::optional<CellType>(cell_type);
   GridHeaderReading reading;
   Entries entries;
+  // A 0x1A byte ends the input, in the header as anywhere.
+  const std::size_t end_mark = text.find('\x1A');
+  if (end_mark != std::string_view::npos) {
+    text = text.substr(0, end_mark);
+    ended = true;
+  }
+  const auto ends_at_mark = [&](std::int64_t at_line) {
+    return fault(at_line, "a 0x1A byte ends the input within the grid header");
+  };
   std::size_t at = 0;
   std::int64_t line = 0;
   for (;;) {
     std::size_t first = at;
     while (first < text.size() && is_blank(text[first])) ++first;
+    if (first == text.size() && line > 0 && end_mark != std::string_view::npos) {
+      return ends_at_mark(line + 1);
+    }
     if (first == text.size() && !ended) {
       reading.status = GridHeaderReading::Status::need_more;
       reading.header.lines = line;
@@ -176,6 +260,16 @@ GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType c
     const bool blank_line =
         line > 0 && first < text.size() && (text[first] == '\r' || text[first] == '\n');
     if (!blank_line && (first == text.size() || !is_letter(text[first]))) break;
+    std::size_t word_end = first;
+    while (word_end < text.size() && !is_blank(text[word_end]) && text[word_end] != '\n' &&
+           text[word_end] != '\r') {
+      ++word_end;
+    }
+    // A row of values that begins with nan or null (wholly read: "nano" is no value).
+    if (!blank_line && line > 0 && (word_end < text.size() || ended) &&
+        is_value_word(text.substr(first, word_end - first))) {
+      break;
+    }
     // Only a known keyword starts a header: any other text is left to the scanner to refuse.
     if (line == 0) {
       std::size_t word_end = first;
@@ -188,6 +282,7 @@ GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType c
     }
     std::size_t end = first;
     while (end < text.size() && text[end] != '\n' && text[end] != '\r') ++end;
+    if (end == text.size() && end_mark != std::string_view::npos) return ends_at_mark(line + 1);
     // The line, and its line end, must be whole: a CR may be the first half of a CR LF.
     if (!ended && (end == text.size() || (text[end] == '\r' && end + 1 == text.size()))) {
       reading.status = GridHeaderReading::Status::need_more;

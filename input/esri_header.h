@@ -4,7 +4,7 @@
 //   ncols 4            nrows 3             (in any letter case and order)
 //   xllcorner 500000   yllcorner 4000000   (or xllcenter, yllcenter)
 //   cellsize 10                            (or dx and dy, for cells that are not square)
-//   NODATA_value -9999                     (optional)
+//   NODATA_value -9999                     (optional; or NODATA; nan, null)
 #pragma once
 
 #include <cstdint>
@@ -25,7 +25,13 @@ struct GridHeader {
   double yll = 0;
   bool xll_is_centre = false;
   bool yll_is_centre = false;
+  // The no-data value: a number, NaN (`nan`, float32), or none: for an integer grid whose
+  // header says `nan` every cell is data, and for `null` the run chooses one.
   std::optional<double> nodata;
+  bool nodata_is_null = false;  // NODATA_value null: `null` fields are no-data cells
+  bool nodata_is_nan = false;   // NODATA_value nan
+  // The header's numbers use a decimal comma (`xllcorner 0,5`): so do the grid's values.
+  bool decimal_comma = false;
   std::int64_t lines = 0;  // header lines, all ended
   std::size_t bytes = 0;   // bytes of the header lines, line ends included
 };
@@ -46,8 +52,10 @@ struct GridHeaderReading {
 // Reads a grid header from the start of `text` (the input after any byte-order mark). The
 // header is the run of lines whose first byte, after spaces and tabs, is a letter, the first
 // of them starting with a known keyword; blank lines among them belong to it. `ended` says that
-// `text` is the whole input. The no-data value must be a value of `cell_type`, unless
+// `text` is the whole input; a 0x1A byte ends it. The no-data value must be a value of
+// `cell_type` (an integer one may be written with a zero fraction, `-9999.0`), unless
 // `nodata_given` (the command line gives the raster's own): then it need only be a number.
+// A line whose first word is `nan` or `null` is a grid row, and ends the header.
 GridHeaderReading read_grid_header(std::string_view text, bool ended, CellType cell_type,
                                    bool nodata_given);
 

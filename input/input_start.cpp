@@ -1,6 +1,9 @@
 #include "input/input_start.h"
 
+#include <algorithm>
 #include <string_view>
+
+#include "core/printable.h"
 
 namespace tavrix {
 namespace {
@@ -48,6 +51,38 @@ ConversionError read_input_start(InputSource& source, const RunSettings& setting
     ended = count == 0;
     start.bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
   }
+}
+
+ConversionError first_line_fault(const InputSource& source, const InputStart& start,
+                                 const ConversionError& error) {
+  if (start.grid_header || error.code != ErrorCode::unexpected_byte || error.line != 1) {
+    return error;
+  }
+  std::string_view line = start.bytes;
+  if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
+  const std::size_t first = line.find_first_not_of(" \t");
+  if (first == std::string_view::npos || static_cast<std::int64_t>(first) + 1 != error.column) {
+    return error;
+  }
+  const std::size_t end = std::min(line.find_first_of(" \t,\r\n\x1A", first), line.size());
+  const std::string_view word = line.substr(first, end - first);
+  // A word that a header line or a row could begin with: null, or a word of letters followed by
+  // a number, as a keyword is.
+  bool keyword_like = true;
+  for (const char c : word) {
+    keyword_like = keyword_like && ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_');
+  }
+  const std::size_t next = line.find_first_not_of(" \t", end);
+  keyword_like = keyword_like && next != std::string_view::npos && next > end &&
+                 std::string_view("0123456789+-.").find(line[next]) != std::string_view::npos;
+  std::string lower_word(word);
+  for (char& c : lower_word) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  if (lower_word != "null" && !keyword_like) return error;
+  return grid_fault(source.name, 1,
+                    "column " + std::to_string(error.column) + ": " + quoted(word) +
+                        " is neither a grid header keyword nor a value: the first line holds a "
+                        "header keyword (ncols, nrows, xllcorner, yllcorner, cellsize, "
+                        "nodata_value) or the grid's first values");
 }
 
 }  // namespace tavrix

@@ -31,4 +31,10 @@ struct InputStart {
 ConversionError read_input_start(InputSource& source, const RunSettings& settings,
                                  InputStart& start);
 
+// A fault on the first line of an input without a header, where that line begins with a word
+// the grid cannot hold (a misspelt keyword such as `ncol 3`, or `null` that no header names),
+// becomes one that says what the first line may hold; any other fault is returned as it is.
+ConversionError first_line_fault(const InputSource& source, const InputStart& start,
+                                 const ConversionError& error);
+
 }  // namespace tavrix

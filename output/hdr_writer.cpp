@@ -18,6 +18,7 @@ std::string fixed_decimal(double value) {
 }
 
 std::string nodata_text(double nodata, CellType type) {
+  if (std::isnan(nodata)) return "nan";  // GDAL reads it back as NaN
   char text[64];
   if (type == CellType::float32) {
     const float cell = static_cast<float>(nodata);

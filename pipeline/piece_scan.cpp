@@ -19,7 +19,11 @@ PieceScanner make_piece_scanner(const CellFormat& format, std::size_t piece_capa
 
 const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* piece,
                                     std::size_t size, int share, std::size_t smallest) {
-  if (share < 0 || size < smallest || size < 2 || scan.columns == 0) return nullptr;
+  // Where values fill rows whatever the line breaks, a part after a cut could not tell which
+  // of its values are past the grid's last cell: such grids are scanned on one thread.
+  if (share < 0 || size < smallest || size < 2 || scan.columns == 0 || scan.format.grid_cells > 0) {
+    return nullptr;
+  }
   const std::size_t from = size / 64 * static_cast<std::size_t>(share);
   const unsigned char* const last = piece + size - 1;  // a cut leaves the rest a byte at least
   if (piece + from >= last) return nullptr;

@@ -1,6 +1,7 @@
 #include "pipeline/raster_plan.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/file_io.h"
 
@@ -54,10 +55,23 @@ Georeference raster_georeference(const RunSettings& settings, const InputStart& 
   return place;
 }
 
-// The no-data value: the command line's, else the grid header's, else the default.
-double raster_nodata(const RunSettings& settings, const InputStart& start) {
+// The no-data value: the command line's, else the grid header's, else the default. None
+// where an integer grid's header says nan: GDAL reads every cell of such a grid as data.
+std::optional<double> raster_nodata(const RunSettings& settings, const InputStart& start) {
   if (settings.nodata) return *settings.nodata;
-  if (start.grid_header && start.grid_header->nodata) return *start.grid_header->nodata;
+  if (start.grid_header) {
+    const GridHeader& header = *start.grid_header;
+    if (header.nodata) return *header.nodata;
+    if (header.nodata_is_nan) {
+      if (settings.cell_type == CellType::float32) return std::numeric_limits<double>::quiet_NaN();
+      // Empty fields need a no-data value all the same.
+      if (!settings.empty_as_nodata) return std::nullopt;
+    }
+    // `null` fields as GDAL reads them: its no-data value for float32 is the lowest float.
+    if (header.nodata_is_null && settings.cell_type == CellType::float32) {
+      return -static_cast<double>(std::numeric_limits<float>::max());
+    }
+  }
   return default_nodata;
 }
 
@@ -82,13 +96,26 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
                       "the grid header and the cell size place the upper-left cell beyond any "
                       "finite coordinate");
   }
-  const double nodata = raster_nodata(settings, start);
-  plan.nodata = nodata;
+  plan.nodata = raster_nodata(settings, start);
   plan.cell_type = settings.cell_type;
   plan.full_header = settings.full_header;
-  // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value.
-  plan.cell_format = cell_format_for(settings.cell_type, nodata, settings.empty_as_nodata);
+  // Empty fields, with --empty-as-nodata, and `null` fields under a header that says so, are
+  // cells of the raster's no-data value.
+  plan.cell_format = cell_format_for(settings.cell_type, plan.nodata.value_or(default_nodata),
+                                     settings.empty_as_nodata);
   plan.cell_format.kernel = settings.kernel.value_or(fastest_scan_kernel());
+  plan.cell_format.decimal_comma = settings.decimal_comma;
+  if (start.grid_header) {
+    const GridHeader& grid = *start.grid_header;
+    if (grid.rows > std::numeric_limits<std::int64_t>::max() / grid.columns) {
+      return grid_fault(source.name, 0, "the grid header's nrows x ncols is too large");
+    }
+    // The values fill the header's rows in order, however its writer broke the lines.
+    plan.cell_format.grid_columns = grid.columns;
+    plan.cell_format.grid_cells = grid.rows * grid.columns;
+    plan.cell_format.null_is_nodata = grid.nodata_is_null;
+    plan.cell_format.decimal_comma = plan.cell_format.decimal_comma || grid.decimal_comma;
+  }
 
   plan.prj_text = settings.prj_text;
   if (!plan.prj_text && start.grid_header && !reads_standard_input(source)) {

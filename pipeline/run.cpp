@@ -20,23 +20,6 @@
 namespace tavrix {
 namespace {
 
-// A grid under a header must have the header's shape.
-ConversionError check_grid_shape(const std::string& input_name, const RasterPlan& plan,
-                                 const ScanState& scan) {
-  if (scan.error.code == ErrorCode::row_length_mismatch) {
-    return grid_fault(input_name, scan.error.line,
-                      std::to_string(scan.error.values) +
-                          (scan.error.values == 1 ? " value" : " values") + ", expected " +
-                          std::to_string(*plan.columns) + " as ncols says");
-  }
-  if (scan.error.code == ErrorCode::success && scan.rows != *plan.rows) {
-    return grid_fault(input_name, 0,
-                      std::to_string(scan.rows) + (scan.rows == 1 ? " row" : " rows") +
-                          ", expected " + std::to_string(*plan.rows) + " as nrows says");
-  }
-  return {};
-}
-
 // GDAL keeps statistics of a raster's cells beside it (<base>.stx, <raster>.aux.xml) and
 // trusts them over the cells: once new cells are in place, those of the older raster would
 // show a wrong range and histogram.
@@ -103,11 +86,7 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   progress.input_done += static_cast<std::int64_t>(start.values_start);
   const ConversionError converted =
       convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
-  if (plan.rows &&
-      (converted.code == ErrorCode::success || converted.code == ErrorCode::row_length_mismatch)) {
-    TAVRIX_RETURN_IF_FAILED(check_grid_shape(source.name, plan, scan));
-  }
-  if (converted.code != ErrorCode::success) return converted;
+  if (converted.code != ErrorCode::success) return first_line_fault(source, start, converted);
 
   TAVRIX_RETURN_IF_FAILED(
       write_output(header, header_text(describe_raster(plan, scan.columns, scan.rows))));

@@ -23,6 +23,16 @@ struct CellFormat {
   // no-data cell; otherwise it is refused.
   bool empty_as_nodata = false;
   std::array<unsigned char, 4> nodata_cell{};  // the no-data value as a cell, in its first bytes
+  // A comma is a value's decimal mark (float32) and never a separator; a point is then no
+  // part of a value.
+  bool decimal_comma = false;
+  // A field `null` (in any letter case) is a no-data cell.
+  bool null_is_nodata = false;
+  // A grid under an ASCII grid header: its `grid_cells` values fill rows of `grid_columns` in
+  // order, whatever the line breaks, and once all are read, lines that begin with a letter are
+  // skipped. With 0, each line that holds a value is a row, as in a plain grid.
+  std::int64_t grid_columns = 0;
+  std::int64_t grid_cells = 0;
   // How the scanner's fast path runs; every kernel gives the same cells.
   ScanKernel kernel = fastest_scan_kernel();
 };

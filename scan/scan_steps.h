@@ -78,6 +78,26 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
 }
 constexpr std::array<std::uint8_t, 256> byte_classes = make_byte_classes();
 
+// With decimal commas a comma is a value's decimal mark, and a point no part of a value (it
+// may be a thousands mark).
+constexpr std::array<std::uint8_t, 256> make_decimal_comma_byte_classes() {
+  std::array<std::uint8_t, 256> classes = make_byte_classes();
+  classes[','] = point;
+  classes['.'] = other;
+  return classes;
+}
+constexpr std::array<std::uint8_t, 256> decimal_comma_byte_classes =
+    make_decimal_comma_byte_classes();
+
+constexpr bool is_ascii_letter(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// The words a field may be: bit 0 `nan`, bit 1 `null`.
+constexpr std::uint8_t nan_word = 1;
+constexpr std::uint8_t null_word = 2;
+constexpr std::string_view word_texts[2] = {"nan", "null"};
+
 // Bytes that end a value: a separator, a line end or the end mark.
 constexpr bool ends_value(std::uint8_t byte_class) {
   return byte_class >= blank && byte_class <= end_mark;
@@ -454,6 +474,15 @@ bool end_line(ScanState& state, unsigned char*& out) {
   state.leading_empty_fields = 0;
   state.leading_empty_fields_carried = 0;
   if (state.values_in_line == 0) return true;
+  if (state.format.grid_cells > 0) {
+    // The values fill rows whatever the line breaks; the first extra one is on this line.
+    state.grid_values += state.values_in_line;
+    state.values_in_line = 0;
+    if (state.grid_values <= state.format.grid_cells) return true;
+    state.error.values = state.grid_values;
+    state.error.expected = state.format.grid_cells;
+    return stop(state, ErrorCode::too_many_values, 0);
+  }
   if (state.columns == 0) {
     state.columns = state.values_in_line;
   } else if (state.values_in_line != state.columns) {
@@ -640,9 +669,86 @@ inline bool begin_value(ScanState& state, unsigned char*& out, std::int64_t colu
   return true;
 }
 
+// With a grid of grid_cells values, all of them have been read and the line holds nothing yet:
+// a line that begins with a letter here is a keyword line after the grid, and is skipped.
+inline bool after_whole_grid_at_line_start(const ScanState& state) {
+  return state.format.grid_cells > 0 && state.grid_values == state.format.grid_cells &&
+         state.values_in_line == 0 && state.leading_empty_fields == 0;
+}
+
+// A field begins with a letter (`signed_word`: after a sign) at `column`.
+inline void begin_word(ScanState& state, unsigned char letter, std::int64_t column,
+                       bool signed_word) {
+  state.word_candidates =
+      signed_word ? nan_word : nan_word | (state.format.null_is_nodata ? null_word : 0);
+  state.word_signed = signed_word;
+  state.word_column = signed_word ? state.value_column : column;
+  state.word_length = 0;
+  // Until a byte fits no word, a fault is the word's first letter's.
+  state.word_byte = letter;
+  state.word_fault_column = column;
+  state.phase = Phase::in_word;
+}
+
+// The next byte of a word, at `column`.
+inline void add_word_byte(ScanState& state, unsigned char c, std::int64_t column) {
+  if (state.word_candidates != 0) {
+    const char lower = is_ascii_letter(c) ? static_cast<char>(c | 0x20) : static_cast<char>(c);
+    std::uint8_t left = 0;
+    for (std::uint8_t k = 0; k < 2; ++k) {
+      const std::string_view text = word_texts[k];
+      const auto at = static_cast<std::size_t>(state.word_length);
+      if ((state.word_candidates >> k & 1) != 0 && at < text.size() && text[at] == lower) {
+        left |= static_cast<std::uint8_t>(1 << k);
+      }
+    }
+    // A whole word run on ("nan2") is a fault at what follows it; any other at its start.
+    bool whole_word = false;
+    for (std::uint8_t k = 0; k < 2; ++k) {
+      whole_word =
+          whole_word || ((state.word_candidates >> k & 1) != 0 &&
+                         static_cast<std::size_t>(state.word_length) == word_texts[k].size());
+    }
+    if (left == 0 && whole_word) {
+      state.word_byte = c;
+      state.word_fault_column = column;
+    }
+    state.word_candidates = left;
+  }
+  ++state.word_length;
+}
+
+// A word has ended: a NaN cell, a no-data cell, or a fault.
+template <class Cells>
+bool end_word(ScanState& state, unsigned char*& out) {
+  std::uint8_t word = 0;
+  for (std::uint8_t k = 0; k < 2; ++k) {
+    if ((state.word_candidates >> k & 1) != 0 &&
+        static_cast<std::size_t>(state.word_length) == word_texts[k].size()) {
+      word = static_cast<std::uint8_t>(1 << k);
+    }
+  }
+  if (word == 0) return stop_on_byte(state, state.word_byte, state.word_fault_column);
+  // A sign began the value already; otherwise it begins now, after any empty fields.
+  if (!state.word_signed && !begin_value<Cells>(state, out, state.word_column)) return false;
+  if (word == null_word) {
+    write_nodata_cell<Cells>(state, out);
+  } else if constexpr (Cells::decimals) {
+    encode_integer_cell(0x7FC00000, 4, out);  // the quiet NaN
+    out += 4;
+    ++state.values_in_line;
+  } else {
+    return stop(state, ErrorCode::nan_not_an_integer, state.word_column);
+  }
+  state.phase = Phase::between_values;
+  return true;
+}
+
 template <class Kernel, class Cells>
 std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
                  unsigned char* cells) {
+  const std::array<std::uint8_t, 256>& classes =
+      state.format.decimal_comma ? decimal_comma_byte_classes : byte_classes;
   const unsigned char* p = data;
   const unsigned char* const end = data + size;
   unsigned char* out = cells;
@@ -676,7 +782,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
   // A byte that cannot follow what came before in a value.
   auto refuse = [&](std::uint8_t c) {
     if constexpr (!Cells::decimals) {
-      const std::uint8_t byte_class = byte_classes[c];
+      const std::uint8_t byte_class = classes[c];
       // A decimal point anywhere, or an exponent after digits, says the grid holds decimals.
       if (byte_class == point || (byte_class == exponent_mark && state.phase == Phase::in_digits)) {
         state.error.byte = c;
@@ -703,8 +809,10 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
 
   const unsigned char* slow_until = p;
   while (p < end && state.phase != Phase::ended) {
+    // Decimal commas are left to the state machine: the blocks are classified with commas
+    // as separators.
     if (state.phase == Phase::between_values && p >= slow_until &&
-        state.leading_empty_fields == 0) {
+        state.leading_empty_fields == 0 && !state.format.decimal_comma) {
       p = scan_blocks<Kernel, Cells>(state, p, end, out, origin, origin_offset, slow_until);
       if (state.phase == Phase::ended || p == end) break;
     }
@@ -719,7 +827,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
 
       case Phase::between_values: {
         const std::uint8_t c = *p;
-        switch (byte_classes[c]) {
+        switch (classes[c]) {
           case blank:
             ++p;
             break;
@@ -764,21 +872,47 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
             }
             break;
           default:
-            refuse(c);
+            if (!is_ascii_letter(c)) {
+              refuse(c);
+            } else if (after_whole_grid_at_line_start(state)) {
+              state.phase = Phase::in_skipped_line;
+            } else {
+              begin_word(state, c, column_of(p), false);
+            }
             break;
         }
         break;
       }
 
+      case Phase::in_word: {
+        const std::uint8_t c = *p;
+        if (ends_value(classes[c])) {
+          end_word<Cells>(state, out);
+        } else {
+          add_word_byte(state, c, column_of(p));
+          ++p;
+        }
+        break;
+      }
+
+      case Phase::in_skipped_line: {
+        // Up to the line end, which is then handled between values.
+        while (p < end && *p != '\n' && *p != '\r' && *p != 0x1A) ++p;
+        if (p < end) state.phase = Phase::between_values;
+        break;
+      }
+
       case Phase::after_sign: {
         const std::uint8_t c = *p;
-        const std::uint8_t byte_class = byte_classes[c];
+        const std::uint8_t byte_class = classes[c];
         if (byte_class == digit) {
           state.phase = Phase::in_digits;
         } else if (Cells::decimals && byte_class == point) {
           take_mark(Phase::in_fraction);
         } else if (ends_value(byte_class)) {
           stop(state, ErrorCode::sign_without_digits, state.value_column);
+        } else if (is_ascii_letter(c)) {
+          begin_word(state, c, column_of(p), true);
         } else {
           refuse(c);
         }
@@ -806,7 +940,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
           state.magnitude = magnitude;
         }
         if (p == end) break;
-        const std::uint8_t next_class = byte_classes[*p];
+        const std::uint8_t next_class = classes[*p];
         if (ends_value(next_class)) {
           end_value_here();
         } else if (Cells::decimals && next_class == point) {
@@ -821,7 +955,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
 
       case Phase::in_fraction: {
         const std::uint8_t c = *p;
-        const std::uint8_t byte_class = byte_classes[c];
+        const std::uint8_t byte_class = classes[c];
         if (byte_class == digit) {
           add_mantissa_digit(state.decimal, c - '0', true);
           ++p;
@@ -841,7 +975,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
       case Phase::after_exponent_mark:
       case Phase::after_exponent_sign: {
         const std::uint8_t c = *p;
-        const std::uint8_t byte_class = byte_classes[c];
+        const std::uint8_t byte_class = classes[c];
         if (byte_class == digit) {
           state.phase = Phase::in_exponent;
         } else if (byte_class == sign && state.phase == Phase::after_exponent_mark) {
@@ -858,7 +992,7 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
 
       case Phase::in_exponent: {
         const std::uint8_t c = *p;
-        const std::uint8_t byte_class = byte_classes[c];
+        const std::uint8_t byte_class = classes[c];
         if (byte_class == digit) {
           // Past a billion the value is far beyond float32 either way.
           std::int64_t& exponent = state.decimal.exponent;
@@ -928,13 +1062,27 @@ std::size_t finish(ScanState& state, unsigned char* cells) {
     case Phase::after_exponent_sign:
       stop(state, ErrorCode::exponent_without_digits, state.mark_column);
       return 0;
+    case Phase::in_word:
+      if (!end_word<Cells>(state, out)) return cell_count();
+      break;
     case Phase::between_values:
     case Phase::after_cr:
+    case Phase::in_skipped_line:
     case Phase::ended:
       break;
   }
   // The last line counts as a row whether or not a line end follows it.
-  if (end_line<Cells>(state, out) && state.rows == 0) {
+  if (!end_line<Cells>(state, out)) return cell_count();
+  if (state.format.grid_cells > 0) {
+    if (state.grid_values < state.format.grid_cells) {
+      state.error.values = state.grid_values;
+      state.error.expected = state.format.grid_cells;
+      stop(state, ErrorCode::too_few_values, 0);
+      state.error.line = 0;
+    } else if (state.columns > 0) {
+      state.rows = state.grid_values / state.columns;
+    }
+  } else if (state.rows == 0) {
     stop(state, ErrorCode::no_values, 0);
     state.error.line = 0;  // the fault is the whole input's, not a line's
   }

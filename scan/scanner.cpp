@@ -11,6 +11,7 @@ namespace tavrix {
 ScanState scan_state_for(const CellFormat& format) {
   ScanState state;
   state.format = format;
+  state.columns = format.grid_columns;  // a grid under a header has its row length from the start
   return state;
 }
 
@@ -63,6 +64,12 @@ void join_scans(ScanState& state, const ScanState& rest) {
   state.value_column = rest.value_column;
   state.mark_column = rest.mark_column;
   state.decimal = rest.decimal;
+  state.word_candidates = rest.word_candidates;
+  state.word_byte = rest.word_byte;
+  state.word_signed = rest.word_signed;
+  state.word_length = rest.word_length;
+  state.word_column = rest.word_column;
+  state.word_fault_column = rest.word_fault_column;
   state.error = rest.error;
   if (state.error.code != ErrorCode::success) state.error.line += lines_before;
 }

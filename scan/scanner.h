@@ -14,6 +14,14 @@
 // input. Lines without a value are skipped and are not rows. Every row must hold as many
 // values as the first. Anything else is an error at the offending byte.
 //
+// A float32 field `nan`, `-nan` or `+nan` (any letter case) is a quiet NaN cell; in an integer
+// grid it is an error. With the format's null_is_nodata, a field `null` is a no-data cell. With
+// decimal_comma, a comma is a float32 value's decimal mark, and values are separated by spaces
+// and tabs. With grid_cells, values fill the rows in order whatever the line breaks (an ASCII
+// grid's writer may wrap its rows): more values than grid_cells is an error at the line of the
+// first extra one, fewer an error at the end, and after the last one, lines whose first byte
+// other than a space or tab is a letter are skipped.
+//
 // The scanner is fed the input in pieces of any size, so that it runs in constant memory; a
 // value, a CR LF pair or the byte-order mark may straddle two pieces.
 #pragma once
@@ -54,6 +62,8 @@ struct ScanState {
     after_exponent_mark,  // float32: after the "e" or "E"
     after_exponent_sign,  // float32: after the exponent's sign
     in_exponent,          // float32: inside the exponent's digits
+    in_word,              // inside a field that begins with a letter: nan, null or a fault
+    in_skipped_line,      // a line after the last value of a grid of grid_cells values
     ended,                // a 0x1A byte ended the input, or an error stopped the scan
   };
   CellFormat format;
@@ -63,6 +73,7 @@ struct ScanState {
   std::int64_t columns = 0;         // values on the first row; 0 until the first row has ended
   std::int64_t rows = 0;            // rows ended so far
   std::int64_t values_in_line = 0;  // cells of the current line, empty fields included
+  std::int64_t grid_values = 0;     // with format.grid_cells: cells of the lines ended so far
 
   std::int64_t line = 1;
   std::int64_t offset = 0;      // bytes of the input consumed, the byte-order mark not counted
@@ -86,6 +97,17 @@ struct ScanState {
   std::int64_t value_column = 0;
   std::int64_t mark_column = 0;  // float32: the column of its decimal point, then its exponent
   DecimalValue decimal;          // float32
+
+  // A field that begins with a letter (after a sign, perhaps): which of the words it may still
+  // be (bit 0 nan, bit 1 null), how many bytes it has, whether a sign led it, where it begins,
+  // and the byte (and its column) that a fault names should it be no word: its first letter,
+  // or the byte after a whole word that runs on.
+  std::uint8_t word_candidates = 0;
+  std::uint8_t word_byte = 0;
+  bool word_signed = false;
+  std::int64_t word_length = 0;
+  std::int64_t word_column = 0;
+  std::int64_t word_fault_column = 0;
 
   ConversionError error;  // set, without a path, when the scan stops on a fault
 };

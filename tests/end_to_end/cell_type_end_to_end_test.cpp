@@ -52,7 +52,7 @@ TEST_F(CellTypes, AsciiGridWithDecimalsAsFloat32) {
 // --nodata wins over nodata_value, which then need not be a value of the cell type: an integer
 // grid that GDAL wrote with its float no-data value, or one whose value is past int16.
 TEST_F(CellTypes, NodataOptionWinsOverAHeaderValueOutsideTheType) {
-  for (const char* header_value : {"-3.4028234663852886e+38", "-99999", "-9999.0"}) {
+  for (const char* header_value : {"-3.4028234663852886e+38", "-99999"}) {
     SCOPED_TRACE(header_value);
     write("dem.asc", std::string("ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n") +
                          "nodata_value " + header_value + "\n-1 7\n");
@@ -64,7 +64,8 @@ TEST_F(CellTypes, NodataOptionWinsOverAHeaderValueOutsideTheType) {
     result = run_tool({"dem.asc", "other"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, std::string("ERROR - dem.asc: line 6: nodata_value '") + header_value +
-                              "' is not an integer in -32768..32767 (int16)\r\n");
+                              "' is not an integer in -32768..32767 (int16); --nodata gives the "
+                              "raster's own no-data value instead\r\n");
   }
   // It must still be a number.
   write("dem.asc",

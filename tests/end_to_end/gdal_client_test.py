@@ -9,7 +9,10 @@ GDAL itself writes as an ASCII grid must come back through tavrix with the same 
 the options, GDAL must read the georeference, no-data value and CRS they give, the full header
 as the short one, int32 and float32 rasters with exactly the values of their grid, and an ASCII
 grid GDAL writes (integer or float), once converted, with the same cells, geotransform, no-data
-value and CRS as the source.
+value and CRS as the source. The ASCII grids of tests/fixtures/ascii_grids, shaped as their
+writers write them (wrapped rows, NaN and null no-data, keyword lines after the grid, decimal
+commas), must read back with the same cells, geotransform, no-data value and CRS as GDAL's own
+reading of each.
 
 Exits 77 (skipped) where GDAL's Python bindings are missing, except under CI=true, where a
 missing client is a failure.
@@ -356,6 +359,99 @@ class AsciiGridsGdalWrites(TavrixTestCase):
     def test_dx_and_dy(self):
         # Cells that are not square: GDAL writes dx and dy in place of cellsize.
         self.check(self.values(6, 5, 4), (300000, 30, 0, 5000120, 0, -20), -9999, 32633)
+
+
+
+FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "ascii_grids")
+
+
+def same_number(a, b):
+    """Equal, NaN being equal to NaN."""
+    return a == b or (a != a and b != b)
+
+
+class AsciiGridsWritersWrite(TavrixTestCase):
+    """ASCII grids as GDAL, ArcGIS and QGIS write them (tests/fixtures/ascii_grids) convert to
+    rasters that GDAL reads with the same cells, geotransform, no-data value and CRS as its own
+    reading of the grid."""
+
+    def check(self, name, *options, expected_nodata="source"):
+        source = gdal.Open(os.path.join(FIXTURES, name + ".asc"))
+        band = source.GetRasterBand(1)
+        cells = band.ReadAsArray().astype(numpy.float64)
+        nodata = band.GetNoDataValue()
+        geotransform = source.GetGeoTransform()
+        crs = source.GetSpatialRef()
+        source = None
+        run_tavrix(*options, os.path.join(FIXTURES, name + ".asc"), self.path("out"))
+        raster = self.read_raster("out.bil")
+        self.assertTrue(numpy.array_equal(raster["cells"].astype(numpy.float64), cells,
+                                          equal_nan=True), raster["cells"])
+        for place, expected in zip(raster["geotransform"], geotransform):
+            self.assertAlmostEqual(place, expected, delta=abs(expected) * 1e-12 + 1e-9)
+        wanted = nodata if expected_nodata == "source" else expected_nodata
+        self.assertTrue(same_number(raster["nodata"], wanted), (raster["nodata"], wanted))
+        if crs is None:
+            self.assertIsNone(raster["crs"])
+        else:
+            self.assertTrue(same_crs(raster["crs"], crs), raster["crs"].ExportToWkt())
+        return raster
+
+    def test_wrapped_at_ten_values_a_line(self):
+        self.check("wrapped_at_ten_values")
+
+    def test_one_value_a_line(self):
+        # Without NODATA_value GDAL sees no no-data value; tavrix writes its default.
+        self.check("one_value_a_line", expected_nodata=-9999)
+
+    def test_nan_nodata_with_nan_cells(self):
+        raster = self.check("nan_nodata", "--type", "float32")
+        self.assertTrue(numpy.isnan(raster["nodata"]))
+        with open(self.path("out.hdr"), "rb") as file:
+            self.assertIn(b"NODATA nan\r\n", file.read())
+
+    def test_integer_grid_with_nan_nodata_has_every_cell_as_data(self):
+        # GDAL's reading says nan, which no integer cell can be: every cell is data.
+        raster = self.check("integer_grid_nan_nodata", expected_nodata=None)
+        self.assertEqual(raster["type"], "Int16")
+
+    def test_null_cells(self):
+        self.check("null_cells", "--type", "float32")
+
+    def test_integer_nodata_with_a_zero_fraction(self):
+        self.check("nodata_with_zero_fraction")
+
+    def test_projection_and_notes_lines_after_the_grid(self):
+        self.check("projection_and_notes_after_grid")
+
+    def test_decimal_commas(self):
+        self.check("decimal_comma", "--type", "float32")
+
+    def test_nan_nodata_as_gdal_writes_it(self):
+        values = numpy.array([[1.25, numpy.nan, -3], [numpy.nan, 0.5, 7]], dtype=numpy.float32)
+        source = gdal.GetDriverByName("MEM").Create("", 3, 2, 1, gdal.GDT_Float32)
+        source.SetGeoTransform((500000, 10, 0, 4000020, 0, -10))
+        source.GetRasterBand(1).WriteArray(values)
+        source.GetRasterBand(1).SetNoDataValue(float("nan"))
+        written = gdal.Translate(self.path("dem.asc"), source, format="AAIGrid")
+        written = None  # closing writes the file
+        with open(self.path("dem.asc")) as file:
+            self.assertIn("nan", file.read().lower())
+        run_tavrix("--type", "float32", self.path("dem.asc"), self.path("out"))
+        raster = self.read_raster("out.bil")
+        self.assertTrue(numpy.array_equal(raster["cells"], values, equal_nan=True))
+        self.assertTrue(numpy.isnan(raster["nodata"]))
+        self.assertEqual(raster["geotransform"], (500000, 10, 0, 4000020, 0, -10))
+
+    def test_nodata_nan_option(self):
+        with open(self.path("grid.csv"), "w") as file:
+            file.write("1.5,nan\n-2,3\n")
+        run_tavrix("--type", "float32", "--nodata", "nan", self.path("grid.csv"),
+                   self.path("out"))
+        raster = self.read_raster("out.bil")
+        self.assertTrue(numpy.isnan(raster["nodata"]))
+        self.assertTrue(numpy.array_equal(raster["cells"], [[1.5, numpy.nan], [-2, 3]],
+                                          equal_nan=True))
 
 
 if __name__ == "__main__":

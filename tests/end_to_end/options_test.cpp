@@ -287,15 +287,19 @@ TEST_F(AsciiGrid, GridMustHaveTheHeadersShape) {
     std::string err;
   };
   const Row rows[] = {
-      {"a row too short", header + "1 2\n3\n", "line 7: 1 value, expected 2 as ncols says"},
-      {"the first row too long", header + "1 2 3\n", "line 6: 3 values, expected 2 as ncols says"},
-      {"a row too few", header + "1 2\n", "1 row, expected 2 as nrows says"},
-      {"a row too many", header + "1 2\n3 4\n5 6\n", "3 rows, expected 2 as nrows says"},
+      {"a value too few", header + "1 2\n3\n",
+       "3 values, expected 4 as nrows x ncols of the grid header says"},
+      {"a value too few on wrapped lines", header + "1 2 3\n",
+       "3 values, expected 4 as nrows x ncols of the grid header says"},
+      {"a row too few", header + "1 2\n",
+       "2 values, expected 4 as nrows x ncols of the grid header says"},
+      {"a row too many", header + "1 2\n3 4\n5 6\n",
+       "line 8: more than 4 values, the nrows x ncols of the grid header (from this line on)"},
       {"a keyword missing", "ncols 2\nnrows 2\nxllcenter 0\ncellsize 1\n1 2\n",
        "line 5: the grid header lacks yllcorner"},
       {"a keyword twice", "ncols 2\nnrows 2\nNROWS 2\n", "line 3: nrows is given twice"},
-      {"a bad number", "ncols 2\nnrows 2\nxllcenter 0,5\n",
-       "line 3: xllcenter '0,5' is not a number"},
+      {"a bad number", "ncols 2\nnrows 2\nxllcenter 0,5,5\n",
+       "line 3: xllcenter '0,5,5' is not a number"},
       {"a value that is not a cell", header + "1 2\n3 4.5\n",
        "line 7, column 4: '.': the value is not an integer (--type float32 reads decimal values)"},
   };

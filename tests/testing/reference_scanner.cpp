@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <string>
 
 #include "scan/float_text.h"
 
@@ -11,8 +12,11 @@ namespace {
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
 }
-bool is_separator(char c) {
-  return is_blank(c) || c == ',';
+bool is_letter(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+char lower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
@@ -57,15 +61,15 @@ FieldFault field_fault(ErrorCode code, std::size_t at) {
   return {code, at};
 }
 
-// An integer field: a sign, then digits, and nothing else.
-FieldFault check_integer(std::string_view field) {
+// An integer field: a sign, then digits, and nothing else. `point` is the decimal mark.
+FieldFault check_integer(std::string_view field, char point) {
   const std::size_t first_digit = is_sign(field[0]) ? 1 : 0;
   if (first_digit == 1 && field.size() == 1) {
     return field_fault(ErrorCode::sign_without_digits, 0);
   }
   for (std::size_t at = first_digit; at < field.size(); ++at) {
     if (is_digit(field[at])) continue;
-    if (field[at] == '.' || (at > first_digit && is_exponent_mark(field[at]))) {
+    if (field[at] == point || (at > first_digit && is_exponent_mark(field[at]))) {
       return field_fault(ErrorCode::not_an_integer, at);
     }
     return field_fault(ErrorCode::unexpected_byte, at);
@@ -74,16 +78,16 @@ FieldFault check_integer(std::string_view field) {
 }
 
 // A float32 field: a sign, digits with an optional fraction, an optional exponent.
-FieldFault check_float(std::string_view field) {
+FieldFault check_float(std::string_view field, char point) {
   std::size_t at = is_sign(field[0]) ? 1 : 0;
   if (at == field.size()) return field_fault(ErrorCode::sign_without_digits, 0);
   std::size_t digits = 0;
   while (at < field.size() && is_digit(field[at])) ++at, ++digits;
-  if (at < field.size() && field[at] == '.') {
-    const std::size_t point = at++;
+  if (at < field.size() && field[at] == point) {
+    const std::size_t point_at = at++;
     while (at < field.size() && is_digit(field[at])) ++at, ++digits;
     if (digits == 0 && (at == field.size() || is_exponent_mark(field[at]))) {
-      return field_fault(ErrorCode::point_without_digits, point);
+      return field_fault(ErrorCode::point_without_digits, point_at);
     }
   }
   if (digits == 0) return field_fault(ErrorCode::unexpected_byte, at);
@@ -96,6 +100,40 @@ FieldFault check_float(std::string_view field) {
   }
   if (at < field.size()) return field_fault(ErrorCode::unexpected_byte, at);
   return {};
+}
+
+// A field of letters after an optional sign: `nan`, `null` (where allowed and unsigned), or a
+// fault: at the byte after a whole word that runs on (`nan2`), else at its first letter.
+struct Word {
+  enum Kind : std::uint8_t { none, nan, null } kind = none;
+  std::size_t fault_at = 0;
+};
+
+Word read_word(std::string_view field, std::size_t first_letter, bool null_allowed) {
+  const bool signed_word = first_letter > 0;
+  const std::string_view texts[2] = {"nan", "null"};
+  bool candidate[2] = {true, null_allowed && !signed_word};
+  Word word;
+  word.fault_at = first_letter;
+  bool departed = false;
+  for (std::size_t at = first_letter; at < field.size(); ++at) {
+    const std::size_t k = at - first_letter;
+    bool any = false;
+    bool whole = false;
+    for (int w = 0; w < 2; ++w) {
+      whole = whole || (candidate[w] && k == texts[w].size());
+      candidate[w] = candidate[w] && k < texts[w].size() && texts[w][k] == lower(field[at]);
+      any = any || candidate[w];
+    }
+    if (!any && !departed) {
+      departed = true;
+      if (whole) word.fault_at = at;
+    }
+  }
+  const std::size_t length = field.size() - first_letter;
+  if (!departed && candidate[0] && length == texts[0].size()) word.kind = Word::nan;
+  if (!departed && candidate[1] && length == texts[1].size()) word.kind = Word::null;
+  return word;
 }
 
 void append_cell(std::vector<unsigned char>& cells, CellType type, std::uint32_t bits) {
@@ -142,8 +180,20 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
   for (int i = 0; i < cell_bytes(format.type); ++i) {
     nodata_bits = nodata_bits << 8 | format.nodata_cell[static_cast<std::size_t>(i)];
   }
+  // With decimal commas a comma belongs to a value and a point to none.
+  const char point = format.decimal_comma ? ',' : '.';
+  const auto is_separator = [&](char c) {
+    return is_blank(c) || (c == ',' && !format.decimal_comma);
+  };
+  std::int64_t grid_values = 0;  // a grid of format.grid_cells: the values of ended lines
 
   for (const Line& line : split_lines(input)) {
+    // After the whole grid, a line that begins with a letter is a keyword line, skipped.
+    const std::size_t first_byte = line.text.find_first_not_of(" \t");
+    if (format.grid_cells > 0 && grid_values == format.grid_cells &&
+        first_byte != std::string_view::npos && is_letter(line.text[first_byte])) {
+      continue;
+    }
     std::int64_t values = 0;  // cells of the line, empty fields included
     bool after_comma = false;
     std::int64_t leading_commas = 0;
@@ -155,7 +205,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
         ++i;
         continue;
       }
-      if (line.text[i] == ',') {
+      if (line.text[i] == ',' && !format.decimal_comma) {
         if (values == 0) {
           if (leading_commas++ == 0) first_leading_comma = i;
         } else {
@@ -176,7 +226,20 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
       while (i < line.text.size() && !is_separator(line.text[i])) ++i;
       const std::string_view field = line.text.substr(start, i - start);
       const char first = field[0];
-      if (!is_digit(first) && !is_sign(first) && first != '.') {
+      const std::size_t first_letter = is_letter(first) ? 0
+                                       : is_sign(first) && field.size() > 1 && is_letter(field[1])
+                                           ? 1
+                                           : std::string_view::npos;
+      Word word;
+      if (first_letter != std::string_view::npos) {
+        word = read_word(field, first_letter, format.null_is_nodata);
+        // An unsigned word is a value only once it is known to be one; a sign begins one.
+        if (word.kind == Word::none && first_letter == 0) {
+          result.error.byte = static_cast<std::uint8_t>(field[word.fault_at]);
+          return fail(result, ErrorCode::unexpected_byte, line.number,
+                      column_of(start + word.fault_at));
+        }
+      } else if (!is_digit(first) && !is_sign(first) && first != point) {
         result.error.byte = static_cast<std::uint8_t>(first);
         return fail(result, ErrorCode::unexpected_byte, line.number, column_of(start));
       }
@@ -192,7 +255,23 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
       }
       after_comma = false;
 
-      const FieldFault fault = decimals ? check_float(field) : check_integer(field);
+      if (first_letter != std::string_view::npos) {
+        if (word.kind == Word::none) {
+          result.error.byte = static_cast<std::uint8_t>(field[word.fault_at]);
+          return fail(result, ErrorCode::unexpected_byte, line.number,
+                      column_of(start + word.fault_at));
+        }
+        if (word.kind == Word::null) {
+          append_cell(result.cells, format.type, nodata_bits);
+        } else if (decimals) {
+          append_cell(result.cells, format.type, 0x7FC00000);  // the quiet NaN
+        } else {
+          return fail(result, ErrorCode::nan_not_an_integer, line.number, column_of(start));
+        }
+        ++values;
+        continue;
+      }
+      const FieldFault fault = decimals ? check_float(field, point) : check_integer(field, point);
       if (fault.code != ErrorCode::success) {
         if (fault.code == ErrorCode::unexpected_byte || fault.code == ErrorCode::not_an_integer) {
           result.error.byte = static_cast<std::uint8_t>(field[fault.at]);
@@ -202,8 +281,10 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
       const bool negative = first == '-';
       const std::string_view unsigned_text = field.substr(is_sign(first) ? 1 : 0);
       if (decimals) {
+        std::string text(unsigned_text);
+        for (char& c : text) c = c == point ? '.' : c;
         float value = 0;
-        if (!decimal_to_float(unsigned_text, value)) {
+        if (!decimal_to_float(text, value)) {
           result.error.cell_type = CellType::float32;
           result.error.negative = negative;
           return fail(result, ErrorCode::value_out_of_range, line.number, column_of(start));
@@ -237,6 +318,16 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
     }
 
     if (values == 0) continue;
+    if (format.grid_cells > 0) {
+      // Values fill the rows whatever the line breaks.
+      grid_values += values;
+      if (grid_values > format.grid_cells) {
+        result.error.values = grid_values;
+        result.error.expected = format.grid_cells;
+        return fail(result, ErrorCode::too_many_values, line.number, 0);
+      }
+      continue;
+    }
     if (result.rows == 0) {
       result.columns = values;
     } else if (values != result.columns) {
@@ -247,6 +338,16 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
     ++result.rows;
   }
 
+  if (format.grid_cells > 0) {
+    if (grid_values < format.grid_cells) {
+      result.error.values = grid_values;
+      result.error.expected = format.grid_cells;
+      return fail(result, ErrorCode::too_few_values, 0, 0);
+    }
+    result.columns = format.grid_columns;
+    result.rows = format.grid_cells / format.grid_columns;
+    return result;
+  }
   if (result.rows == 0) return fail(result, ErrorCode::no_values, 0, 0);
   return result;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +15,9 @@ namespace {
 using Action = Command::Action;
 
 TEST(CommandLine, OptionsStandBeforeOrAfterTheNames) {
-  const Command command =
-      parse_command_line({"--ulxmap", "-120.5", "in.csv", "--ydim=2.5", "out", "-q", "--type",
-                          "float32", "--nodata", "-3.5", "--empty-as-nodata", "--full-header"});
+  const Command command = parse_command_line(
+      {"--ulxmap", "-120.5", "in.csv", "--ydim=2.5", "out", "-q", "--type", "float32", "--nodata",
+       "-3.5", "--empty-as-nodata", "--full-header", "--decimal-comma"});
   ASSERT_EQ(command.action, Action::convert) << command.error;
   const RunSettings& settings = command.settings;
   EXPECT_EQ(settings.input_path, "in.csv");
@@ -29,7 +30,20 @@ TEST(CommandLine, OptionsStandBeforeOrAfterTheNames) {
   EXPECT_EQ(settings.cell_type, CellType::float32);
   EXPECT_TRUE(settings.empty_as_nodata);
   EXPECT_TRUE(settings.full_header);
+  EXPECT_TRUE(settings.decimal_comma);
   EXPECT_EQ(settings.console_mode, ConsoleMode::quiet);
+}
+
+TEST(CommandLine, NodataNanIsAFloat32NoDataValue) {
+  for (const char* nan : {"nan", "NaN", "NAN"}) {
+    const Command command = parse_command_line({"--type", "float32", "--nodata", nan, "in", "o"});
+    ASSERT_EQ(command.action, Action::convert) << command.error;
+    ASSERT_TRUE(command.settings.nodata);
+    EXPECT_TRUE(std::isnan(*command.settings.nodata));
+  }
+  const Command integer = parse_command_line({"--nodata", "nan", "in", "out"});
+  EXPECT_EQ(integer.error,
+            "ERROR - Option --nodata: 'nan' is not an integer in -32768..32767 (int16)");
 }
 
 TEST(CommandLine, PlainNamesAndTheirEdges) {
@@ -183,9 +197,9 @@ TEST(CommandLine, SrsBecomesEsriWktOnOneLine) {
 
 TEST(CommandLine, HelpListsEveryOption) {
   const std::string help = help_text();
-  for (const char* option :
-       {"--ulxmap", "--ulymap", "--xdim", "--ydim", "--nodata", "--srs", "--prj", "--type",
-        "--empty-as-nodata", "--full-header", "--quiet", "--progress", "--help", "--version"}) {
+  for (const char* option : {"--ulxmap", "--ulymap", "--xdim", "--ydim", "--nodata", "--srs",
+                             "--prj", "--type", "--empty-as-nodata", "--decimal-comma",
+                             "--full-header", "--quiet", "--progress", "--help", "--version"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.find("\n\n"), std::string::npos);

@@ -83,6 +83,7 @@ TEST(GridHeader, FaultsNameTheLine) {
     std::int64_t line;
     std::string problem;
   };
+  const std::string overridden = "; --nodata gives the raster's own no-data value instead";
   const Row rows[] = {
       {"ncols 2\nrows 1\n", CellType::int16, 2, "unknown grid header keyword 'rows'"},
       {"ncols 2\nncols 3\n", CellType::int16, 2, "ncols is given twice"},
@@ -91,14 +92,15 @@ TEST(GridHeader, FaultsNameTheLine) {
       {"ncols two\n", CellType::int16, 1, "ncols 'two' is not a number"},
       {"ncols 0\n", CellType::int16, 1, "ncols '0' is not a whole number of at least 1"},
       {"ncols 2.5\n", CellType::int16, 1, "ncols '2.5' is not a whole number of at least 1"},
-      {"ncols 2\nxllcorner 1,5\n", CellType::int16, 2, "xllcorner '1,5' is not a number"},
+      {"ncols 2\nxllcorner 1,5.5\n", CellType::int16, 2, "xllcorner '1,5.5' is not a number"},
       {"ncols 2\nxllcorner +-3\n", CellType::int16, 2, "xllcorner '+-3' is not a number"},
       {"ncols 2\ncellsize -1\n", CellType::int16, 2, "cellsize '-1' is not greater than 0"},
       {"ncols 2\ndx 0\n", CellType::int16, 2, "dx '0' is not greater than 0"},
       {sound + "nodata_value 40000\n", CellType::int16, 6,
-       "nodata_value '40000' is not an integer in -32768..32767 (int16)"},
+       "nodata_value '40000' is not an integer in -32768..32767 (int16)" + overridden},
       {sound + "nodata_value -3.4e39\n", CellType::float32, 6,
-       "nodata_value '-3.4e39' is not a finite number within float32's range (float32)"},
+       "nodata_value '-3.4e39' is not a finite number within float32's range (float32)" +
+           overridden},
       {"ncols 2\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2\n", CellType::int16, 5,
        "the grid header lacks nrows"},
       {"ncols 2\nnrows 1\nyllcorner 0\ncellsize 1\n1 2\n", CellType::int16, 5,
@@ -127,6 +129,71 @@ TEST(GridHeader, FaultsNameTheLine) {
       sound + "NODATA_value -3.4028234663852886e+38\n", true, CellType::float32, false);
   EXPECT_EQ(float_nodata.status, Status::complete);
   EXPECT_EQ(float_nodata.header.nodata, -3.4028234663852886e+38);
+}
+
+// The no-data values and number forms writers give: GDAL's NODATA keyword, nan, null, an
+// integer with a zero fraction, decimal commas.
+TEST(GridHeader, NoDataAndNumberFormsOfOtherWriters) {
+  const std::string sound = "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+  struct Row {
+    std::string text;
+    CellType type;
+    std::optional<double> nodata;
+    bool nan = false;
+    bool null = false;
+    bool decimal_comma = false;
+  };
+  const Row rows[] = {
+      {sound + "NODATA -5\n", CellType::int16, -5},
+      {sound + "nodata_value -9999.000\n", CellType::int16, -9999},
+      {sound + "nodata_value NaN\n", CellType::float32, std::nullopt, true},
+      {sound + "nodata_value nan\n", CellType::int32, std::nullopt, true},
+      {sound + "NODATA_VALUE NULL\n", CellType::int16, std::nullopt, false, true},
+      {sound + "nodata_value -9999,5\n", CellType::float32, -9999.5, false, false, true},
+      {"ncols 2\nnrows 1\nxllcorner 0,100000E+06\nyllcorner 0\ncellsize 0,5\n", CellType::int16,
+       std::nullopt, false, false, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.text);
+    const GridHeaderReading reading = read_grid_header(row.text + "1 2\n", true, row.type, false);
+    ASSERT_EQ(reading.status, Status::complete) << reading.line << ": " << reading.problem;
+    EXPECT_EQ(reading.header.nodata, row.nodata);
+    EXPECT_EQ(reading.header.nodata_is_nan, row.nan);
+    EXPECT_EQ(reading.header.nodata_is_null, row.null);
+    EXPECT_EQ(reading.header.decimal_comma, row.decimal_comma);
+  }
+  const GridHeaderReading comma =
+      read_grid_header("ncols 2\nnrows 1\nxllcorner 0,100000E+06\nyllcorner 0\ncellsize 0,5\n",
+                       true, CellType::int16, false);
+  EXPECT_EQ(comma.header.xll, 100000);
+  EXPECT_EQ(comma.header.georeference.xdim, 0.5);
+}
+
+TEST(GridHeader, ARowOfNanOrNullEndsTheHeader) {
+  for (const std::string row : {"nan 1\n", "NULL 2\n", "-nan 3\n"}) {
+    SCOPED_TRACE(row);
+    const std::string header = "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+    const GridHeaderReading reading =
+        read_grid_header(header + row, true, CellType::float32, false);
+    ASSERT_EQ(reading.status, Status::complete) << reading.problem;
+    EXPECT_EQ(reading.header.bytes, header.size());
+  }
+  // A word that only begins as one is a keyword nobody knows.
+  const GridHeaderReading nano =
+      read_grid_header("ncols 2\nnano 1\n", true, CellType::float32, false);
+  EXPECT_EQ(nano.problem, "unknown grid header keyword 'nano'");
+}
+
+TEST(GridHeader, AByte0x1AEndsTheInputWithinTheHeader) {
+  for (const std::string text : {"ncols 2\nnrows 2\ncellsize 1\x1A"
+                                 "0\n",
+                                 "ncols 2\nnrows 2\n\x1A", "ncols 2\x1A"}) {
+    SCOPED_TRACE(text);
+    const GridHeaderReading reading = read_grid_header(text, false, CellType::int16, false);
+    EXPECT_EQ(reading.status, Status::fault);
+    EXPECT_EQ(reading.problem, "a 0x1A byte ends the input within the grid header");
+  }
+  EXPECT_EQ(read_grid_header("\x1A ncols 2\n", true, CellType::int16, false).status, Status::none);
 }
 
 }  // namespace
