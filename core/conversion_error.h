@@ -50,6 +50,15 @@ struct ConversionError {
   std::string detail;
 };
 
+// The one way to raise an error: `code`, naming `path`. Callers fill in the other fields that
+// the code's message uses.
+inline ConversionError fault(ErrorCode code, const std::string& path) {
+  ConversionError error;
+  error.code = code;
+  error.path = path;
+  return error;
+}
+
 // The one console line for an error: "ERROR - ..." ended by CR LF.
 std::string error_message(const ConversionError& error);
 

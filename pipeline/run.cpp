@@ -11,7 +11,9 @@
 #include "input/esri_header.h"
 #include "output/cleanup_on_signal.h"
 #include "output/hdr_writer.h"
+#include "output/placement_lock.h"
 #include "output/progress.h"
+#include "output/side_files.h"
 #include "output/temporary_outputs.h"
 #include "pipeline/convert.h"
 #include "pipeline/read_loop.h"
@@ -64,8 +66,9 @@ ConversionError read_input_start(const std::string& input_path, file_io::Handle 
                               byte_order_mark.substr(0, mark_part.size()) == mark_part;
     const std::size_t mark = mark_part == byte_order_mark ? byte_order_mark.size() : 0;
     if (!mark_pending) {
-      const GridHeaderReading reading = read_grid_header(
-          bytes.substr(mark), ended, settings.cell_type, settings.nodata.has_value());
+      const GridHeaderReading reading =
+          read_grid_header(bytes.substr(mark), ended, settings.cell_type,
+                           settings.nodata.has_value() || settings.no_nodata);
       switch (reading.status) {
         case GridHeaderReading::Status::none:
           return {};  // the scanner reads the whole input, the mark included
@@ -95,30 +98,29 @@ ConversionError read_input_start(const std::string& input_path, file_io::Handle 
 // The .prj that an ASCII grid's writer leaves beside it: dem.asc gives dem.prj, and with
 // `extension` ".PRJ", as older writers name it, DEM.ASC gives DEM.PRJ.
 std::string prj_beside(const std::string& input_path, const char* extension) {
-#ifdef _WIN32
-  const std::size_t name_start = input_path.find_last_of("/\\:") + 1;
-#else
-  const std::size_t name_start = input_path.rfind('/') + 1;
-#endif
+  const std::size_t name_start = file_io::name_start(input_path);
   const std::size_t dot = input_path.rfind('.');
   const std::size_t stem_end =
       dot != std::string::npos && dot > name_start ? dot : input_path.size();
   return input_path.substr(0, stem_end) + extension;
 }
 
-// Reads a whole small file; nullopt when it does not exist, and a fault when it cannot be read.
-ConversionError read_if_present(const std::string& path, std::optional<std::string>& text) {
-  if (!file_io::is_file(path)) return {};
-  InputFile file;
-  if (!file_io::open_input(path, file.handle)) return fault(ErrorCode::cannot_read_input, path);
+// The .prj beside an ASCII grid, read as --prj reads its file; nullopt where there is none.
+ConversionError read_prj_beside(const std::string& path, std::optional<std::string>& text) {
   std::string bytes;
-  unsigned char buffer[4096];
-  std::int64_t count = 0;
-  while ((count = file_io::read_some(file.handle, buffer, sizeof buffer)) > 0) {
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  switch (file_io::read_small_file(path, max_prj_size, bytes)) {
+    case file_io::SmallFile::read:
+      text = std::move(bytes);
+      return {};
+    case file_io::SmallFile::absent:
+      return {};
+    case file_io::SmallFile::unreadable:
+      return fault(ErrorCode::cannot_read_input, path);
+    case file_io::SmallFile::not_regular:
+      return grid_fault(path, 0, "not a regular file, as a .prj must be");
+    case file_io::SmallFile::too_large:
+      return grid_fault(path, 0, "larger than a .prj can be (1 MiB)");
   }
-  if (count < 0) return fault(ErrorCode::cannot_read_input, path);
-  text = std::move(bytes);
   return {};
 }
 
@@ -139,8 +141,23 @@ Georeference raster_georeference(const RunSettings& settings, const InputStart& 
   return place;
 }
 
-// The no-data value: the command line's, else the grid header's, else the default.
-double raster_nodata(const RunSettings& settings, const InputStart& start) {
+// Where the raster lies once its size is known: the outer corners of --ullr give the cell size.
+Georeference placed_georeference(const RunSettings& settings, const InputStart& start,
+                                 const ScanState& scan) {
+  if (!settings.extent) return raster_georeference(settings, start);
+  const Extent& extent = *settings.extent;
+  Georeference place{};
+  place.xdim = (extent.lrx - extent.ulx) / static_cast<double>(scan.columns);
+  place.ydim = (extent.uly - extent.lry) / static_cast<double>(scan.rows);
+  place.ulxmap = extent.ulx + place.xdim / 2;
+  place.ulymap = extent.uly - place.ydim / 2;
+  return place;
+}
+
+// The no-data value: none with --nodata none, else the command line's, else the grid
+// header's, else the default.
+std::optional<double> raster_nodata(const RunSettings& settings, const InputStart& start) {
+  if (settings.no_nodata) return std::nullopt;
   if (settings.nodata) return *settings.nodata;
   if (start.grid_header && start.grid_header->nodata) return *start.grid_header->nodata;
   return default_nodata;
@@ -152,7 +169,7 @@ RasterDescription describe_raster(const RunSettings& settings, const InputStart&
   RasterDescription raster;
   raster.columns = scan.columns;
   raster.rows = scan.rows;
-  raster.georeference = raster_georeference(settings, start);
+  raster.georeference = placed_georeference(settings, start, scan);
   raster.nodata = raster_nodata(settings, start);
   raster.cell_type = settings.cell_type;
   raster.full_header = settings.full_header;
@@ -176,22 +193,24 @@ ConversionError check_grid_shape(const std::string& input_path, const GridHeader
   return {};
 }
 
-// GDAL keeps statistics of a raster's cells beside it (<base>.stx, <raster>.aux.xml) and
-// trusts them over the cells: once new cells are in place, those of the older raster would
-// show a wrong range and histogram.
-void remove_older_statistics(const std::string& base, const std::string& raster_path) {
-  file_io::remove_file(base + ".stx");
-  file_io::remove_file(raster_path + ".aux.xml");
-}
-
+// The outputs go in place under the placement lock. Waiting for it may take long (another run
+// placing its outputs): a signal meanwhile ends the run with nothing placed. Placement itself,
+// with the removal of the older side files, is not cut short by a signal.
 ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
-                              TemporaryOutput* prj, const std::string& base) {
-  // A signal meanwhile ends the run only once the older statistics are gone too: a new raster
-  // beside them would show their range and histogram in GDAL.
+                              TemporaryOutput* prj, const std::string& base,
+                              const Georeference& place) {
+  const PlacementLock lock(raster.target_path);
   const cleanup_on_signal::Deferral deferral;
-  ConversionError error = put_in_place(raster, header, prj);
-  if (error.code == ErrorCode::success) remove_older_statistics(base, raster.final_path);
-  return error;
+  NewDataset dataset;
+  dataset.base = base;
+  dataset.raster_path = raster.final_path;
+  dataset.older_header_path = header.target_path;
+  dataset.writes_prj = prj != nullptr;
+  dataset.at_default_place =
+      place.ulxmap == default_georeference.ulxmap && place.ulymap == default_georeference.ulymap &&
+      place.xdim == default_georeference.xdim && place.ydim == default_georeference.ydim;
+  TemporaryOutput* const outputs[] = {&raster, &header, prj};
+  return put_in_place(outputs, stale_side_files(dataset));
 }
 
 ConversionError run(const RunSettings& settings, Progress& progress) {
@@ -240,7 +259,7 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   InputStart start;
   ConversionError error = read_input_start(input_path, input.handle, settings, start);
   if (error.code != ErrorCode::success) return error;
-  if (start.grid_header) {
+  if (start.grid_header && !settings.extent) {
     const Georeference place = raster_georeference(settings, start);
     if (!std::isfinite(place.ulxmap) || !std::isfinite(place.ulymap)) {
       return grid_fault(input_path, 0,
@@ -253,14 +272,15 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   if (!prj_text && start.grid_header && !reads_standard_input(settings)) {
     for (const char* extension : {".prj", ".PRJ"}) {
       if (prj_text) break;
-      error = read_if_present(prj_beside(settings.input_path, extension), prj_text);
+      error = read_prj_beside(prj_beside(settings.input_path, extension), prj_text);
       if (error.code != ErrorCode::success) return error;
     }
   }
 
   // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value.
   CellFormat format =
-      cell_format_for(settings.cell_type, raster_nodata(settings, start), settings.empty_as_nodata);
+      cell_format_for(settings.cell_type, raster_nodata(settings, start).value_or(default_nodata),
+                      settings.empty_as_nodata);
   format.kernel = settings.kernel.value_or(fastest_scan_kernel());
   ScanState scan = scan_state_for(format);
   if (start.grid_header) {
@@ -278,15 +298,24 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   }
   if (error.code != ErrorCode::success) return error;
 
-  error = write_output(header, header_text(describe_raster(settings, start, scan)));
+  const RasterDescription description = describe_raster(settings, start, scan);
+  const Georeference& place = description.georeference;
+  if (settings.extent &&
+      !(std::isfinite(place.ulxmap) && std::isfinite(place.ulymap) && place.xdim > 0 &&
+        place.ydim > 0 && std::isfinite(place.xdim) && std::isfinite(place.ydim))) {
+    return grid_fault(input_path, 0,
+                      "the extent of --ullr over " + std::to_string(scan.columns) + " by " +
+                          std::to_string(scan.rows) + " cells gives no finite cell size above 0");
+  }
+  error = write_output(header, header_text(description));
   if (error.code != ErrorCode::success) return error;
 
-  if (!prj_text) return place_outputs(raster, header, nullptr, base);
+  if (!prj_text) return place_outputs(raster, header, nullptr, base, place);
   TemporaryOutput prj(prj_path);
   error = create_temporary(prj);
   if (error.code == ErrorCode::success) error = write_output(prj, *prj_text);
   if (error.code != ErrorCode::success) return error;
-  return place_outputs(raster, header, &prj, base);
+  return place_outputs(raster, header, &prj, base, place);
 }
 
 }  // namespace

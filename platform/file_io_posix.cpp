@@ -17,6 +17,30 @@ bool open_input(const std::string& path, Handle& handle) {
   return handle >= 0;
 }
 
+SmallFile open_regular_file(const std::string& path, Handle& handle) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  do {
+    handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) {
+    return errno == ENOENT || errno == ENOTDIR ? SmallFile::absent : SmallFile::unreadable;
+  }
+  struct stat status {};
+  SmallFile found = SmallFile::read;
+  if (::fstat(handle, &status) != 0) {
+    found = SmallFile::unreadable;
+  } else if (S_ISDIR(status.st_mode)) {
+    found = SmallFile::absent;
+  } else if (!S_ISREG(status.st_mode)) {
+    found = SmallFile::not_regular;
+  }
+  if (found != SmallFile::read) {
+    ::close(handle);
+    handle = no_handle;
+  }
+  return found;
+}
+
 bool open_standard_input(Handle& handle) {
   handle = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 0);
   return handle >= 0;
