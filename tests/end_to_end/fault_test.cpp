@@ -291,6 +291,7 @@ TEST_F(Interrupted, WhileWaitingForThePlacementLockNothingIsPlaced) {
   write("grid.csv", "1,2\n");
   write("out.bil", "older raster");
   write("out.hdr", "older header");
+  write("out.prj", "older prj");  // the run writes none, but must not remove it yet
   for (const char* name : {"out.stx", "out.bil.aux.xml"}) write(name, "older statistics");
   const int directory = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   ASSERT_GE(directory, 0);
