@@ -220,6 +220,49 @@ TEST_F(Dataset, LinkedOutputStaysALinkInADeepDirectory) {
   std::system(("rm -rf " + shell_quote((work_ / "a").string())).c_str());
 }
 
+// Runs on one name by a user who cannot list the output directory (mode 0333) still exclude
+// each other while they put their outputs in place: each pair comes from one run, and no lock
+// file stays. Paired runs for up to 5 s or 150 pairs.
+TEST_F(Dataset, RunsInADirectoryThatCannotBeListedLeaveAMatchingPair) {
+  if (windows_build()) GTEST_SKIP() << "POSIX permissions";
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
+  if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+  const fs::path shared = work_ / "shared";
+  fs::create_directory(shared);
+  std::string one_column;
+  std::string two_columns;
+  for (int row = 0; row < 2000; ++row) one_column += "1\n";
+  for (int row = 0; row < 1000; ++row) two_columns += "2,2\n";
+  write_bytes(shared / "one.csv", one_column);
+  write_bytes(shared / "two.csv", two_columns);
+  for (const fs::path& directory : {root_, work_}) ::chmod(directory.c_str(), 0711);
+  ::chmod(shared.c_str(), 0333);
+  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  std::string runs;
+  for (const char* name : {"one", "two"}) {
+    runs += "{ " + as_nobody + tool_command() + " -q " + name + ".csv out 2>>" +
+            shell_quote((root_ / "err").string()) + " || echo failed >>" +
+            shell_quote((root_ / "err").string()) + "; } & ";
+  }
+  const std::string pair = "cd " + shell_quote(shared.string()) + " && { " + runs + "wait; }";
+  const std::string ones = [] {
+    std::string cells;
+    for (int cell = 0; cell < 2000; ++cell) cells += std::string("\0\1", 2);
+    return cells;
+  }();
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  for (int pairs = 1; pairs <= 150 && std::chrono::steady_clock::now() < give_up; ++pairs) {
+    ASSERT_EQ(std::system(pair.c_str()), 0);
+    ASSERT_EQ(read_bytes(root_ / "err"), "");
+    const std::string header = read_bytes(shared / "out.hdr");
+    const bool one_column_raster = read_bytes(shared / "out.bil") == ones;
+    ASSERT_EQ(header, one_column_raster ? header_for(1, 2000) : header_for(2, 1000))
+        << "pair " << pairs << ": a raster beside another run's header";
+  }
+  ::chmod(shared.c_str(), 0755);
+  EXPECT_EQ(snapshot(shared).size(), 4u) << "a temporary or the lock file left behind";
+}
+
 // gdal_translate's spellings: -a_ullr gives the outer corners (the cell size follows from the
 // grid's size), -a_nodata and -ot as --nodata and --type, -a_srs as --srs.
 TEST_F(Dataset, GdalSpellingsWriteTheSameDataset) {

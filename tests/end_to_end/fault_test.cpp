@@ -293,15 +293,15 @@ TEST_F(Interrupted, WhileWaitingForThePlacementLockNothingIsPlaced) {
   write("out.hdr", "older header");
   write("out.prj", "older prj");  // the run writes none, but must not remove it yet
   for (const char* name : {"out.stx", "out.bil.aux.xml"}) write(name, "older statistics");
-  const int directory = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(directory, 0);
-  ASSERT_EQ(::flock(directory, LOCK_EX), 0);
+  const int lock = ::open(in_work(".tavrix.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   const pid_t tool = start_tool({"grid.csv", "out"});
   wait_for_blocked_lock(tool);
   const Snapshot before = files();
   ASSERT_EQ(::kill(tool, SIGTERM), 0);
   const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(60));
-  ::close(directory);  // releases the lock
+  ::close(lock);  // releases the lock
   ASSERT_TRUE(status.has_value()) << "the signal did not end the run while it waited";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
   EXPECT_EQ(files(), before);
