@@ -102,7 +102,8 @@ struct Parser {
   std::vector<std::string> names;
   std::optional<std::string> nodata_text;
   std::string nodata_option;  // as typed: --nodata or -a_nodata
-  bool srs_given = false;
+  std::optional<std::string> srs_text;
+  std::string srs_option;
   bool prj_given = false;
   bool cell_place_given = false;  // --ulxmap, --ulymap, --xdim or --ydim
 
@@ -204,14 +205,10 @@ struct Parser {
         nodata_text = value;  // checked once the cell type is known
         nodata_option = name;
         return true;
-      case OptionId::srs: {
-        std::string problem;
-        std::optional<std::string> wkt = esri_wkt_for(value, problem);
-        if (!wkt) return fail("Option " + name + ": " + quoted(value) + " " + problem);
-        settings.prj_text = *wkt;
-        srs_given = true;
+      case OptionId::srs:
+        srs_text = value;  // read once it is known not to meet --prj
+        srs_option = name;
         return true;
-      }
       case OptionId::prj:
         return set_prj(name, value);
       case OptionId::type:
@@ -238,6 +235,15 @@ struct Parser {
     return true;
   }
 
+  bool check_srs() {
+    if (!srs_text) return true;
+    std::string problem;
+    std::optional<std::string> wkt = esri_wkt_for(*srs_text, problem);
+    if (!wkt) return fail("Option " + srs_option + ": " + quoted(*srs_text) + " " + problem);
+    command.settings.prj_text = std::move(*wkt);
+    return true;
+  }
+
   bool check_nodata() {
     if (!nodata_text) return true;
     if (equal_ignoring_case(*nodata_text, "none")) {
@@ -260,7 +266,7 @@ struct Parser {
   // Options that each make sense alone but contradict one another.
   bool check_together() {
     const RunSettings& settings = command.settings;
-    if (srs_given && prj_given) {
+    if (srs_text && prj_given) {
       return fail("Options --srs and --prj both give the coordinate system; give one of them");
     }
     if (settings.extent && cell_place_given) {
@@ -346,7 +352,7 @@ Command parse_command_line(const std::vector<std::string>& arguments) {
   }
   // Values first: an option that took a name as its value is told as such, not as a wrong
   // count of names.
-  if (!parser.check_nodata() || !parser.check_together()) return command;
+  if (!parser.check_nodata() || !parser.check_together() || !parser.check_srs()) return command;
   if (parser.names.size() != 2) {
     command.action = Command::Action::usage;
     return command;
