@@ -54,10 +54,15 @@ namespace {
 // Opens (creating it where there is none) the lock file, never through a link, and without
 // waiting on a FIFO that someone put under its name.
 int open_lock_file(const std::string& path) {
+  // An existing one is opened without O_CREAT, which a world-writable sticky directory refuses
+  // for another user's file where the system protects such files (fs.protected_regular).
+  constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
   int file = -1;
-  do {
-    file = ::open(path.c_str(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0444);
-  } while (file < 0 && errno == EINTR);
+  for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
+    file = ::open(path.c_str(), flags);
+    if (file < 0 && errno == ENOENT) file = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0444);
+    if (file < 0 && errno != EINTR && errno != ENOENT && errno != EEXIST) return -1;
+  }
   if (file < 0) return -1;
   struct stat status {};
   if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
