@@ -2,7 +2,9 @@
 // place, a .prj is a coordinate system, outputs go in place all together, and a replaced file
 // keeps no set-ID bits. gdal_translate's spellings of the options, --nodata none and --ullr.
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -220,47 +222,61 @@ TEST_F(Dataset, LinkedOutputStaysALinkInADeepDirectory) {
   std::system(("rm -rf " + shell_quote((work_ / "a").string())).c_str());
 }
 
-// Runs on one name by a user who cannot list the output directory (mode 0333) still exclude
-// each other while they put their outputs in place: each pair comes from one run, and no lock
-// file stays. Paired runs for up to 5 s or 150 pairs.
-TEST_F(Dataset, RunsInADirectoryThatCannotBeListedLeaveAMatchingPair) {
-  if (windows_build()) GTEST_SKIP() << "POSIX permissions";
+// True once the process `tool` waits for an flock (Linux lists waiters in /proc/locks as
+// "-> FLOCK ... pid"); false if it ends first (its wait status then in `ended`), or after 60 s.
+bool waits_for_a_lock(pid_t tool, std::optional<int>& ended) {
+  const std::string pid = " " + std::to_string(tool) + " ";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < give_up) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+      if (line.find("-> FLOCK") != std::string::npos && line.find(pid) != std::string::npos) {
+        return true;
+      }
+    }
+    int status = 0;
+    if (::waitpid(tool, &status, WNOHANG) == tool) {
+      ended = status;
+      return false;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// A run by a user who cannot list the output directory (mode 0333) still takes the placement
+// lock: while another holds it, the run waits, then places its outputs and removes the lock
+// file.
+TEST_F(Dataset, RunInADirectoryThatCannotBeListedWaitsForThePlacementLock) {
+  if (windows_build()) GTEST_SKIP() << "POSIX permissions and flock";
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
-  if (std::system("command -v setpriv >/dev/null") != 0) GTEST_SKIP() << "needs setpriv";
+  if (!fs::exists("/proc/locks")) GTEST_SKIP() << "needs /proc/locks to see the run wait";
   const fs::path shared = work_ / "shared";
   fs::create_directory(shared);
-  std::string one_column;
-  std::string two_columns;
-  for (int row = 0; row < 2000; ++row) one_column += "1\n";
-  for (int row = 0; row < 1000; ++row) two_columns += "2,2\n";
-  write_bytes(shared / "one.csv", one_column);
-  write_bytes(shared / "two.csv", two_columns);
+  write_bytes(shared / "grid.csv", grid);
   for (const fs::path& directory : {root_, work_}) ::chmod(directory.c_str(), 0711);
   ::chmod(shared.c_str(), 0333);
-  const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-  std::string runs;
-  for (const char* name : {"one", "two"}) {
-    runs += "{ " + as_nobody + tool_command() + " -q " + name + ".csv out 2>>" +
-            shell_quote((root_ / "err").string()) + " || echo failed >>" +
-            shell_quote((root_ / "err").string()) + "; } & ";
+  const int lock = ::open((shared / ".tavrix.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
+  const std::string command = "exec " + tool_command() + " -q grid.csv out";
+  const pid_t tool = fork();
+  if (tool == 0) {
+    if (::chdir(shared.c_str()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(126);
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
   }
-  const std::string pair = "cd " + shell_quote(shared.string()) + " && { " + runs + "wait; }";
-  const std::string ones = [] {
-    std::string cells;
-    for (int cell = 0; cell < 2000; ++cell) cells += std::string("\0\1", 2);
-    return cells;
-  }();
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  for (int pairs = 1; pairs <= 150 && std::chrono::steady_clock::now() < give_up; ++pairs) {
-    ASSERT_EQ(std::system(pair.c_str()), 0);
-    ASSERT_EQ(read_bytes(root_ / "err"), "");
-    const std::string header = read_bytes(shared / "out.hdr");
-    const bool one_column_raster = read_bytes(shared / "out.bil") == ones;
-    ASSERT_EQ(header, one_column_raster ? header_for(1, 2000) : header_for(2, 1000))
-        << "pair " << pairs << ": a raster beside another run's header";
-  }
+  std::optional<int> status;
+  const bool waited = waits_for_a_lock(tool, status);
+  ::unlink((shared / ".tavrix.lock").c_str());
+  ::close(lock);
+  if (!status) status = wait_for_tool(tool, std::chrono::seconds(60));
+  EXPECT_TRUE(waited) << "the run did not wait for the placement lock";
+  ASSERT_TRUE(status.has_value());
+  EXPECT_TRUE(WIFEXITED(*status) && WEXITSTATUS(*status) == 0) << "wait status " << *status;
   ::chmod(shared.c_str(), 0755);
-  EXPECT_EQ(snapshot(shared).size(), 4u) << "a temporary or the lock file left behind";
+  EXPECT_EQ(read_bytes(shared / "out.bil"), cells);
+  EXPECT_EQ(snapshot(shared).size(), 3u) << "a temporary or the lock file left behind";
 }
 
 // gdal_translate's spellings: -a_ullr gives the outer corners (the cell size follows from the
