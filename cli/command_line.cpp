@@ -21,6 +21,7 @@ enum class OptionId : std::uint8_t {
   ulymap,
   xdim,
   ydim,
+  ullr,
   nodata,
   srs,
   prj,
@@ -38,71 +39,78 @@ struct OptionSpec {
   OptionId id;
   const char* long_name;
   const char* short_name;  // empty when there is none
+  const char* gdal_name;   // gdal_translate's spelling, which users type from habit; or empty
   const char* value_name;  // empty for a switch
+  int value_count;
   const char* help;
 };
 
 constexpr OptionSpec option_specs[] = {
-    {OptionId::ulxmap, "--ulxmap", "", "X", "x of the centre of the upper-left cell"},
-    {OptionId::ulymap, "--ulymap", "", "Y", "y of the centre of the upper-left cell"},
-    {OptionId::xdim, "--xdim", "", "D", "cell width in map units, greater than 0"},
-    {OptionId::ydim, "--ydim", "", "D", "cell height in map units, greater than 0"},
-    {OptionId::nodata, "--nodata", "", "N",
-     "the no-data value, within the cell type's range (nan for float32)"},
-    {OptionId::srs, "--srs", "", "DEF", "coordinate system (EPSG:32654, WKT, PROJ) as <base>.prj"},
-    {OptionId::prj, "--prj", "", "FILE", "copies FILE as <base>.prj"},
-    {OptionId::type, "--type", "", "TYPE", "cell type: int16 (default), int32 or float32"},
-    {OptionId::empty_as_nodata, "--empty-as-nodata", "", "",
+    {OptionId::ulxmap, "--ulxmap", "", "", "X", 1, "x of the centre of the upper-left cell"},
+    {OptionId::ulymap, "--ulymap", "", "", "Y", 1, "y of the centre of the upper-left cell"},
+    {OptionId::xdim, "--xdim", "", "", "D", 1, "cell width in map units, greater than 0"},
+    {OptionId::ydim, "--ydim", "", "", "D", 1, "cell height in map units, greater than 0"},
+    {OptionId::ullr, "--ullr", "", "-a_ullr", "ULX ULY LRX LRY", 4,
+     "the outer corners; the cell size follows from the grid's size"},
+    {OptionId::nodata, "--nodata", "", "-a_nodata", "N", 1,
+     "the no-data value, within the cell type's range (nan for float32); none for no NODATA "
+     "line"},
+    {OptionId::srs, "--srs", "", "-a_srs", "DEF", 1,
+     "coordinate system (EPSG:32654, WKT, PROJ) as <base>.prj"},
+    {OptionId::prj, "--prj", "", "", "FILE", 1,
+     "copies FILE, a WKT coordinate system, as <base>.prj"},
+    {OptionId::type, "--type", "", "-ot", "TYPE", 1,
+     "cell type: int16 (default), int32 or float32; GDAL's names too"},
+    {OptionId::empty_as_nodata, "--empty-as-nodata", "", "", "", 0,
      "an empty field between commas is a no-data cell"},
-    {OptionId::decimal_comma, "--decimal-comma", "", "",
+    {OptionId::decimal_comma, "--decimal-comma", "", "", "", 0,
      "a comma in a value is its decimal mark, never a separator"},
-    {OptionId::full_header, "--full-header", "", "",
+    {OptionId::full_header, "--full-header", "", "", "", 0,
      "every layout keyword, for readers other than GDAL"},
-    {OptionId::quiet, "--quiet", "-q", "", "no banner and no progress; errors still shown"},
-    {OptionId::progress, "--progress", "-p", "", "a percentage line in place of the dots"},
-    {OptionId::help, "--help", "-h", "", "this help"},
-    {OptionId::version, "--version", "-V", "", "the version"},
+    {OptionId::quiet, "--quiet", "-q", "", "", 0,
+     "no banner and no progress, for scripts; errors still shown"},
+    {OptionId::progress, "--progress", "-p", "", "", 0, "a percentage line in place of the dots"},
+    {OptionId::help, "--help", "-h", "", "", 0, "this help"},
+    {OptionId::version, "--version", "-V", "", "", 0, "the version"},
 };
 
 const OptionSpec* find_option(std::string_view name) {
   for (const OptionSpec& spec : option_specs) {
-    if (name == spec.long_name || name == spec.short_name) return &spec;
+    if (name == spec.long_name || name == spec.short_name || name == spec.gdal_name) return &spec;
   }
   return nullptr;
 }
 
-std::optional<CellType> parse_cell_type(std::string_view text) {
-  if (text == "int16") return CellType::int16;
-  if (text == "int32") return CellType::int32;
-  if (text == "float32") return CellType::float32;
-  return std::nullopt;
-}
-
-// A coordinate system's WKT takes a few kilobytes; a larger --prj file is some other file, or
-// a device or pipe without end, which would otherwise be read into memory whole.
-constexpr std::size_t max_prj_size = 1024 * 1024;
-
-enum class SmallFile : std::uint8_t { read, unreadable, too_large };
-
-// Reads a whole small file, such as a .prj, of at most `max_size` bytes.
-SmallFile read_small_file(const std::string& path, std::size_t max_size, std::string& text) {
-  file_io::Handle handle = file_io::no_handle;
-  if (!file_io::open_input(path, handle)) return SmallFile::unreadable;
-  unsigned char buffer[4096];
-  std::int64_t count = 0;
-  while (text.size() <= max_size &&
-         (count = file_io::read_some(handle, buffer, sizeof buffer)) > 0) {
-    text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+bool equal_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
   }
-  file_io::close_handle(handle);
-  if (count < 0) return SmallFile::unreadable;
-  return text.size() > max_size ? SmallFile::too_large : SmallFile::read;
+  return true;
 }
+
+// Cell types by name, in any letter case: tavrix's names are GDAL's in lower case, so that
+// --type int16 and -ot Int16 are one. A type tavrix does not write has no cell type yet.
+struct CellTypeName {
+  const char* name;
+  std::optional<CellType> type;
+};
+
+constexpr CellTypeName cell_type_names[] = {
+    {"Byte", std::nullopt},   {"UInt16", std::nullopt},   {"Int16", CellType::int16},
+    {"UInt32", std::nullopt}, {"Int32", CellType::int32}, {"Float32", CellType::float32},
+};
 
 struct Parser {
   Command command;
   std::vector<std::string> names;
   std::optional<std::string> nodata_text;
+  std::string nodata_option;  // as typed: --nodata or -a_nodata
+  std::optional<std::string> srs_text;
+  std::string srs_option;
+  bool prj_given = false;
+  bool cell_place_given = false;  // --ulxmap, --ulymap, --xdim or --ydim
 
   bool fail(const std::string& message) {
     command.action = Command::Action::invalid;
@@ -110,62 +118,106 @@ struct Parser {
     return false;
   }
 
-  bool set_decimal(std::optional<double>& field, const char* name, const std::string& value,
+  bool set_decimal(std::optional<double>& field, const std::string& name, const std::string& value,
                    bool positive) {
     const std::optional<double> number = parse_decimal(value);
+    if (!number && underflows_double(value)) {
+      return fail("Option " + name + ": " + quoted(value) +
+                  " is too close to 0 for a double: it underflows");
+    }
     if (!number)
-      return fail(std::string("Option ") + name + ": " + quoted(value) +
-                  " is not a finite decimal number");
+      return fail("Option " + name + ": " + quoted(value) + " is not a finite decimal number");
     if (positive && *number <= 0) {
-      return fail(std::string("Option ") + name + ": " + quoted(value) + " must be greater than 0");
+      return fail("Option " + name + ": " + quoted(value) + " must be greater than 0");
     }
     field = number;
     return true;
   }
 
-  bool apply(const OptionSpec& spec, const std::string& value) {
+  bool set_extent(const std::string& name, const std::vector<std::string>& values) {
+    std::optional<double> corners[4];
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (!set_decimal(corners[i], name, values[i], false)) return false;
+    }
+    const Extent extent{*corners[0], *corners[1], *corners[2], *corners[3]};
+    if (!(extent.lrx > extent.ulx) || !(extent.uly > extent.lry)) {
+      return fail("Option " + name +
+                  ": the extent gives cells of zero or negative size (LRX must be greater than "
+                  "ULX, and ULY greater than LRY)");
+    }
+    command.settings.extent = extent;
+    return true;
+  }
+
+  bool set_cell_type(const std::string& name, const std::string& value) {
+    for (const CellTypeName& known : cell_type_names) {
+      if (!equal_ignoring_case(value, known.name)) continue;
+      if (!known.type) {
+        return fail("Option " + name + ": " + quoted(value) +
+                    " is not supported; the cell types are int16, int32 and float32");
+      }
+      command.settings.cell_type = *known.type;
+      return true;
+    }
+    return fail("Option " + name + ": " + quoted(value) + " is not int16, int32 or float32");
+  }
+
+  bool set_prj(const std::string& name, const std::string& path) {
+    std::string text;
+    switch (file_io::read_small_file(path, max_prj_size, text)) {
+      case file_io::SmallFile::absent:
+      case file_io::SmallFile::unreadable:
+        return fail("Option " + name + ": File cannot read " + printable(path));
+      case file_io::SmallFile::not_regular:
+        return fail("Option " + name + ": " + printable(path) +
+                    " is not a regular file, as a .prj must be");
+      case file_io::SmallFile::too_large:
+        return fail("Option " + name + ": " + printable(path) +
+                    " is larger than a .prj can be (1 MiB)");
+      case file_io::SmallFile::read:
+        break;
+    }
+    std::string problem;
+    if (!is_wkt_coordinate_system(text, problem)) {
+      return fail("Option " + name + ": " + printable(path) + " " + problem);
+    }
+    command.settings.prj_text = std::move(text);
+    prj_given = true;
+    return true;
+  }
+
+  // `name` is the option as typed, for messages.
+  bool apply(const OptionSpec& spec, const std::string& name,
+             const std::vector<std::string>& values) {
     RunSettings& settings = command.settings;
+    const std::string value = values.empty() ? std::string() : values.front();
     switch (spec.id) {
       case OptionId::ulxmap:
-        return set_decimal(settings.ulxmap, spec.long_name, value, false);
+        cell_place_given = true;
+        return set_decimal(settings.ulxmap, name, value, false);
       case OptionId::ulymap:
-        return set_decimal(settings.ulymap, spec.long_name, value, false);
+        cell_place_given = true;
+        return set_decimal(settings.ulymap, name, value, false);
       case OptionId::xdim:
-        return set_decimal(settings.xdim, spec.long_name, value, true);
+        cell_place_given = true;
+        return set_decimal(settings.xdim, name, value, true);
       case OptionId::ydim:
-        return set_decimal(settings.ydim, spec.long_name, value, true);
+        cell_place_given = true;
+        return set_decimal(settings.ydim, name, value, true);
+      case OptionId::ullr:
+        return set_extent(name, values);
       case OptionId::nodata:
         nodata_text = value;  // checked once the cell type is known
+        nodata_option = name;
         return true;
-      case OptionId::srs: {
-        std::string problem;
-        std::optional<std::string> wkt = esri_wkt_for(value, problem);
-        if (!wkt) return fail("Option --srs: " + quoted(value) + " " + problem);
-        settings.prj_text = *wkt;
+      case OptionId::srs:
+        srs_text = value;  // read once it is known not to meet --prj
+        srs_option = name;
         return true;
-      }
-      case OptionId::prj: {
-        std::string text;
-        switch (read_small_file(value, max_prj_size, text)) {
-          case SmallFile::unreadable:
-            return fail("Option --prj: File cannot read " + printable(value));
-          case SmallFile::too_large:
-            return fail("Option --prj: " + printable(value) +
-                        " is larger than a .prj can be (1 MiB)");
-          case SmallFile::read:
-            break;
-        }
-        settings.prj_text = std::move(text);
-        return true;
-      }
-      case OptionId::type: {
-        const std::optional<CellType> type = parse_cell_type(value);
-        if (!type) {
-          return fail("Option --type: " + quoted(value) + " is not int16, int32 or float32");
-        }
-        settings.cell_type = *type;
-        return true;
-      }
+      case OptionId::prj:
+        return set_prj(name, value);
+      case OptionId::type:
+        return set_cell_type(name, value);
       case OptionId::empty_as_nodata:
         settings.empty_as_nodata = true;
         return true;
@@ -191,45 +243,90 @@ struct Parser {
     return true;
   }
 
+  bool check_srs() {
+    if (!srs_text) return true;
+    std::string problem;
+    std::optional<std::string> wkt = esri_wkt_for(*srs_text, problem);
+    if (!wkt) return fail("Option " + srs_option + ": " + quoted(*srs_text) + " " + problem);
+    command.settings.prj_text = std::move(*wkt);
+    return true;
+  }
+
   bool check_nodata() {
     if (!nodata_text) return true;
+    if (equal_ignoring_case(*nodata_text, "none")) {
+      command.settings.no_nodata = true;
+      return true;
+    }
     const CellType type = command.settings.cell_type;
-    std::optional<double> nodata = parse_cell_value(*nodata_text, type);
-    // NaN marks no data in a float32 raster as GDAL writes it; the header then says nan.
+    std::optional<double> nodata;
+    // NaN marks no data in a float32 raster as GDAL writes it; the header then says nan. No
+    // integer cell holds it: the message names the range.
     const std::string_view text = *nodata_text;
-    if (type == CellType::float32 && (text == "nan" || text == "NaN" || text == "NAN")) {
-      nodata = std::numeric_limits<double>::quiet_NaN();
+    if (text == "nan" || text == "NaN" || text == "NAN") {
+      if (type == CellType::float32) nodata = std::numeric_limits<double>::quiet_NaN();
+    } else {
+      if (!is_decimal_form(*nodata_text)) {
+        return fail("Option " + nodata_option + ": " + quoted(*nodata_text) + " is not a number");
+      }
+      nodata = parse_cell_value(*nodata_text, type);
     }
     if (!nodata) {
-      return fail("Option --nodata: " + quoted(*nodata_text) + " is not " + cell_type_range(type) +
-                  " (" + cell_type_name(type) + ")");
+      return fail("Option " + nodata_option + ": " + quoted(*nodata_text) + " is not " +
+                  cell_type_range(type) + " (" + cell_type_name(type) + ")");
     }
     command.settings.nodata = nodata;
     return true;
   }
 
-  // Reads one argument at `arguments[i]`; advances `i` past a value taken from the next one.
+  // Options that each make sense alone but contradict one another.
+  bool check_together() {
+    const RunSettings& settings = command.settings;
+    if (srs_text && prj_given) {
+      return fail("Options --srs and --prj both give the coordinate system; give one of them");
+    }
+    if (settings.extent && cell_place_given) {
+      return fail(
+          "Option --ullr places the raster whole; give it without --ulxmap, --ulymap, --xdim "
+          "and --ydim");
+    }
+    if (settings.no_nodata && settings.empty_as_nodata) {
+      return fail("Option --empty-as-nodata needs a no-data value, and --nodata none gives none");
+    }
+    return true;
+  }
+
+  // Reads one argument at `arguments[i]`; advances `i` past values taken from the next ones.
   bool read(const std::vector<std::string>& arguments, std::size_t& i) {
     const std::string& argument = arguments[i];
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
     const OptionSpec* spec = find_option(name);
-    // "--name=value" is for long options only.
+    // "--name=value" is for long options with one value only.
     if (spec == nullptr || (equals != std::string::npos && name.rfind("--", 0) != 0)) {
       return fail("Unknown option " + printable(argument));
     }
-    const bool takes_value = *spec->value_name != '\0';
-    if (!takes_value) {
-      if (equals != std::string::npos) {
-        return fail(std::string("Option ") + spec->long_name + " takes no value");
+    const std::size_t count = static_cast<std::size_t>(spec->value_count);
+    if (count == 0) {
+      if (equals != std::string::npos) return fail("Option " + name + " takes no value");
+      return apply(*spec, name, {});
+    }
+    if (equals != std::string::npos) {
+      if (count > 1) {
+        return fail("Option " + name + " takes its " + std::to_string(count) +
+                    " values as the arguments after it");
       }
-      return apply(*spec, {});
+      return apply(*spec, name, {argument.substr(equals + 1)});
     }
-    if (equals != std::string::npos) return apply(*spec, argument.substr(equals + 1));
-    if (i + 1 == arguments.size()) {
-      return fail(std::string("Option ") + spec->long_name + " needs a value");
+    if (arguments.size() - i - 1 < count) {
+      return fail("Option " + name + (count == 1 ? " needs a value" : " needs ") +
+                  (count == 1 ? "" : std::to_string(count) + " values"));
     }
-    return apply(*spec, arguments[++i]);
+    const std::vector<std::string> values(
+        arguments.begin() + static_cast<std::ptrdiff_t>(i + 1),
+        arguments.begin() + static_cast<std::ptrdiff_t>(i + 1 + count));
+    i += count;
+    return apply(*spec, name, values);
   }
 };
 
@@ -241,10 +338,14 @@ std::string help_text() {
   for (const OptionSpec& spec : option_specs) {
     std::string names = std::string("  ") + (*spec.short_name ? spec.short_name : "  ") +
                         (*spec.short_name ? ", " : "  ") + spec.long_name;
+    if (*spec.gdal_name) names += std::string(", ") + spec.gdal_name;
     if (*spec.value_name) names += std::string(" ") + spec.value_name;
-    names.resize(names.size() < 26 ? 26 : names.size() + 1, ' ');
+    // Names too long for their column stand on a line of their own.
+    if (names.size() >= 26) names += "\r\n";
+    names.resize(names.size() < 26 ? 26 : names.size() + 26, ' ');
     text += names + spec.help + "\r\n";
   }
+  text += "With no georeference given, a raster lies at 138.54E 35.52N in cells of about 50 m.\r\n";
   return text;
 }
 
@@ -253,6 +354,7 @@ std::vector<std::string> option_spellings() {
   for (const OptionSpec& spec : option_specs) {
     spellings.emplace_back(spec.long_name);
     if (*spec.short_name) spellings.emplace_back(spec.short_name);
+    if (*spec.gdal_name) spellings.emplace_back(spec.gdal_name);
   }
   return spellings;
 }
@@ -274,11 +376,13 @@ Command parse_command_line(const std::vector<std::string>& arguments) {
   if (command.action == Command::Action::help || command.action == Command::Action::version) {
     return command;
   }
+  // Values first: an option that took a name as its value is told as such, not as a wrong
+  // count of names.
+  if (!parser.check_nodata() || !parser.check_together() || !parser.check_srs()) return command;
   if (parser.names.size() != 2) {
     command.action = Command::Action::usage;
     return command;
   }
-  if (!parser.check_nodata()) return command;
   command.action = Command::Action::convert;
   command.settings.input_path = parser.names[0];
   command.settings.output_name = parser.names[1];

@@ -1,11 +1,40 @@
 #include "cli/coordinate_system.h"
 
+#include <string_view>
+
 #ifdef TAVRIX_PROJ_LIBRARY
 #include <dlfcn.h>
 #include <proj.h>
 #endif
 
 namespace tavrix::cli {
+namespace {
+
+// The keywords a WKT coordinate system starts with, in the first form (as ESRI writes it) and
+// the second (ISO 19162).
+bool begins_like_wkt(const std::string& text) {
+  static constexpr std::string_view keywords[] = {
+      "PROJCS",       "GEOGCS",        "GEOCCS",      "COMPD_CS",      "LOCAL_CS", "PROJCRS",
+      "GEOGCRS",      "GEODCRS",       "BASEGEOGCRS", "COMPOUNDCRS",   "BOUNDCRS", "ENGCRS",
+      "PROJECTEDCRS", "GEOGRAPHICCRS", "GEODETICCRS", "ENGINEERINGCRS"};
+  std::string_view rest = text;
+  if (rest.substr(0, 3) == "\xEF\xBB\xBF") rest.remove_prefix(3);
+  const std::size_t start = rest.find_first_not_of(" \t\r\n");
+  if (start == std::string_view::npos) return false;
+  rest.remove_prefix(start);
+  const std::size_t bracket = rest.find_first_of("[(");
+  if (bracket == std::string_view::npos) return false;
+  std::string keyword(rest.substr(0, bracket));
+  for (char& c : keyword) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  for (const std::string_view known : keywords) {
+    if (keyword == known) return true;
+  }
+  return false;
+}
+
+}  // namespace
 
 #ifdef TAVRIX_PROJ_LIBRARY
 namespace {
@@ -81,12 +110,35 @@ std::optional<std::string> esri_wkt_for(const std::string& definition, std::stri
   proj.context_destroy(context);
   return wkt;
 }
+
+bool is_wkt_coordinate_system(const std::string& text, std::string& problem) {
+  if (!begins_like_wkt(text)) {
+    problem = "does not hold a coordinate system in WKT";
+    return false;
+  }
+  Proj proj;
+  if (!proj.load()) return true;  // as far as can be told without PROJ
+  PJ_CONTEXT* context = proj.context_create();
+  proj.log_func(context, nullptr, [](void*, int, const char*) {});
+  PJ* crs = proj.create(context, text.c_str());
+  const bool known = crs != nullptr && proj.is_crs(crs);
+  if (crs != nullptr) proj.destroy(crs);
+  proj.context_destroy(context);
+  if (!known) problem = "does not hold a coordinate system that PROJ can read";
+  return known;
+}
 #else
 std::optional<std::string> esri_wkt_for(const std::string&, std::string& problem) {
   problem =
       "cannot be read: this build has no PROJ; give the coordinate system as a .prj file "
       "with --prj instead";
   return std::nullopt;
+}
+
+bool is_wkt_coordinate_system(const std::string& text, std::string& problem) {
+  if (begins_like_wkt(text)) return true;
+  problem = "does not hold a coordinate system in WKT";
+  return false;
 }
 #endif
 

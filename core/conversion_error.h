@@ -55,7 +55,8 @@ struct ConversionError {
   std::string detail;
 };
 
-// The error `code`, naming `path`: how every step reports what stopped it.
+// The one way to raise an error: `code`, naming `path`. Callers fill in the other fields that
+// the code's message uses.
 inline ConversionError fault(ErrorCode code, const std::string& path) {
   ConversionError error;
   error.code = code;

@@ -2,6 +2,7 @@
 // by the run. Every field's default gives the plain two-argument conversion.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -33,6 +34,20 @@ constexpr Georeference default_georeference{138.538944444444, 35.515555555556, 0
                                             0.000452927215};
 constexpr double default_nodata = -9999;
 
+// The outer corners of a raster (as gdal_translate's -a_ullr gives them): the left x and upper
+// y of its upper-left corner, the right x and lower y of its lower-right one. The cell size
+// follows once the grid's size is known.
+struct Extent {
+  double ulx;
+  double uly;
+  double lrx;
+  double lry;
+};
+
+// A coordinate system's WKT takes a few kilobytes; a larger .prj is some other file, or a
+// device without end, which would otherwise be read into memory whole.
+constexpr std::size_t max_prj_size = 1024 * 1024;
+
 struct RunSettings {
   std::string input_path;  // "-" reads standard input
   std::string output_name;
@@ -43,6 +58,10 @@ struct RunSettings {
   std::optional<double> xdim;
   std::optional<double> ydim;
   std::optional<double> nodata;  // within the cell type's range, exact in a double; NaN (float32)
+  // --nodata none: every cell is data, and the header has no NODATA line.
+  bool no_nodata = false;
+  // Where the raster's outer corners lie; given, it wins over every other georeference.
+  std::optional<Extent> extent;
 
   CellType cell_type = CellType::int16;
   bool empty_as_nodata = false;  // an empty field between commas is a no-data cell

@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <system_error>
 
 #include "scan/float_text.h"
@@ -31,6 +33,27 @@ std::optional<double> parse_decimal(std::string_view text) {
     return std::nullopt;
   }
   return value;
+}
+
+bool underflows_double(std::string_view text) {
+  if (!drop_plus_sign(text)) return false;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (error != std::errc::result_out_of_range || end != text.data() + text.size()) return false;
+  // Out of range either way; strtod tells a number too small (0 or a tiny subnormal) from one
+  // too large (infinity). The text is plain decimal already, which it reads alike everywhere.
+  const std::string copy(text);
+  return !std::isinf(std::strtod(copy.c_str(), nullptr));
+}
+
+bool is_decimal_form(std::string_view text) {
+  if (!drop_plus_sign(text)) return false;
+  double value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (end != text.data() + text.size()) return false;
+  return error == std::errc::result_out_of_range || (error == std::errc() && std::isfinite(value));
 }
 
 std::optional<double> parse_cell_value(std::string_view text, CellType type) {

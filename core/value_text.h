@@ -14,6 +14,14 @@ namespace tavrix {
 // exponent, and nothing after it. nullopt otherwise.
 std::optional<double> parse_decimal(std::string_view text);
 
+// True when `text` is a decimal number that is not 0 but lies too close to 0 for any double
+// (1e-400): parse_decimal() refuses it, and a message should say why.
+bool underflows_double(std::string_view text);
+
+// True when `text` has the form of a decimal number, whatever its magnitude: what
+// parse_decimal() reads, and also numbers too large or too close to 0 for a double.
+bool is_decimal_form(std::string_view text);
+
 // "int16", "int32" or "float32".
 std::string cell_type_name(CellType type);
 

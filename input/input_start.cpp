@@ -24,8 +24,9 @@ ConversionError read_input_start(InputSource& source, const RunSettings& setting
                               byte_order_mark.substr(0, mark_part.size()) == mark_part;
     const std::size_t mark = mark_part == byte_order_mark ? byte_order_mark.size() : 0;
     if (!mark_pending) {
-      const GridHeaderReading reading = read_grid_header(
-          bytes.substr(mark), ended, settings.cell_type, settings.nodata.has_value());
+      const GridHeaderReading reading =
+          read_grid_header(bytes.substr(mark), ended, settings.cell_type,
+                           settings.nodata.has_value() || settings.no_nodata);
       switch (reading.status) {
         case GridHeaderReading::Status::none:
           return {};  // the scanner reads the whole input, the mark included

@@ -1,6 +1,8 @@
 // Output naming: one output name gives the raster path and the header path.
 #include "output/output_paths.h"
 
+#include "platform/file_io.h"
+
 namespace tavrix {
 namespace {
 
@@ -15,23 +17,14 @@ bool is_raster_extension(std::string_view extension) {
   return true;
 }
 
-#ifdef _WIN32
-constexpr std::string_view path_separators = "/\\:";  // "C:" names a drive's directory
-#else
-constexpr std::string_view path_separators = "/";
-#endif
-
 }  // namespace
 
 bool names_a_file(std::string_view output_name) {
   const std::string raster = output_paths_for(output_name).raster;
   const std::string_view base = std::string_view(raster).substr(0, raster.size() - 4);
-  if (!output_name.empty() && path_separators.find(output_name.back()) != std::string_view::npos) {
-    return false;
-  }
-  const std::size_t separator = base.find_last_of(path_separators);
-  const std::string_view file_name =
-      separator == std::string_view::npos ? base : base.substr(separator + 1);
+  // "d/" (on Windows "d\\" and "C:" too) names a directory.
+  if (!output_name.empty() && file_io::name_start(output_name) == output_name.size()) return false;
+  const std::string_view file_name = base.substr(file_io::name_start(base));
   return !file_name.empty() && file_name != "." && file_name != "..";
 }
 

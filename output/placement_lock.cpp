@@ -1,5 +1,6 @@
 #include "output/placement_lock.h"
 
+#include "output/cleanup_on_signal.h"
 #include "platform/file_io.h"
 
 #ifdef _WIN32
@@ -12,6 +13,7 @@
 #else
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -47,23 +49,65 @@ PlacementLock::~PlacementLock() {
   CloseHandle(mutex_);
 }
 #else
-PlacementLock::PlacementLock(const std::string& raster_path) {
-  const std::string directory = file_io::directory_of(raster_path);
-  directory_ =
-      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (directory_ < 0) return;
-  int locked = 0;
-  do {
-    locked = ::flock(directory_, LOCK_EX);
-  } while (locked != 0 && errno == EINTR);
-  if (locked != 0) {
-    ::close(directory_);
-    directory_ = -1;
+namespace {
+
+// Opens (creating it where there is none) the lock file, never through a link, and without
+// waiting on a FIFO that someone put under its name.
+int open_lock_file(const std::string& path) {
+  // An existing one is opened without O_CREAT, which a world-writable sticky directory refuses
+  // for another user's file where the system protects such files (fs.protected_regular).
+  constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  int file = -1;
+  for (int attempt = 0; attempt < 100 && file < 0; ++attempt) {
+    file = ::open(path.c_str(), flags);
+    if (file < 0 && errno == ENOENT) file = ::open(path.c_str(), flags | O_CREAT | O_EXCL, 0444);
+    if (file < 0 && errno != EINTR && errno != ENOENT && errno != EEXIST) return -1;
+  }
+  if (file < 0) return -1;
+  struct stat status {};
+  if (::fstat(file, &status) != 0 || !S_ISREG(status.st_mode)) {
+    ::close(file);
+    return -1;
+  }
+  // Readable by every user whatever the umask, so that their runs can lock it too.
+  if (status.st_uid == ::geteuid() && (status.st_mode & 0777) != 0444) ::fchmod(file, 0444);
+  return file;
+}
+
+}  // namespace
+
+PlacementLock::PlacementLock(const std::string& raster_path)
+    : path_(file_io::directory_of(raster_path) + ".tavrix.lock") {
+  // The holder removes the file as it lets go: a run that was waiting then holds the lock of a
+  // file without a name, and tries again on the file now under that name.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    const int file = open_lock_file(path_);
+    if (file < 0) return;
+    int locked = 0;
+    do {
+      locked = ::flock(file, LOCK_EX);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      ::close(file);
+      return;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(file, &held) == 0 && ::lstat(path_.c_str(), &named) == 0 &&
+        held.st_dev == named.st_dev && held.st_ino == named.st_ino) {
+      file_ = file;
+      cleanup_slot_ = cleanup_on_signal::add(path_);
+      return;
+    }
+    ::close(file);
   }
 }
 
 PlacementLock::~PlacementLock() {
-  if (directory_ >= 0) ::close(directory_);  // releases the lock
+  if (file_ < 0) return;
+  ::unlink(path_.c_str());
+  cleanup_on_signal::remove(cleanup_slot_);
+  ::close(file_);  // releases the lock
 }
 #endif
 

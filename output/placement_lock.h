@@ -6,11 +6,12 @@
 
 namespace tavrix {
 
-// Held from construction to destruction. On POSIX systems an advisory lock (flock) on the
-// directory that holds `raster_path`; on Windows a named mutex derived from the raster's full
-// path. Where the lock cannot be had (a directory that cannot be opened for reading, a file
-// system without locks), the run goes on without it: then only runs that race on one name can
-// mismatch, as they could before.
+// Held from construction to destruction. On POSIX systems an advisory lock (flock) on the file
+// .tavrix.lock in the directory that holds `raster_path`, made by the first run that needs it
+// and removed by the run that holds it as it lets go: creating it needs only the permissions
+// that creating the outputs needs (none to list the directory). On Windows a named mutex
+// derived from the raster's full path. Where the lock cannot be had (a file system without
+// locks), the run goes on without it: then only runs that race on one name can mismatch.
 class PlacementLock {
  public:
   explicit PlacementLock(const std::string& raster_path);
@@ -22,7 +23,9 @@ class PlacementLock {
 #ifdef _WIN32
   void* mutex_ = nullptr;
 #else
-  int directory_ = -1;
+  std::string path_;
+  int file_ = -1;
+  int cleanup_slot_ = -1;
 #endif
 };
 

@@ -1,7 +1,6 @@
 #include "output/temporary_outputs.h"
 
 #include "output/cleanup_on_signal.h"
-#include "output/placement_lock.h"
 
 namespace tavrix {
 namespace {
@@ -60,51 +59,72 @@ ConversionError write_output(TemporaryOutput& output, const std::string& bytes) 
   return {};
 }
 
-// Until the header is in place too, the older raster is kept under a second name (a hard link,
-// or the file itself moved aside where the file system has no links), so that should the
-// header fail to go in, the older raster is put back.
-ConversionError put_in_place(TemporaryOutput& raster, TemporaryOutput& header,
-                             TemporaryOutput* prj) {
-  const cleanup_on_signal::Deferral deferral;
-  const PlacementLock lock(raster.target_path);
-  for (TemporaryOutput* output : {&raster, &header, prj}) {
-    if (output == nullptr) continue;
-    if (ConversionError error = name_and_close(*output); error.code != ErrorCode::success) {
-      return error;
+namespace {
+
+// An output put in place, with the older file it replaced kept under a second name (a hard
+// link, or the file itself moved aside where the file system has no links) until every output
+// is in place; empty where there was none.
+struct Replacement {
+  TemporaryOutput* output;
+  std::string backup;
+};
+
+void put_back(const std::vector<Replacement>& replaced) {
+  for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) {
+    if (it->backup.empty()) {
+      file_io::remove_file(it->output->target_path);
+    } else {
+      file_io::rename_over(it->backup, it->output->target_path);
     }
   }
-  const std::string& raster_path = raster.target_path;
-  std::string backup;
-  bool moved_aside = false;
-  if (!file_io::link_backup_beside(raster_path, backup) && file_io::is_file(raster_path)) {
-    moved_aside = file_io::move_aside(raster_path, backup);
-    if (!moved_aside) return fault(ErrorCode::cannot_create_output, raster.final_path);
+}
+
+// Replaces the older file with the output; `last` needs no backup, since nothing after it can
+// fail. Each temporary gets its name only now, so that a run killed outright (where the
+// temporaries have no name until then) leaves as few names behind as can be.
+ConversionError replace(TemporaryOutput& output, bool last, std::string& backup) {
+  if (ConversionError error = name_and_close(output); error.code != ErrorCode::success) {
+    return error;
   }
-  if (!file_io::rename_over(raster.temp_path, raster_path)) {
+  const std::string& target = output.target_path;
+  bool moved_aside = false;
+  if (!last && !file_io::link_backup_beside(target, backup) && file_io::is_file(target)) {
+    moved_aside = file_io::move_aside(target, backup);
+    if (!moved_aside) return fault(ErrorCode::cannot_create_output, output.final_path);
+  }
+  if (!file_io::rename_over(output.temp_path, target)) {
     if (moved_aside) {
-      file_io::rename_over(backup, raster_path);
+      file_io::rename_over(backup, target);
     } else if (!backup.empty()) {
       file_io::remove_file(backup);
     }
-    return fault(ErrorCode::cannot_create_output, raster.final_path);
+    return fault(ErrorCode::cannot_create_output, output.final_path);
   }
-  placed(raster);
-  if (!file_io::rename_over(header.temp_path, header.target_path)) {
-    if (backup.empty()) {
-      file_io::remove_file(raster_path);
-    } else {
-      file_io::rename_over(backup, raster_path);
+  placed(output);
+  return {};
+}
+
+}  // namespace
+
+ConversionError put_in_place(std::span<TemporaryOutput* const> outputs,
+                             const std::vector<std::string>& stale_files) {
+  std::size_t remaining = 0;
+  for (const TemporaryOutput* output : outputs) remaining += output != nullptr ? 1 : 0;
+  std::vector<Replacement> replaced;
+  for (TemporaryOutput* output : outputs) {
+    if (output == nullptr) continue;
+    std::string backup;
+    if (ConversionError error = replace(*output, --remaining == 0, backup);
+        error.code != ErrorCode::success) {
+      put_back(replaced);
+      return error;
     }
-    return fault(ErrorCode::cannot_create_output, header.final_path);
+    replaced.push_back({output, std::move(backup)});
   }
-  placed(header);
-  if (!backup.empty()) file_io::remove_file(backup);
-  if (prj != nullptr) {
-    if (!file_io::rename_over(prj->temp_path, prj->target_path)) {
-      return fault(ErrorCode::cannot_create_output, prj->final_path);
-    }
-    placed(*prj);
+  for (const Replacement& done : replaced) {
+    if (!done.backup.empty()) file_io::remove_file(done.backup);
   }
+  for (const std::string& path : stale_files) file_io::remove_file(path);
   return {};
 }
 

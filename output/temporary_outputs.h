@@ -2,8 +2,10 @@
 // all of them put in place together only when everything succeeded.
 #pragma once
 
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "pipeline/convert.h"
 #include "platform/file_io.h"
@@ -35,11 +37,12 @@ ConversionError create_temporary(TemporaryOutput& output);
 // Writes all of `bytes`; a fault names the final path.
 ConversionError write_output(TemporaryOutput& output, const std::string& bytes);
 
-// Closes each finished output and puts the raster, header and, when given, .prj in place, so
-// that a raster never stands beside another grid's header, and a failed run loses no older
-// file. The step excludes other tavrix runs doing the same in the raster's directory, and
-// signals wait until it is over.
-ConversionError put_in_place(TemporaryOutput& raster, TemporaryOutput& header,
-                             TemporaryOutput* prj);
+// Puts every output in place, in order, or none: should one fail, those before it are put back
+// as they were (an older file under its name again, or no file where there was none), so that
+// a raster never stands beside another grid's header, and a failed run loses no older file.
+// Once all are in place, each of `stale_files` is removed. The caller holds the placement lock
+// and defers signals; an output may be null (no .prj).
+ConversionError put_in_place(std::span<TemporaryOutput* const> outputs,
+                             const std::vector<std::string>& stale_files);
 
 }  // namespace tavrix

@@ -11,30 +11,29 @@ namespace {
 // The .prj that an ASCII grid's writer leaves beside it: dem.asc gives dem.prj, and with
 // `extension` ".PRJ", as older writers name it, DEM.ASC gives DEM.PRJ.
 std::string prj_beside(const std::string& input_path, const char* extension) {
-#ifdef _WIN32
-  const std::size_t name_start = input_path.find_last_of("/\\:") + 1;
-#else
-  const std::size_t name_start = input_path.rfind('/') + 1;
-#endif
+  const std::size_t name_start = file_io::name_start(input_path);
   const std::size_t dot = input_path.rfind('.');
   const std::size_t stem_end =
       dot != std::string::npos && dot > name_start ? dot : input_path.size();
   return input_path.substr(0, stem_end) + extension;
 }
 
-// Reads a whole small file; nullopt when it does not exist, and a fault when it cannot be read.
-ConversionError read_if_present(const std::string& path, std::optional<std::string>& text) {
-  if (!file_io::is_file(path)) return {};
-  InputSource file;
-  if (!file_io::open_input(path, file.handle)) return fault(ErrorCode::cannot_read_input, path);
+// The .prj beside an ASCII grid, read as --prj reads its file; nullopt where there is none.
+ConversionError read_prj_beside(const std::string& path, std::optional<std::string>& text) {
   std::string bytes;
-  unsigned char buffer[4096];
-  std::int64_t count = 0;
-  while ((count = read_input(file, buffer, sizeof buffer)) > 0) {
-    bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  switch (file_io::read_small_file(path, max_prj_size, bytes)) {
+    case file_io::SmallFile::read:
+      text = std::move(bytes);
+      return {};
+    case file_io::SmallFile::absent:
+      return {};
+    case file_io::SmallFile::unreadable:
+      return fault(ErrorCode::cannot_read_input, path);
+    case file_io::SmallFile::not_regular:
+      return grid_fault(path, 0, "not a regular file, as a .prj must be");
+    case file_io::SmallFile::too_large:
+      return grid_fault(path, 0, "larger than a .prj can be (1 MiB)");
   }
-  if (count < 0) return fault(ErrorCode::cannot_read_input, path);
-  text = std::move(bytes);
   return {};
 }
 
@@ -55,9 +54,11 @@ Georeference raster_georeference(const RunSettings& settings, const InputStart& 
   return place;
 }
 
-// The no-data value: the command line's, else the grid header's, else the default. None
-// where an integer grid's header says nan: GDAL reads every cell of such a grid as data.
+// The no-data value: none with --nodata none, else the command line's, else the grid header's,
+// else the default. None where an integer grid's header says nan: GDAL reads every cell of such a
+// grid as data.
 std::optional<double> raster_nodata(const RunSettings& settings, const InputStart& start) {
+  if (settings.no_nodata) return std::nullopt;
   if (settings.nodata) return *settings.nodata;
   if (start.grid_header) {
     const GridHeader& header = *start.grid_header;
@@ -90,7 +91,8 @@ ConversionError plan_outputs(const RunSettings& settings, RasterPlan& plan) {
 ConversionError plan_raster(const RunSettings& settings, const InputSource& source,
                             const InputStart& start, RasterPlan& plan) {
   plan.georeference = raster_georeference(settings, start);
-  if (start.grid_header &&
+  plan.extent = settings.extent;
+  if (start.grid_header && !plan.extent &&
       (!std::isfinite(plan.georeference.ulxmap) || !std::isfinite(plan.georeference.ulymap))) {
     return grid_fault(source.name, 0,
                       "the grid header and the cell size place the upper-left cell beyond any "
@@ -121,7 +123,7 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
   if (!plan.prj_text && start.grid_header && !reads_standard_input(source)) {
     for (const char* extension : {".prj", ".PRJ"}) {
       if (plan.prj_text) break;
-      ConversionError error = read_if_present(prj_beside(source.path, extension), plan.prj_text);
+      ConversionError error = read_prj_beside(prj_beside(source.path, extension), plan.prj_text);
       if (error.code != ErrorCode::success) return error;
     }
   }
@@ -137,10 +139,32 @@ RasterDescription describe_raster(const RasterPlan& plan, std::int64_t columns, 
   raster.columns = columns;
   raster.rows = rows;
   raster.georeference = plan.georeference;
+  if (plan.extent) {
+    // The outer corners of --ullr give the cell size.
+    const Extent& extent = *plan.extent;
+    Georeference& place = raster.georeference;
+    place.xdim = (extent.lrx - extent.ulx) / static_cast<double>(columns);
+    place.ydim = (extent.uly - extent.lry) / static_cast<double>(rows);
+    place.ulxmap = extent.ulx + place.xdim / 2;
+    place.ulymap = extent.uly - place.ydim / 2;
+  }
   raster.nodata = plan.nodata;
   raster.cell_type = plan.cell_type;
   raster.full_header = plan.full_header;
   return raster;
+}
+
+ConversionError check_extent_cells(const InputSource& source, const RasterPlan& plan,
+                                   const RasterDescription& raster) {
+  const Georeference& place = raster.georeference;
+  if (!plan.extent ||
+      (std::isfinite(place.ulxmap) && std::isfinite(place.ulymap) && place.xdim > 0 &&
+       place.ydim > 0 && std::isfinite(place.xdim) && std::isfinite(place.ydim))) {
+    return {};
+  }
+  return grid_fault(source.name, 0,
+                    "the extent of --ullr over " + std::to_string(raster.columns) + " by " +
+                        std::to_string(raster.rows) + " cells gives no finite cell size above 0");
 }
 
 }  // namespace tavrix

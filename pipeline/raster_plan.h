@@ -22,7 +22,10 @@ struct RasterPlan {
   std::string base;      // the output name less ".bil": the .prj and GDAL's side files use it
   std::string prj_path;  // base + ".prj"
 
+  // Where the raster lies; with an extent (--ullr), only once the grid's size is known: see
+  // describe_raster().
   Georeference georeference = default_georeference;
+  std::optional<Extent> extent;
   std::optional<double> nodata = default_nodata;
   CellType cell_type = CellType::int16;
   bool full_header = false;
@@ -46,5 +49,9 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
 
 // The header's description of the planned raster, once the scan has counted its cells.
 RasterDescription describe_raster(const RasterPlan& plan, std::int64_t columns, std::int64_t rows);
+
+// An extent over the grid's cells must give them a finite size above 0; a fault names the input.
+ConversionError check_extent_cells(const InputSource& source, const RasterPlan& plan,
+                                   const RasterDescription& raster);
 
 }  // namespace tavrix

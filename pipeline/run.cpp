@@ -11,7 +11,9 @@
 #include "input/input_start.h"
 #include "output/cleanup_on_signal.h"
 #include "output/hdr_writer.h"
+#include "output/placement_lock.h"
 #include "output/progress.h"
+#include "output/side_files.h"
 #include "output/temporary_outputs.h"
 #include "pipeline/raster_plan.h"
 #include "pipeline/read_loop.h"
@@ -20,22 +22,24 @@
 namespace tavrix {
 namespace {
 
-// GDAL keeps statistics of a raster's cells beside it (<base>.stx, <raster>.aux.xml) and
-// trusts them over the cells: once new cells are in place, those of the older raster would
-// show a wrong range and histogram.
-void remove_older_statistics(const std::string& base, const std::string& raster_path) {
-  file_io::remove_file(base + ".stx");
-  file_io::remove_file(raster_path + ".aux.xml");
-}
-
+// The outputs go in place under the placement lock. Waiting for it may take long (another run
+// placing its outputs): a signal meanwhile ends the run with nothing placed. Placement itself,
+// with the removal of the older side files, is not cut short by a signal.
 ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
-                              TemporaryOutput* prj, const std::string& base) {
-  // A signal meanwhile ends the run only once the older statistics are gone too: a new raster
-  // beside them would show their range and histogram in GDAL.
+                              TemporaryOutput* prj, const std::string& base,
+                              const Georeference& place) {
+  const PlacementLock lock(raster.target_path);
   const cleanup_on_signal::Deferral deferral;
-  ConversionError error = put_in_place(raster, header, prj);
-  if (error.code == ErrorCode::success) remove_older_statistics(base, raster.final_path);
-  return error;
+  NewDataset dataset;
+  dataset.base = base;
+  dataset.raster_path = raster.final_path;
+  dataset.older_header_path = header.target_path;
+  dataset.writes_prj = prj != nullptr;
+  dataset.at_default_place =
+      place.ulxmap == default_georeference.ulxmap && place.ulymap == default_georeference.ulymap &&
+      place.xdim == default_georeference.xdim && place.ydim == default_georeference.ydim;
+  TemporaryOutput* const outputs[] = {&raster, &header, prj};
+  return put_in_place(outputs, stale_side_files(dataset));
 }
 
 // No output may replace the input, which is still to be read.
@@ -88,13 +92,15 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
       convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
   if (converted.code != ErrorCode::success) return first_line_fault(source, start, converted);
 
-  TAVRIX_RETURN_IF_FAILED(
-      write_output(header, header_text(describe_raster(plan, scan.columns, scan.rows))));
-  if (!plan.prj_text) return place_outputs(raster, header, nullptr, plan.base);
+  const RasterDescription description = describe_raster(plan, scan.columns, scan.rows);
+  TAVRIX_RETURN_IF_FAILED(check_extent_cells(source, plan, description));
+  TAVRIX_RETURN_IF_FAILED(write_output(header, header_text(description)));
+  const Georeference& place = description.georeference;
+  if (!plan.prj_text) return place_outputs(raster, header, nullptr, plan.base, place);
   TemporaryOutput prj(plan.prj_path);
   TAVRIX_RETURN_IF_FAILED(create_temporary(prj));
   TAVRIX_RETURN_IF_FAILED(write_output(prj, *plan.prj_text));
-  return place_outputs(raster, header, &prj, plan.base);
+  return place_outputs(raster, header, &prj, plan.base, place);
 }
 
 #undef TAVRIX_RETURN_IF_FAILED

@@ -12,13 +12,32 @@
 
 namespace tavrix::file_io {
 
-std::string directory_of(const std::string& path) {
+std::size_t name_start(std::string_view path) {
 #ifdef _WIN32
-  const std::size_t separator = path.find_last_of("/\\:");
+  const std::size_t separator = path.find_last_of("/\\:");  // "C:" names a drive's directory
 #else
   const std::size_t separator = path.rfind('/');
 #endif
-  return separator == std::string::npos ? std::string() : path.substr(0, separator + 1);
+  return separator == std::string_view::npos ? 0 : separator + 1;
+}
+
+std::string directory_of(const std::string& path) {
+  return path.substr(0, name_start(path));
+}
+
+SmallFile read_small_file(const std::string& path, std::size_t max_size, std::string& text) {
+  Handle handle = no_handle;
+  const SmallFile opened = open_regular_file(path, handle);
+  if (opened != SmallFile::read) return opened;
+  unsigned char buffer[4096];
+  std::int64_t count = 0;
+  text.clear();
+  while (text.size() <= max_size && (count = read_some(handle, buffer, sizeof buffer)) > 0) {
+    text.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  }
+  close_handle(handle);
+  if (count < 0) return SmallFile::unreadable;
+  return text.size() > max_size ? SmallFile::too_large : SmallFile::read;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 namespace tavrix::file_io {
 
@@ -14,6 +15,23 @@ constexpr Handle no_handle = -1;
 
 // Opens an existing file (or device, or pipe) for reading.
 bool open_input(const std::string& path, Handle& handle);
+
+// What reading a small file, such as a .prj, found.
+enum class SmallFile : std::uint8_t {
+  read,         // the whole file is in the text
+  absent,       // nothing there, a dangling link, or a directory
+  not_regular,  // a device, a FIFO or a socket, which may never end or block forever
+  unreadable,   // it exists but cannot be opened or read
+  too_large,    // larger than the limit
+};
+
+// Reads a whole regular file (after links) of at most `max_size` bytes into `text`. Anything
+// else is refused before a byte of it is read.
+SmallFile read_small_file(const std::string& path, std::size_t max_size, std::string& text);
+
+// Opens `path` for reading only if it is a regular file (after links), without waiting on a
+// FIFO; SmallFile::read when it is open at `handle`.
+SmallFile open_regular_file(const std::string& path, Handle& handle);
 
 // Opens the process's standard input for reading, in binary mode: a handle of its own, which
 // closing leaves standard input itself open.
@@ -73,6 +91,10 @@ std::string replaced_path(const std::string& path);
 // Gives the file open at `handle` the permission bits of the file at `older_path`, where one
 // exists, so that replacing a file keeps what its owner set.
 void take_permissions(const std::string& older_path, Handle handle);
+
+// Where the last component of `path` starts: after its last path separator ("/", and on
+// Windows "\\" and a drive's ":" too), or 0 for a bare name.
+std::size_t name_start(std::string_view path);
 
 // The directory part of `path` with its final separator ("dir/"), or "" for a bare name.
 std::string directory_of(const std::string& path);

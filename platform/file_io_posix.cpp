@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 
 #include "platform/file_io.h"
 
@@ -16,6 +15,30 @@ bool open_input(const std::string& path, Handle& handle) {
     handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (handle < 0 && errno == EINTR);
   return handle >= 0;
+}
+
+SmallFile open_regular_file(const std::string& path, Handle& handle) {
+  // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
+  do {
+    handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  } while (handle < 0 && errno == EINTR);
+  if (handle < 0) {
+    return errno == ENOENT || errno == ENOTDIR ? SmallFile::absent : SmallFile::unreadable;
+  }
+  struct stat status {};
+  SmallFile found = SmallFile::read;
+  if (::fstat(handle, &status) != 0) {
+    found = SmallFile::unreadable;
+  } else if (S_ISDIR(status.st_mode)) {
+    found = SmallFile::absent;
+  } else if (!S_ISREG(status.st_mode)) {
+    found = SmallFile::not_regular;
+  }
+  if (found != SmallFile::read) {
+    ::close(handle);
+    handle = no_handle;
+  }
+  return found;
 }
 
 bool open_standard_input(Handle& handle) {
@@ -143,19 +166,30 @@ std::string replaced_path(const std::string& path) {
   struct stat status {};
   if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
   // A link to a device or a FIFO (to /dev/null, say) is replaced itself: putting a regular
-  // file in place of the node it points to would harm whatever else uses that node.
+  // file in place of the node it points to would harm whatever else uses that node. So is a
+  // dangling link.
   if (::stat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) return path;
-  char* target = ::realpath(path.c_str(), nullptr);
-  if (target == nullptr) return path;  // a dangling link is replaced itself
-  std::string resolved(target);
-  std::free(target);
-  return resolved;
+  // Each link's target is read relative to the link's own directory, never through an absolute
+  // path of the working directory, which may be longer than the system takes.
+  std::string current = path;
+  for (int hop = 0; hop < 40; ++hop) {
+    if (::lstat(current.c_str(), &status) != 0) return path;
+    if (!S_ISLNK(status.st_mode)) return current;
+    std::string target(static_cast<std::size_t>(status.st_size) + 1, '\0');
+    const ssize_t size = ::readlink(current.c_str(), target.data(), target.size());
+    if (size <= 0 || static_cast<std::size_t>(size) >= target.size()) return path;
+    target.resize(static_cast<std::size_t>(size));
+    current = target.front() == '/' ? target : directory_of(current) + target;
+  }
+  return path;
 }
 
 void take_permissions(const std::string& older_path, Handle handle) {
   struct stat status {};
+  // The permission bits only: set-user-ID, set-group-ID and sticky bits would hand a file whose
+  // bytes come from the input to the run's own user.
   if (::stat(older_path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-    ::fchmod(handle, status.st_mode & 07777);
+    ::fchmod(handle, status.st_mode & 0777);
   }
 }
 

@@ -56,6 +56,21 @@ bool open_input(const std::string& path, Handle& handle) {
   return handle >= 0;
 }
 
+SmallFile open_regular_file(const std::string& path, Handle& handle) {
+  const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return SmallFile::absent;
+  }
+  if (!open_input(path, handle)) return SmallFile::unreadable;
+  struct _stat64 status {};
+  if (_fstat64(handle, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG) {
+    return SmallFile::read;
+  }
+  _close(handle);
+  handle = no_handle;
+  return SmallFile::not_regular;
+}
+
 bool open_standard_input(Handle& handle) {
   _setmode(_fileno(stdin), _O_BINARY);
   handle = _dup(_fileno(stdin));

@@ -265,9 +265,8 @@ const Interruption interruptions[] = {
 INSTANTIATE_TEST_SUITE_P(Signals, Interrupted, testing::ValuesIn(interruptions),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// A signal while the outputs are put in place ends the run once they are, statistics of the
-// older raster included: GDAL would trust a stale out.stx over the new cells. Another run's
-// placement (here the test's own lock on the directory) holds the run at that step.
+// A signal while the run waits for another run's placement (here the test's own lock on the
+// directory) ends it at once: the temporaries go, and every older file stays as it was.
 // Until the tool waits for a lock (Linux lists waiters in /proc/locks as "-> FLOCK ... pid").
 void wait_for_blocked_lock(pid_t tool) {
   const std::string pid = " " + std::to_string(tool) + " ";
@@ -287,28 +286,25 @@ void wait_for_blocked_lock(pid_t tool) {
   }
 }
 
-TEST_F(Interrupted, DuringPlacementTheOlderStatisticsGoToo) {
+TEST_F(Interrupted, WhileWaitingForThePlacementLockNothingIsPlaced) {
   if (windows_build()) GTEST_SKIP() << "POSIX signals and flock";
   write("grid.csv", "1,2\n");
   write("out.bil", "older raster");
   write("out.hdr", "older header");
+  write("out.prj", "older prj");  // the run writes none, but must not remove it yet
   for (const char* name : {"out.stx", "out.bil.aux.xml"}) write(name, "older statistics");
-  const int directory = ::open(work_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  ASSERT_GE(directory, 0);
-  ASSERT_EQ(::flock(directory, LOCK_EX), 0);
+  const int lock = ::open(in_work(".tavrix.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   const pid_t tool = start_tool({"grid.csv", "out"});
   wait_for_blocked_lock(tool);
+  const Snapshot before = files();
   ASSERT_EQ(::kill(tool, SIGTERM), 0);
-  ::close(directory);  // releases the lock
-  const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(10));
-  ASSERT_TRUE(status.has_value()) << "the signal did not end the run";
+  const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(60));
+  ::close(lock);  // releases the lock
+  ASSERT_TRUE(status.has_value()) << "the signal did not end the run while it waited";
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
-  const Snapshot expected = {
-      {"grid.csv", "1,2\n"},
-      {"out.bil", std::string("\0\1\0\2", 4)},
-      {"out.hdr", header_for(2, 1)},
-  };
-  EXPECT_EQ(files(), expected);
+  EXPECT_EQ(files(), before);
 }
 
 struct Size {

@@ -12,7 +12,9 @@ grid GDAL writes (integer or float), once converted, with the same cells, geotra
 value and CRS as the source. The ASCII grids of tests/fixtures/ascii_grids, shaped as their
 writers write them (wrapped rows, NaN and null no-data, keyword lines after the grid, decimal
 commas), must read back with the same cells, geotransform, no-data value and CRS as GDAL's own
-reading of each.
+reading of each. A rerun that writes no .prj leaves none that would place the new raster
+wrongly, -a_ullr gives the geotransform gdal_translate's -a_ullr gives, and --nodata none a
+raster without a no-data value.
 
 Exits 77 (skipped) where GDAL's Python bindings are missing, except under CI=true, where a
 missing client is a failure.
@@ -361,7 +363,6 @@ class AsciiGridsGdalWrites(TavrixTestCase):
         self.check(self.values(6, 5, 4), (300000, 30, 0, 5000120, 0, -20), -9999, 32633)
 
 
-
 FIXTURES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fixtures", "ascii_grids")
 
 
@@ -452,6 +453,65 @@ class AsciiGridsWritersWrite(TavrixTestCase):
         self.assertTrue(numpy.isnan(raster["nodata"]))
         self.assertTrue(numpy.array_equal(raster["cells"], [[1.5, numpy.nan], [-2, 3]],
                                           equal_nan=True))
+
+
+class DatasetNeverLies(TavrixTestCase):
+    """A rerun never leaves a .prj that places the new raster wrongly; gdal_translate's
+    -a_ullr gives tavrix's --ullr the same geotransform; --nodata none gives no no-data value."""
+
+    def write_grid(self, text="1,2,3\n4,5,6\n"):
+        with open(self.path("grid.csv"), "w") as file:
+            file.write(text)
+
+    def test_stale_prj_of_an_ascii_grid_goes(self):
+        source = gdal.GetDriverByName("MEM").Create("", 3, 2, 1, gdal.GDT_Int16)
+        source.SetGeoTransform((500000, 30, 0, 3950120, 0, -30))
+        source.SetSpatialRef(spatial_reference(32654))
+        source.GetRasterBand(1).WriteArray(numpy.array([[1, 2, 3], [4, 5, 6]]))
+        gdal.GetDriverByName("AAIGrid").CreateCopy(self.path("dem.asc"), source)
+        source = None
+        run_tavrix(self.path("dem.asc"), self.path("out"))
+        self.assertTrue(same_crs(self.read_raster("out.bil")["crs"], spatial_reference(32654)))
+        self.write_grid()
+        run_tavrix("--ulxmap", "139.5", "--ulymap", "35.5", "--xdim", "1e-4", "--ydim", "1e-4",
+                   self.path("grid.csv"), self.path("out"))
+        raster = self.read_raster("out.bil")
+        self.assertIsNone(raster["crs"])
+        self.assertFalse(os.path.exists(self.path("out.prj")))
+
+    def test_users_prj_beside_the_plain_commands_raster_stays(self):
+        self.write_grid()
+        run_tavrix(self.path("grid.csv"), self.path("out"))
+        with open(self.path("out.prj"), "w") as file:
+            file.write(spatial_reference(4326).ExportToWkt())
+        run_tavrix(self.path("grid.csv"), self.path("out"))
+        self.assertTrue(same_crs(self.read_raster("out.bil")["crs"], spatial_reference(4326)))
+
+    def test_ullr_gives_gdal_translates_geotransform(self):
+        rows, columns = 7, 9
+        self.write_grid("".join(",".join(str(r * columns + c) for c in range(columns)) + "\n"
+                                for r in range(rows)))
+        for corners in (("-180", "90", "180", "-90"), ("500000", "4000070", "500090", "4000000"),
+                        ("138.5", "35.6", "138.6", "35.5")):
+            with self.subTest(corners=corners):
+                run_tavrix("-a_ullr", *corners, self.path("grid.csv"), self.path("out"))
+                tavrix_transform = self.read_raster("out.bil")["geotransform"]
+                gdal.Translate(self.path("gdal.tif"), self.path("out.bil"),
+                               outputBounds=[float(v) for v in corners])
+                dataset = gdal.Open(self.path("gdal.tif"))
+                gdal_transform = dataset.GetGeoTransform()
+                dataset = None
+                for ours, theirs in zip(tavrix_transform, gdal_transform):
+                    # The header holds a cell's centre; GDAL takes half a cell off again.
+                    self.assertAlmostEqual(ours, theirs, delta=abs(theirs) * 1e-15 + 1e-15)
+
+    def test_nodata_none_gives_no_nodata_value(self):
+        self.write_grid("-9999,0,1\n2,3,4\n")
+        run_tavrix("--nodata", "none", self.path("grid.csv"), self.path("out"))
+        raster = self.read_raster("out.bil")
+        self.assertIsNone(raster["nodata"])
+        self.assertEqual(raster["type"], "Int16")
+        self.assertEqual(raster["cells"].tolist(), [[-9999, 0, 1], [2, 3, 4]])
 
 
 if __name__ == "__main__":

@@ -11,6 +11,9 @@ using namespace tavrix::testing_tool;
 
 const std::string grid = "1,2,3\n4,5,6\n";
 const std::string cells = std::string("\0\1\0\2\0\3\0\4\0\5\0\6", 12);
+const std::string jgd_wkt =
+    "GEOGCS[\"GCS_JGD_2011\",DATUM[\"D_JGD_2011\",SPHEROID[\"GRS_1980\",6378137.0,"
+    "298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]\r\n";
 
 bool in_ci() {
   const char* ci = std::getenv("CI");
@@ -163,11 +166,12 @@ TEST_F(Options, GeoreferenceAndNoDataGoIntoTheHeader) {
             "BYTEORDER      M \r\nNODATA -32768\r\nNCOLS 3\r\nNROWS 2\r\nULXMAP 500000.5\r\n"
             "ULYMAP -4000000\r\nXDIM 10\r\nYDIM 2.5\r\n");
   EXPECT_EQ(read("out.bil"), cells);
-  EXPECT_EQ(read("out.prj"), "older prj");  // not replaced, so left alone
+  // The older .prj would place the new raster in its coordinate system: it goes.
+  EXPECT_FALSE(fs::exists(in_work("out.prj")));
 }
 
 TEST_F(Options, PrjIsCopiedWithTheDataset) {
-  const std::string wkt = "GEOGCS[\"GCS_JGD_2011\",DATUM[\"D_JGD_2011\"]]\r\n";
+  const std::string wkt = jgd_wkt;
   write("jgd.prj", wkt);
   const ToolRun result = run_tool({"--prj", "jgd.prj", "grid.csv", "out"});
   EXPECT_EQ(result.status, 0) << result.err;
@@ -188,13 +192,14 @@ TEST_F(Options, OlderStatisticsGoOnlyWithANewRaster) {
   Snapshot expected = before;
   expected.erase("out.stx");
   expected.erase("out.bil.aux.xml");
+  expected.erase("out.prj");  // the older header places its raster elsewhere
   expected["out.bil"] = cells;
   expected["out.hdr"] = read("out.hdr");
   EXPECT_EQ(files(), expected);
 }
 
 TEST_F(Options, PrjNeverReplacesTheInput) {
-  write("jgd.prj", "GEOGCS[\"GCS_JGD_2011\"]");
+  write("jgd.prj", jgd_wkt);
   write("grid.prj", grid);
   const Snapshot before = files();
   const ToolRun result = run_tool({"--prj", "jgd.prj", "grid.prj", "grid"});
@@ -237,11 +242,12 @@ TEST_F(AsciiGrid, HeaderGivesTheGeoreferenceAndItsPrjIsCopied) {
             "ULYMAP 4000015\r\nXDIM 10\r\nYDIM 10\r\n");
   EXPECT_EQ(read("out.prj"), "PROJCS[\"utm\"]");
   // The command line wins over the header.
-  result = run_tool({"dem.asc", "out", "--ulxmap", "7", "--nodata", "0", "--prj", "dem.asc"});
+  write("jgd.prj", jgd_wkt);
+  result = run_tool({"dem.asc", "out", "--ulxmap", "7", "--nodata", "0", "--prj", "jgd.prj"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(read("out.hdr").find("NODATA 0\r\n"), std::string::npos);
   EXPECT_NE(read("out.hdr").find("ULXMAP 7\r\nULYMAP 4000015\r\n"), std::string::npos);
-  EXPECT_EQ(read("out.prj"), read("dem.asc"));
+  EXPECT_EQ(read("out.prj"), jgd_wkt);
 }
 
 TEST_F(AsciiGrid, UpperCasePrjIsCopied) {

@@ -137,16 +137,34 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--type", "float32", "--nodata", "3.5e38"},
        "ERROR - Option --nodata: '3.5e38' is not a finite number within float32's range "
        "(float32)"},
-      {{"--nodata", "-9\x1b[31m"},
-       "ERROR - Option --nodata: '-9?[31m' is not an integer in -32768..32767 (int16)"},
-      {{"--nodata", "+-5"},
-       "ERROR - Option --nodata: '+-5' is not an integer in -32768..32767 (int16)"},
-      {{"--type", "float32", "--nodata", "+-5"},
-       "ERROR - Option --nodata: '+-5' is not a finite number within float32's range (float32)"},
+      {{"--nodata", "-9\x1b[31m"}, "ERROR - Option --nodata: '-9?[31m' is not a number"},
+      {{"--nodata", "+-5"}, "ERROR - Option --nodata: '+-5' is not a number"},
+      {{"--type", "float32", "--nodata", "+-5"}, "ERROR - Option --nodata: '+-5' is not a number"},
+      {{"-a_nodata", "x"}, "ERROR - Option -a_nodata: 'x' is not a number"},
+      {{"--ulxmap", "1e-400"},
+       "ERROR - Option --ulxmap: '1e-400' is too close to 0 for a double: it underflows"},
+      {{"-ot", "Byte"},
+       "ERROR - Option -ot: 'Byte' is not supported; the cell types are int16, int32 and float32"},
+      {{"-ot", "Float64"}, "ERROR - Option -ot: 'Float64' is not int16, int32 or float32"},
+      {{"-a_ullr", "0", "1", "2"}, "ERROR - Option -a_ullr needs 4 values"},
+      {{"--ullr=0,1,2,3"}, "ERROR - Option --ullr takes its 4 values as the arguments after it"},
+      {{"-a_ullr", "0", "1", "0", "0"},
+       "ERROR - Option -a_ullr: the extent gives cells of zero or negative size (LRX must be "
+       "greater than ULX, and ULY greater than LRY)"},
+      {{"--ullr", "0", "0", "1", "1"},
+       "ERROR - Option --ullr: the extent gives cells of zero or negative size (LRX must be "
+       "greater than ULX, and ULY greater than LRY)"},
+      {{"--ullr", "0", "1", "x", "0"}, "ERROR - Option --ullr: 'x' is not a finite decimal number"},
+      {{"--ullr", "0", "1", "1", "0", "--xdim", "2"},
+       "ERROR - Option --ullr places the raster whole; give it without --ulxmap, --ulymap, --xdim "
+       "and --ydim"},
+      {{"--nodata", "none", "--empty-as-nodata"},
+       "ERROR - Option --empty-as-nodata needs a no-data value, and --nodata none gives none"},
       {{"--ulxmap", "+-7"}, "ERROR - Option --ulxmap: '+-7' is not a finite decimal number"},
       {{"--prj", "/no/such/file.prj"}, "ERROR - Option --prj: File cannot read /no/such/file.prj"},
       {{"--prj", "/dev/zero"},
-       "ERROR - Option --prj: /dev/zero is larger than a .prj can be (1 MiB)"},
+       "ERROR - Option --prj: /dev/zero is not a regular file, as a .prj must be"},
+      {{"--prj", "/"}, "ERROR - Option --prj: File cannot read /"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.arguments));
@@ -160,7 +178,9 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
 
 TEST(CommandLine, PrjFileIsReadWhole) {
   const std::filesystem::path prj = std::filesystem::path(testing::TempDir()) / "tavrix-cli.prj";
-  const std::string wkt = "GEOGCS[\"GCS_JGD_2011\"]";
+  const std::string wkt =
+      "GEOGCS[\"GCS_JGD_2011\",DATUM[\"D_JGD_2011\",SPHEROID[\"GRS_1980\",6378137.0,"
+      "298.257222101]],PRIMEM[\"Greenwich\",0.0],UNIT[\"Degree\",0.0174532925199433]]";
   std::ofstream(prj, std::ios::binary) << wkt;
   const Command command = parse_command_line({"--prj", prj.string(), "in", "out"});
   std::filesystem::remove(prj);
@@ -195,11 +215,52 @@ TEST(CommandLine, SrsBecomesEsriWktOnOneLine) {
 #endif
 }
 
+// gdal_translate's spellings are the same options; -ot takes GDAL's type names in any case.
+TEST(CommandLine, GdalSpellingsAreAliases) {
+  const Command command = parse_command_line({"-a_ullr", "-180", "90", "180", "-90", "in", "out",
+                                              "-a_nodata", "None", "-ot", "Float32", "-q"});
+  ASSERT_EQ(command.action, Action::convert) << command.error;
+  const RunSettings& settings = command.settings;
+  ASSERT_TRUE(settings.extent);
+  EXPECT_EQ(settings.extent->ulx, -180);
+  EXPECT_EQ(settings.extent->uly, 90);
+  EXPECT_EQ(settings.extent->lrx, 180);
+  EXPECT_EQ(settings.extent->lry, -90);
+  EXPECT_TRUE(settings.no_nodata);
+  EXPECT_FALSE(settings.nodata);
+  EXPECT_EQ(settings.cell_type, CellType::float32);
+  EXPECT_EQ(settings.console_mode, ConsoleMode::quiet);
+  EXPECT_EQ(parse_command_line({"-ot", "int32", "in", "out"}).settings.cell_type, CellType::int32);
+  EXPECT_EQ(parse_command_line({"--type", "INT16", "in", "out"}).action, Action::convert);
+}
+
+// An option that took a name as its value says so, rather than counting the names wrong.
+TEST(CommandLine, ValuesAreCheckedBeforeTheNamesAreCounted) {
+  const Command command = parse_command_line({"--nodata", "in.asc", "out"});
+  EXPECT_EQ(command.action, Action::invalid);
+  EXPECT_EQ(command.error, "ERROR - Option --nodata: 'in.asc' is not a number");
+  EXPECT_EQ(parse_command_line({"--nodata", "5", "out"}).action, Action::usage);
+}
+
+TEST(CommandLine, PrjMustHoldAWktCoordinateSystem) {
+  const std::filesystem::path sheet =
+      std::filesystem::path(testing::TempDir()) / "tavrix-cli-sheet.csv";
+  std::ofstream(sheet, std::ios::binary) << "1,2,3\n";
+  const Command command = parse_command_line({"--prj", sheet.string(), "in", "out"});
+  std::filesystem::remove(sheet);
+  EXPECT_EQ(command.action, Action::invalid);
+  EXPECT_EQ(command.error, "ERROR - Option --prj: " + sheet.string() +
+                               " does not hold a coordinate system in WKT");
+}
+
 TEST(CommandLine, HelpListsEveryOption) {
   const std::string help = help_text();
-  for (const char* option : {"--ulxmap", "--ulymap", "--xdim", "--ydim", "--nodata", "--srs",
-                             "--prj", "--type", "--empty-as-nodata", "--decimal-comma",
-                             "--full-header", "--quiet", "--progress", "--help", "--version"}) {
+  for (const char* option : {"--ulxmap",          "--ulymap",        "--xdim",        "--ydim",
+                             "--nodata",          "--srs",           "--prj",         "--type",
+                             "--empty-as-nodata", "--decimal-comma", "--full-header", "--quiet",
+                             "--progress",        "--help",          "--version",     "--ullr",
+                             "-a_ullr",           "-a_nodata",       "-a_srs",        "-ot",
+                             "138.54E 35.52N",    "scripts"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.find("\n\n"), std::string::npos);
