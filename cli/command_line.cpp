@@ -66,11 +66,14 @@ const OptionSpec* find_option(std::string_view name) {
   return nullptr;
 }
 
-std::optional<CellType> parse_cell_type(std::string_view text) {
-  if (text == "int16") return CellType::int16;
-  if (text == "int32") return CellType::int32;
-  if (text == "float32") return CellType::float32;
-  return std::nullopt;
+// "int16, int32 or float32": every --type name, for the message that refuses another.
+std::string cell_type_names() {
+  std::string names;
+  for (std::size_t i = 0; i < cell_types.size(); ++i) {
+    if (i > 0) names += i + 1 == cell_types.size() ? " or " : ", ";
+    names += cell_types[i].name;
+  }
+  return names;
 }
 
 // A coordinate system's WKT takes a few kilobytes; a larger --prj file is some other file, or
@@ -154,10 +157,8 @@ struct Parser {
         return true;
       }
       case OptionId::type: {
-        const std::optional<CellType> type = parse_cell_type(value);
-        if (!type) {
-          return fail("Option --type: " + quoted(value) + " is not int16, int32 or float32");
-        }
+        const std::optional<CellType> type = cell_type_named(value);
+        if (!type) return fail("Option --type: " + quoted(value) + " is not " + cell_type_names());
         settings.cell_type = *type;
         return true;
       }

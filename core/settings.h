@@ -6,11 +6,10 @@
 #include <optional>
 #include <string>
 
+#include "core/cell_types.h"
 #include "scan/kernel_table.h"
 
 namespace tavrix {
-
-enum class CellType : std::uint8_t { int16, int32, float32 };
 
 // What the run prints on standard output besides errors.
 enum class ConsoleMode : std::uint8_t {

@@ -31,6 +31,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cell_types.h"
 #include "scan/block_classes.h"
 #include "scan/float_text.h"
 #include "scan/kernels/kernel_entries.h"
@@ -101,26 +102,15 @@ inline bool stop_on_byte(ScanState& state, std::uint8_t byte, std::int64_t colum
 }
 
 // Appends one integer cell: two's complement of the value's magnitude (computed without a
-// branch, in unsigned arithmetic, so the most negative value needs no care), most significant
-// byte first.
+// branch, in unsigned arithmetic, so the most negative value needs no care).
 template <int bytes>
 inline void write_integer_cell(unsigned char*& out, std::uint32_t magnitude, unsigned negative) {
-  const std::uint32_t cell = (magnitude ^ (0U - negative)) + negative;
-  if constexpr (bytes == 2) {
-    const unsigned char big_endian[2] = {static_cast<unsigned char>(cell >> 8),
-                                         static_cast<unsigned char>(cell)};
-    std::memcpy(out, big_endian, 2);
-  } else {
-    const unsigned char big_endian[4] = {
-        static_cast<unsigned char>(cell >> 24), static_cast<unsigned char>(cell >> 16),
-        static_cast<unsigned char>(cell >> 8), static_cast<unsigned char>(cell)};
-    std::memcpy(out, big_endian, 4);
-  }
+  store_cell_bits<bytes>((magnitude ^ (0U - negative)) + negative, out);
   out += bytes;
 }
 
 inline void write_float_cell(unsigned char*& out, float value) {
-  encode_float_cell(value, out);
+  store_cell_bits<4>(std::bit_cast<std::uint32_t>(value), out);
   out += 4;
 }
 
@@ -220,15 +210,25 @@ inline std::uint64_t integer_block_faults(const BlockMasks& block, const BlockMa
 // The cells of each type, as the scanner needs them: their width, whether values may have a
 // fraction and an exponent, how the value just read is written, and the fast path's checks
 // and parsing of one value that starts in a 64-byte block and ends within the next.
-template <CellType cell_type, std::uint32_t largest, int fast_digits_read>
+template <CellType cell_type, int fast_digits_read>
 struct IntegerCells {
-  static constexpr int bytes = cell_bytes(cell_type);
+  static constexpr CellTypeTraits traits = traits_of(cell_type);
+  static_assert(!traits.is_float);
+  static constexpr int bytes = traits.bytes;
   static constexpr bool decimals = false;
   static constexpr int fast_digits = fast_digits_read;  // at most this many in the fast path
+  // The largest magnitude of a value of either sign.
+  static constexpr std::uint32_t largest_positive = static_cast<std::uint32_t>(traits.highest);
+  static constexpr std::uint32_t largest_negative = static_cast<std::uint32_t>(-traits.lowest);
+
+  // Without a branch: a sign is as likely as not in some grids.
+  static constexpr std::uint32_t largest_magnitude(unsigned negative) {
+    return largest_positive + negative * (largest_negative - largest_positive);
+  }
 
   // Writes the value just ended as one cell, or stops if it is out of range.
   static bool end_value(ScanState& state, unsigned char*& out) {
-    const std::uint64_t limit = std::uint64_t{largest} + (state.negative ? 1 : 0);
+    const std::uint64_t limit = largest_magnitude(state.negative ? 1 : 0);
     if (state.more_digits || state.magnitude > limit) return integer_out_of_range(state);
     write_integer_cell<bytes>(out, static_cast<std::uint32_t>(state.magnitude),
                               state.negative ? 1 : 0);
@@ -245,7 +245,7 @@ struct IntegerCells {
 // five, after any leading zeros), each read with one word load and two multiplications; the
 // block as a whole is checked against the grammar first, so that parsing one value never waits
 // for the one before.
-struct Int16Cells : IntegerCells<CellType::int16, 32767, 8> {
+struct Int16Cells : IntegerCells<CellType::int16, 8> {
   // Writes the value starting at byte i of the block at p; false for a value that is out of
   // range, which the state machine is to read instead.
   static bool parse_fast(const BlockMasks& block, const unsigned char* p, int i,
@@ -275,8 +275,8 @@ struct Int16Cells : IntegerCells<CellType::int16, 32767, 8> {
         (((pairs >> 16) & 0x000000FF00FF00FFULL) * ((10000ULL << 32) + (100ULL << 16) + 1) >> 32) &
         0x1FFFF;
     const auto magnitude = static_cast<std::uint32_t>(value);
-    if (magnitude > 32767 + negative) return false;
-    write_integer_cell<2>(out, magnitude, negative);
+    if (magnitude > largest_magnitude(negative)) return false;
+    write_integer_cell<bytes>(out, magnitude, negative);
     return true;
   }
 };
@@ -288,7 +288,7 @@ inline bool ends_value_fast(unsigned char c) {
 
 // int32 keeps to values of up to ten digits in its fast path (the most a value in range has,
 // unless led by zeros), each read with one or two word loads; the block is checked as int16's.
-struct Int32Cells : IntegerCells<CellType::int32, 2147483647, 10> {
+struct Int32Cells : IntegerCells<CellType::int32, 10> {
   // Writes the value starting at byte i of the block at p; false for a value that is out of
   // range, which the state machine is to read instead. At most a sign and sixteen bytes are
   // read: within the next block.
@@ -307,8 +307,8 @@ struct Int32Cells : IntegerCells<CellType::int32, 2147483647, 10> {
                                                   : 100) +
                   digits_value(tail, tail_digits);
     }
-    if (magnitude > 2147483647U + negative) return false;
-    write_integer_cell<4>(out, static_cast<std::uint32_t>(magnitude), negative);
+    if (magnitude > largest_magnitude(negative)) return false;
+    write_integer_cell<bytes>(out, static_cast<std::uint32_t>(magnitude), negative);
     return true;
   }
 };
@@ -320,7 +320,7 @@ struct Int32Cells : IntegerCells<CellType::int32, 2147483647, 10> {
 // decimal value: the same float as rounding the text directly. Anything else, an exponent
 // included, goes to the state machine.
 struct Float32Cells {
-  static constexpr int bytes = 4;
+  static constexpr int bytes = traits_of(CellType::float32).bytes;
   static constexpr bool decimals = true;
   static constexpr int fast_digits = 7;
   static constexpr float powers_of_ten[fast_digits + 1] = {1e0f, 1e1f, 1e2f, 1e3f,

@@ -2,6 +2,8 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
+#include <utility>
 
 #include "scan/float_text.h"
 
@@ -96,6 +98,24 @@ FieldFault check_float(std::string_view field) {
   }
   if (at < field.size()) return field_fault(ErrorCode::unexpected_byte, at);
   return {};
+}
+
+// Each integer type's range, from the standard library's own integer types.
+template <class Integer>
+std::pair<std::int64_t, std::int64_t> limits_of() {
+  return {std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()};
+}
+
+std::pair<std::int64_t, std::int64_t> integer_limits(CellType type) {
+  switch (type) {
+    case CellType::int16:
+      return limits_of<std::int16_t>();
+    case CellType::int32:
+      return limits_of<std::int32_t>();
+    case CellType::float32:
+      break;
+  }
+  return {0, 0};
 }
 
 void append_cell(std::vector<unsigned char>& cells, CellType type, std::uint32_t bits) {
@@ -217,8 +237,9 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
         for (std::size_t at = 0; at < digits.size() && at < 18; ++at) {
           magnitude = magnitude * 10 + static_cast<std::uint64_t>(digits[at] - '0');
         }
-        const std::uint64_t largest = format.type == CellType::int16 ? 32767 : 2147483647;
-        if (digits.size() > 10 || magnitude > largest + (negative ? 1 : 0)) {
+        const auto [lowest, highest] = integer_limits(format.type);
+        const auto largest = static_cast<std::uint64_t>(negative ? -lowest : highest);
+        if (digits.size() > 10 || magnitude > largest) {
           result.error.cell_type = format.type;
           result.error.negative = negative;
           result.error.magnitude = magnitude;

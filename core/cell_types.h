@@ -1,0 +1,92 @@
+// The cell types a raster may have: one row each in one table, which everything that reads,
+// checks, writes or describes a cell takes its facts from: the --type name, the width, the
+// range of an integer type, the header's NBITS and PIXELTYPE, and how a value becomes a cell.
+#pragma once
+
+#include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+namespace tavrix {
+
+enum class CellType : std::uint8_t { int16, int32, float32 };
+
+struct CellTypeTraits {
+  CellType type;
+  std::string_view name;  // as --type spells it and messages name it
+  int bytes;              // the cell's width
+  bool is_float;          // an IEEE 754 single-precision float; otherwise an integer
+  // An integer type's range, two's complement within `bytes` bytes. For float32, the
+  // integers a cell holds exactly, which no check uses.
+  std::int64_t lowest;
+  std::int64_t highest;
+  std::string_view pixel_type;  // the header's PIXELTYPE
+};
+
+inline constexpr std::array<CellTypeTraits, 3> cell_types = {{
+    {CellType::int16, "int16", 2, false, -32768, 32767, "SIGNEDINT"},
+    {CellType::int32, "int32", 4, false, -2147483648LL, 2147483647, "SIGNEDINT"},
+    {CellType::float32, "float32", 4, true, -16777216, 16777216, "FLOAT"},
+}};
+
+constexpr const CellTypeTraits& traits_of(CellType type) {
+  for (const CellTypeTraits& traits : cell_types) {
+    if (traits.type == type) return traits;
+  }
+  return cell_types[0];
+}
+
+constexpr int cell_bytes(CellType type) {
+  return traits_of(type).bytes;
+}
+
+// The widest cell of any type: room enough for one cell of each.
+constexpr int max_cell_bytes = [] {
+  int most = 0;
+  for (const CellTypeTraits& traits : cell_types) most = traits.bytes > most ? traits.bytes : most;
+  return most;
+}();
+
+// The type of that --type name, if there is one.
+constexpr std::optional<CellType> cell_type_named(std::string_view name) {
+  for (const CellTypeTraits& traits : cell_types) {
+    if (traits.name == name) return traits.type;
+  }
+  return std::nullopt;
+}
+
+// Writes the low `bytes` bytes of `bits` as one cell, most significant byte first.
+template <int bytes>
+inline void store_cell_bits(std::uint32_t bits, unsigned char* out) {
+  static_assert(bytes == 1 || bytes == 2 || bytes == 4);
+  const unsigned char big_endian[4] = {
+      static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
+      static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
+  std::memcpy(out, big_endian + 4 - bytes, bytes);
+}
+
+inline void encode_cell_bits(std::uint32_t bits, int bytes, unsigned char* out) {
+  switch (bytes) {
+    case 1:
+      return store_cell_bits<1>(bits, out);
+    case 2:
+      return store_cell_bits<2>(bits, out);
+    default:
+      return store_cell_bits<4>(bits, out);
+  }
+}
+
+// Writes a value of the type (within its range; for float32, a float32 value) as one cell:
+// an integer in two's complement, a float as IEEE 754 single precision.
+inline void encode_cell(double value, CellType type, unsigned char* out) {
+  const CellTypeTraits& traits = traits_of(type);
+  const std::uint32_t bits = traits.is_float
+                                 ? std::bit_cast<std::uint32_t>(static_cast<float>(value))
+                                 : static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
+  encode_cell_bits(bits, traits.bytes, out);
+}
+
+}  // namespace tavrix
