@@ -48,7 +48,8 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::nodata, "--nodata", "", "N", "the no-data value, within the cell type's range"},
     {OptionId::srs, "--srs", "", "DEF", "coordinate system (EPSG:32654, WKT, PROJ) as <base>.prj"},
     {OptionId::prj, "--prj", "", "FILE", "copies FILE as <base>.prj"},
-    {OptionId::type, "--type", "", "TYPE", "cell type: int16 (default), int32 or float32"},
+    {OptionId::type, "--type", "", "TYPE",
+     "cell type: int16 (default), int32, float32, uint8, uint16 or uint32"},
     {OptionId::empty_as_nodata, "--empty-as-nodata", "", "",
      "an empty field between commas is a no-data cell"},
     {OptionId::full_header, "--full-header", "", "",
@@ -185,8 +186,16 @@ struct Parser {
   }
 
   bool check_nodata() {
-    if (!nodata_text) return true;
     const CellType type = command.settings.cell_type;
+    if (!nodata_text) {
+      // The default no-data value, -9999, is no value of an unsigned type; such a raster has
+      // none, and an empty field would have no cell to be.
+      if (command.settings.empty_as_nodata && !traits_of(type).is_signed) {
+        return fail("Option --empty-as-nodata: " + cell_type_name(type) +
+                    " cells have no default no-data value; give one with --nodata");
+      }
+      return true;
+    }
     const std::optional<double> nodata = parse_cell_value(*nodata_text, type);
     if (!nodata) {
       return fail("Option --nodata: " + quoted(*nodata_text) + " is not " + cell_type_range(type) +

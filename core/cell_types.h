@@ -12,24 +12,29 @@
 
 namespace tavrix {
 
-enum class CellType : std::uint8_t { int16, int32, float32 };
+enum class CellType : std::uint8_t { int16, int32, float32, uint8, uint16, uint32 };
 
 struct CellTypeTraits {
   CellType type;
   std::string_view name;  // as --type spells it and messages name it
   int bytes;              // the cell's width
   bool is_float;          // an IEEE 754 single-precision float; otherwise an integer
-  // An integer type's range, two's complement within `bytes` bytes. For float32, the
-  // integers a cell holds exactly, which no check uses.
+  bool is_signed;         // values below zero exist
+  // An integer type's range: two's complement within `bytes` bytes, or unsigned (where `-0`
+  // is a value all the same). For float32, the integers a cell holds exactly, which no check
+  // uses.
   std::int64_t lowest;
   std::int64_t highest;
   std::string_view pixel_type;  // the header's PIXELTYPE
 };
 
-inline constexpr std::array<CellTypeTraits, 3> cell_types = {{
-    {CellType::int16, "int16", 2, false, -32768, 32767, "SIGNEDINT"},
-    {CellType::int32, "int32", 4, false, -2147483648LL, 2147483647, "SIGNEDINT"},
-    {CellType::float32, "float32", 4, true, -16777216, 16777216, "FLOAT"},
+inline constexpr std::array<CellTypeTraits, 6> cell_types = {{
+    {CellType::int16, "int16", 2, false, true, -32768, 32767, "SIGNEDINT"},
+    {CellType::int32, "int32", 4, false, true, -2147483648LL, 2147483647, "SIGNEDINT"},
+    {CellType::float32, "float32", 4, true, true, -16777216, 16777216, "FLOAT"},
+    {CellType::uint8, "uint8", 1, false, false, 0, 255, "UNSIGNEDINT"},
+    {CellType::uint16, "uint16", 2, false, false, 0, 65535, "UNSIGNEDINT"},
+    {CellType::uint32, "uint32", 4, false, false, 0, 4294967295LL, "UNSIGNEDINT"},
 }};
 
 constexpr const CellTypeTraits& traits_of(CellType type) {

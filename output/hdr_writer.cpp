@@ -59,9 +59,10 @@ std::string header_text(const RasterDescription& raster) {
 
   const CellTypeTraits& traits = traits_of(raster.cell_type);
   const int bytes = traits.bytes;
-  // Without these lines readers guess the cell type: GDAL takes 16-bit cells as unsigned
-  // unless the no-data value is negative.
-  if (bytes == 4 || raster.full_header || !raster.nodata || *raster.nodata >= 0) {
+  // Without these lines readers guess the cell type: ESRI's default is 8-bit unsigned cells,
+  // and GDAL takes 16-bit cells as unsigned unless the no-data value is negative.
+  if (bytes == 4 || !traits.is_signed || raster.full_header || !raster.nodata ||
+      *raster.nodata >= 0) {
     text += line("NBITS ", std::to_string(8 * bytes));
     text += line("PIXELTYPE ", std::string(traits.pixel_type));
   }

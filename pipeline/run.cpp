@@ -139,10 +139,12 @@ Georeference raster_georeference(const RunSettings& settings, const InputStart& 
   return place;
 }
 
-// The no-data value: the command line's, else the grid header's, else the default.
-double raster_nodata(const RunSettings& settings, const InputStart& start) {
+// The no-data value: the command line's, else the grid header's, else the default where the
+// cell type holds it. An unsigned raster without one has none: every cell is data.
+std::optional<double> raster_nodata(const RunSettings& settings, const InputStart& start) {
   if (settings.nodata) return *settings.nodata;
   if (start.grid_header && start.grid_header->nodata) return *start.grid_header->nodata;
+  if (!traits_of(settings.cell_type).is_signed) return std::nullopt;
   return default_nodata;
 }
 
@@ -258,9 +260,11 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
     }
   }
 
-  // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value.
-  CellFormat format =
-      cell_format_for(settings.cell_type, raster_nodata(settings, start), settings.empty_as_nodata);
+  // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value (the
+  // command line refuses the option for a type with no default, without --nodata).
+  const std::optional<double> nodata = raster_nodata(settings, start);
+  CellFormat format = cell_format_for(settings.cell_type, nodata.value_or(0),
+                                      settings.empty_as_nodata && nodata.has_value());
   format.kernel = settings.kernel.value_or(fastest_scan_kernel());
   ScanState scan = scan_state_for(format);
   if (start.grid_header) {

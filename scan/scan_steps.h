@@ -241,11 +241,16 @@ struct IntegerCells {
   }
 };
 
-// int16 keeps to values of up to eight digits in its fast path (a value in range has at most
-// five, after any leading zeros), each read with one word load and two multiplications; the
-// block as a whole is checked against the grammar first, so that parsing one value never waits
-// for the one before.
-struct Int16Cells : IntegerCells<CellType::int16, 8> {
+// The 8- and 16-bit types keep to values of up to eight digits in their fast path (a value in
+// range has at most five, after any leading zeros), each read with one word load and two
+// multiplications; the block as a whole is checked against the grammar first, so that parsing
+// one value never waits for the one before.
+template <CellType cell_type>
+struct ShortIntegerCells : IntegerCells<cell_type, 8> {
+  using IntegerCells<cell_type, 8>::bytes;
+  using IntegerCells<cell_type, 8>::largest_magnitude;
+  static_assert(bytes <= 2);
+
   // Writes the value starting at byte i of the block at p; false for a value that is out of
   // range, which the state machine is to read instead.
   static bool parse_fast(const BlockMasks& block, const unsigned char* p, int i,
@@ -286,9 +291,15 @@ inline bool ends_value_fast(unsigned char c) {
   return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// int32 keeps to values of up to ten digits in its fast path (the most a value in range has,
-// unless led by zeros), each read with one or two word loads; the block is checked as int16's.
-struct Int32Cells : IntegerCells<CellType::int32, 10> {
+// The 32-bit types keep to values of up to ten digits in their fast path (the most a value in
+// range has, unless led by zeros), each read with one or two word loads; the block is checked
+// as the shorter types' is.
+template <CellType cell_type>
+struct LongIntegerCells : IntegerCells<cell_type, 10> {
+  using IntegerCells<cell_type, 10>::bytes;
+  using IntegerCells<cell_type, 10>::largest_magnitude;
+  static_assert(bytes == 4);
+
   // Writes the value starting at byte i of the block at p; false for a value that is out of
   // range, which the state machine is to read instead. At most a sign and sixteen bytes are
   // read: within the next block.
@@ -882,19 +893,34 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
   return static_cast<std::size_t>(out - cells) / Cells::bytes;
 }
 
+// Calls visit(cells) with the Cells of the format's cell type: the one place that maps a type to
+// how the scanner reads and writes it.
+template <class Visit>
+auto visit_cells(const CellFormat& format, Visit visit) {
+  switch (format.type) {
+    case CellType::int16:
+      break;
+    case CellType::int32:
+      return visit(LongIntegerCells<CellType::int32>{});
+    case CellType::float32:
+      return visit(Float32Cells{});
+    case CellType::uint8:
+      return visit(ShortIntegerCells<CellType::uint8>{});
+    case CellType::uint16:
+      return visit(ShortIntegerCells<CellType::uint16>{});
+    case CellType::uint32:
+      return visit(LongIntegerCells<CellType::uint32>{});
+  }
+  return visit(ShortIntegerCells<CellType::int16>{});
+}
+
 // One piece through the scanner with `Kernel`, for the format's cell type.
 template <class Kernel>
 std::size_t scan_with(ScanState& state, const unsigned char* data, std::size_t size,
                       unsigned char* cells) {
-  switch (state.format.type) {
-    case CellType::int16:
-      return scan<Kernel, Int16Cells>(state, data, size, cells);
-    case CellType::int32:
-      return scan<Kernel, Int32Cells>(state, data, size, cells);
-    case CellType::float32:
-      return scan<Kernel, Float32Cells>(state, data, size, cells);
-  }
-  return 0;
+  return visit_cells(state.format, [&](auto cells_of_type) {
+    return scan<Kernel, decltype(cells_of_type)>(state, data, size, cells);
+  });
 }
 
 template <class Cells>

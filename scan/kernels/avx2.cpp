@@ -237,7 +237,16 @@ inline __m256i group_lanes(int count) {
 // `count` of them if that is less than eight.
 template <int bytes>
 inline void store_cells(unsigned char* out, __m256i values, int count) {
-  if constexpr (bytes == 2) {
+  if constexpr (bytes == 1) {
+    // Each value's low byte, in the low four bytes of each half.
+    const __m256i low_bytes = _mm256_shuffle_epi8(
+        values, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
+                                 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const std::uint64_t cells =
+        static_cast<std::uint32_t>(_mm256_cvtsi256_si32(low_bytes)) |
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_extract_epi32(low_bytes, 4))} << 32;
+    std::memcpy(out, &cells, count >= 8 ? 8 : static_cast<std::size_t>(count));
+  } else if constexpr (bytes == 2) {
     // Each value's low 16 bits, most significant byte first, in the low 8 bytes of each half.
     const __m256i swapped = _mm256_shuffle_epi8(
         values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0, 5,

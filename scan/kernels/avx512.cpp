@@ -92,6 +92,7 @@ bool convert_values_by_sixteen(const BlockValues& values, unsigned char* out) {
   __m512i value_of_lane = byte_table([](int i) { return i / 4; });
   // The low bytes of each lane, most significant first.
   const __m512i cell_bytes = byte_table([](int i) {
+    if (bytes == 1) return i < 16 ? i * 4 : 0;
     return bytes == 2 ? (i < 32 ? (i / 2) * 4 + 1 - i % 2 : 0) : (i / 4) * 4 + 3 - i % 4;
   });
   bool in_range = true;
@@ -128,7 +129,9 @@ bool convert_values_by_sixteen(const BlockValues& values, unsigned char* out) {
     }
     value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(16));
     const __m512i cells = _mm512_permutexvar_epi8(cell_bytes, value);
-    if constexpr (bytes == 2) {
+    if constexpr (bytes == 1) {
+      _mm_mask_storeu_epi8(out + 16 * group, lanes, _mm512_castsi512_si128(cells));
+    } else if constexpr (bytes == 2) {
       _mm256_mask_storeu_epi16(out + 32 * group, lanes, _mm512_castsi512_si256(cells));
     } else {
       _mm512_mask_storeu_epi32(out + 64 * group, lanes, cells);

@@ -112,6 +112,12 @@ std::pair<std::int64_t, std::int64_t> integer_limits(CellType type) {
       return limits_of<std::int16_t>();
     case CellType::int32:
       return limits_of<std::int32_t>();
+    case CellType::uint8:
+      return limits_of<std::uint8_t>();
+    case CellType::uint16:
+      return limits_of<std::uint16_t>();
+    case CellType::uint32:
+      return limits_of<std::uint32_t>();
     case CellType::float32:
       break;
   }
@@ -140,6 +146,8 @@ std::vector<double> ScanResult::values() const {
     for (std::size_t i = 0; i < bytes; ++i) bits = bits << 8 | cells[at + i];
     if (type == CellType::float32) {
       numbers.push_back(std::bit_cast<float>(bits));
+    } else if (integer_limits(type).first == 0) {
+      numbers.push_back(bits);
     } else if (type == CellType::int16) {
       numbers.push_back(static_cast<std::int16_t>(bits));
     } else {

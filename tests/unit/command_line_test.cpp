@@ -80,6 +80,10 @@ TEST(CommandLine, ValuesAsEachTypeTakesThem) {
       // Too small for float32 however long its exponent, as a cell value of the grid is.
       {{"--type", "float32", "--nodata", "1e-99999999999999999999"}, 0},
       {{"--type", "float32", "--nodata", "1e-45"}, 1.401298464324817e-45},
+      {{"--type", "uint8", "--nodata", "255"}, 255},
+      {{"--type", "uint8", "--nodata", "-0"}, 0},
+      {{"--type", "uint16", "--nodata", "65535", "--empty-as-nodata"}, 65535},
+      {{"--type", "uint32", "--nodata", "+4294967295"}, 4294967295.0},
       {{"--type", "float32", "--nodata", "3.4028235677973366e38"}, 3.4028234663852886e+38},
   };
   for (const Row& row : rows) {
@@ -112,7 +116,8 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--xdim", ""}, "ERROR - Option --xdim: '' is not a finite decimal number"},
       {{"--xdim", "0"}, "ERROR - Option --xdim: '0' must be greater than 0"},
       {{"--ydim", "-1"}, "ERROR - Option --ydim: '-1' must be greater than 0"},
-      {{"--type", "int8"}, "ERROR - Option --type: 'int8' is not int16, int32 or float32"},
+      {{"--type", "int8"},
+       "ERROR - Option --type: 'int8' is not int16, int32, float32, uint8, uint16 or uint32"},
       {{"--nodata", "32768"},
        "ERROR - Option --nodata: '32768' is not an integer in -32768..32767 (int16)"},
       {{"--nodata", "1.5"},
@@ -129,6 +134,18 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
        "ERROR - Option --nodata: '+-5' is not an integer in -32768..32767 (int16)"},
       {{"--type", "float32", "--nodata", "+-5"},
        "ERROR - Option --nodata: '+-5' is not a finite number within float32's range (float32)"},
+      {{"--type", "uint8", "--nodata", "256"},
+       "ERROR - Option --nodata: '256' is not an integer in 0..255 (uint8)"},
+      {{"--type", "uint16", "--nodata", "-9999"},
+       "ERROR - Option --nodata: '-9999' is not an integer in 0..65535 (uint16)"},
+      {{"--type", "uint32", "--nodata", "-1"},
+       "ERROR - Option --nodata: '-1' is not an integer in 0..4294967295 (uint32)"},
+      // Unsigned cells have no default no-data value for an empty field to be.
+      {{"--type", "uint16", "--empty-as-nodata"},
+       "ERROR - Option --empty-as-nodata: uint16 cells have no default no-data value; give one "
+       "with --nodata"},
+      {{"--type", "uint64"},
+       "ERROR - Option --type: 'uint64' is not int16, int32, float32, uint8, uint16 or uint32"},
       {{"--ulxmap", "+-7"}, "ERROR - Option --ulxmap: '+-7' is not a finite decimal number"},
       {{"--prj", "/no/such/file.prj"}, "ERROR - Option --prj: File cannot read /no/such/file.prj"},
       {{"--prj", "/dev/zero"},
