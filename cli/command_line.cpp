@@ -24,6 +24,7 @@ enum class OptionId : std::uint8_t {
   srs,
   prj,
   type,
+  byteorder,
   empty_as_nodata,
   full_header,
   quiet,
@@ -50,6 +51,8 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::prj, "--prj", "", "FILE", "copies FILE as <base>.prj"},
     {OptionId::type, "--type", "", "TYPE",
      "cell type: int16 (default), int32, float32, uint8, uint16 or uint32"},
+    {OptionId::byteorder, "--byteorder", "", "ORDER",
+     "cells' byte order: msb (default, BYTEORDER M) or lsb (I)"},
     {OptionId::empty_as_nodata, "--empty-as-nodata", "", "",
      "an empty field between commas is a no-data cell"},
     {OptionId::full_header, "--full-header", "", "",
@@ -163,6 +166,15 @@ struct Parser {
         settings.cell_type = *type;
         return true;
       }
+      case OptionId::byteorder:
+        if (value == "msb") {
+          settings.byte_order = ByteOrder::msb;
+        } else if (value == "lsb") {
+          settings.byte_order = ByteOrder::lsb;
+        } else {
+          return fail("Option --byteorder: " + quoted(value) + " is not msb or lsb");
+        }
+        return true;
       case OptionId::empty_as_nodata:
         settings.empty_as_nodata = true;
         return true;

@@ -14,6 +14,10 @@ namespace tavrix {
 
 enum class CellType : std::uint8_t { int16, int32, float32, uint8, uint16, uint32 };
 
+// The order of a cell's bytes: most significant first (the header's BYTEORDER M), or least
+// significant first (BYTEORDER I).
+enum class ByteOrder : std::uint8_t { msb, lsb };
+
 struct CellTypeTraits {
   CellType type;
   std::string_view name;  // as --type spells it and messages name it
@@ -63,35 +67,47 @@ constexpr std::optional<CellType> cell_type_named(std::string_view name) {
   return std::nullopt;
 }
 
-// Writes the low `bytes` bytes of `bits` as one cell, most significant byte first.
-template <int bytes>
+// Writes the low `bytes` bytes of `bits` as one cell in that byte order.
+template <int bytes, ByteOrder order>
 inline void store_cell_bits(std::uint32_t bits, unsigned char* out) {
   static_assert(bytes == 1 || bytes == 2 || bytes == 4);
-  const unsigned char big_endian[4] = {
-      static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
-      static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
-  std::memcpy(out, big_endian + 4 - bytes, bytes);
+  if constexpr (order == ByteOrder::msb) {
+    const unsigned char big_endian[4] = {
+        static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
+        static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
+    std::memcpy(out, big_endian + 4 - bytes, bytes);
+  } else {
+    const unsigned char little_endian[4] = {
+        static_cast<unsigned char>(bits), static_cast<unsigned char>(bits >> 8),
+        static_cast<unsigned char>(bits >> 16), static_cast<unsigned char>(bits >> 24)};
+    std::memcpy(out, little_endian, bytes);
+  }
 }
 
+template <ByteOrder order>
 inline void encode_cell_bits(std::uint32_t bits, int bytes, unsigned char* out) {
   switch (bytes) {
     case 1:
-      return store_cell_bits<1>(bits, out);
+      return store_cell_bits<1, order>(bits, out);
     case 2:
-      return store_cell_bits<2>(bits, out);
+      return store_cell_bits<2, order>(bits, out);
     default:
-      return store_cell_bits<4>(bits, out);
+      return store_cell_bits<4, order>(bits, out);
   }
 }
 
 // Writes a value of the type (within its range; for float32, a float32 value) as one cell:
 // an integer in two's complement, a float as IEEE 754 single precision.
-inline void encode_cell(double value, CellType type, unsigned char* out) {
+inline void encode_cell(double value, CellType type, ByteOrder order, unsigned char* out) {
   const CellTypeTraits& traits = traits_of(type);
   const std::uint32_t bits = traits.is_float
                                  ? std::bit_cast<std::uint32_t>(static_cast<float>(value))
                                  : static_cast<std::uint32_t>(static_cast<std::int64_t>(value));
-  encode_cell_bits(bits, traits.bytes, out);
+  if (order == ByteOrder::msb) {
+    encode_cell_bits<ByteOrder::msb>(bits, traits.bytes, out);
+  } else {
+    encode_cell_bits<ByteOrder::lsb>(bits, traits.bytes, out);
+  }
 }
 
 }  // namespace tavrix

@@ -44,6 +44,7 @@ struct RunSettings {
   std::optional<double> nodata;  // within the cell type's range, exact in a double
 
   CellType cell_type = CellType::int16;
+  ByteOrder byte_order = ByteOrder::msb;
   bool empty_as_nodata = false;  // an empty field between commas is a no-data cell
   bool full_header = false;      // the header also states what readers would otherwise assume
 

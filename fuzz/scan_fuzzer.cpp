@@ -42,8 +42,9 @@ tavrix::reference::ScanResult scan_in_pieces(std::string_view input, std::uint8_
 }
 
 // The cell format from the seed's bits 0x30 (int16, int32, float32, or an unsigned type, taken
-// in turn by the input's length) and 0x08 (empty fields as no-data), and the scanner kernel
-// from its bits 0x07, among those that run here: each kernel gets its share of the run.
+// in turn by the input's length), 0x08 (empty fields as no-data) and 0x04 (least significant
+// byte first), and the scanner kernel from its bits 0x03, among those that run here: each
+// kernel gets its share of the run.
 tavrix::CellFormat format_for(std::uint8_t seed, std::size_t input_size) {
   static constexpr tavrix::CellType types[] = {tavrix::CellType::int16, tavrix::CellType::int32,
                                                tavrix::CellType::float32};
@@ -54,8 +55,9 @@ tavrix::CellFormat format_for(std::uint8_t seed, std::size_t input_size) {
   const tavrix::CellType type = type_bits < 3 ? types[type_bits] : unsigned_types[input_size % 3];
   // A no-data value of every type.
   const double nodata = tavrix::traits_of(type).is_signed ? -9999 : 200;
-  tavrix::CellFormat format = tavrix::cell_format_for(type, nodata, (seed & 0x08) != 0);
-  format.kernel = kernels[(seed & 0x07) % kernels.size()];
+  const tavrix::ByteOrder order = seed & 0x04 ? tavrix::ByteOrder::lsb : tavrix::ByteOrder::msb;
+  tavrix::CellFormat format = tavrix::cell_format_for(type, nodata, (seed & 0x08) != 0, order);
+  format.kernel = kernels[(seed & 0x03) % kernels.size()];
   return format;
 }
 

@@ -46,9 +46,11 @@ std::string line(const char* keyword, const std::string& value) {
 }  // namespace
 
 std::string header_text(const RasterDescription& raster) {
-  // BYTEORDER M: cells are written most significant byte first. The keyword's spacing and the
-  // blank after the M are what readers of these files have always been given.
-  std::string text = "BYTEORDER      M \r\n";
+  // BYTEORDER M: cells are written most significant byte first; I (for Intel), least
+  // significant first. The keyword's spacing and the blank after the letter are what readers
+  // of these files have always been given.
+  std::string text =
+      raster.byte_order == ByteOrder::msb ? "BYTEORDER      M \r\n" : "BYTEORDER      I \r\n";
   if (raster.nodata) text += line("NODATA ", nodata_text(*raster.nodata, raster.cell_type));
   text += line("NCOLS ", std::to_string(raster.columns));
   text += line("NROWS ", std::to_string(raster.rows));

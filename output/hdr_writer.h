@@ -17,6 +17,7 @@ struct RasterDescription {
   // The no-data value; none where every cell is data, and then the header has no NODATA line.
   std::optional<double> nodata = default_nodata;
   CellType cell_type = CellType::int16;
+  ByteOrder byte_order = ByteOrder::msb;
   bool full_header = false;
 };
 

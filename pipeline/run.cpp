@@ -157,6 +157,7 @@ RasterDescription describe_raster(const RunSettings& settings, const InputStart&
   raster.georeference = raster_georeference(settings, start);
   raster.nodata = raster_nodata(settings, start);
   raster.cell_type = settings.cell_type;
+  raster.byte_order = settings.byte_order;
   raster.full_header = settings.full_header;
   return raster;
 }
@@ -263,8 +264,9 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value (the
   // command line refuses the option for a type with no default, without --nodata).
   const std::optional<double> nodata = raster_nodata(settings, start);
-  CellFormat format = cell_format_for(settings.cell_type, nodata.value_or(0),
-                                      settings.empty_as_nodata && nodata.has_value());
+  CellFormat format =
+      cell_format_for(settings.cell_type, nodata.value_or(0),
+                      settings.empty_as_nodata && nodata.has_value(), settings.byte_order);
   format.kernel = settings.kernel.value_or(fastest_scan_kernel());
   ScanState scan = scan_state_for(format);
   if (start.grid_header) {

@@ -12,6 +12,7 @@ namespace tavrix {
 
 struct CellFormat {
   CellType type = CellType::int16;
+  ByteOrder byte_order = ByteOrder::msb;
   // An empty field between commas, or before a line's first comma or after its last, is a
   // no-data cell; otherwise it is refused.
   bool empty_as_nodata = false;
@@ -22,11 +23,13 @@ struct CellFormat {
 };
 
 // The format of cells of `type` whose no-data value is `nodata` (a value of that type).
-inline CellFormat cell_format_for(CellType type, double nodata, bool empty_as_nodata) {
+inline CellFormat cell_format_for(CellType type, double nodata, bool empty_as_nodata,
+                                  ByteOrder byte_order = ByteOrder::msb) {
   CellFormat format;
   format.type = type;
+  format.byte_order = byte_order;
   format.empty_as_nodata = empty_as_nodata;
-  encode_cell(nodata, type, format.nodata_cell.data());
+  encode_cell(nodata, type, byte_order, format.nodata_cell.data());
   return format;
 }
 

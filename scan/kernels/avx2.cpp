@@ -234,9 +234,10 @@ inline __m256i group_lanes(int count) {
 }
 
 // Stores the cells of a group's values (in order, in the 32-bit lanes of `values`), the first
-// `count` of them if that is less than eight.
-template <int bytes>
+// `count` of them if that is less than eight, each in the byte order `order`.
+template <int bytes, ByteOrder order>
 inline void store_cells(unsigned char* out, __m256i values, int count) {
+  constexpr bool msb = order == ByteOrder::msb;
   if constexpr (bytes == 1) {
     // Each value's low byte, in the low four bytes of each half.
     const __m256i low_bytes = _mm256_shuffle_epi8(
@@ -247,10 +248,14 @@ inline void store_cells(unsigned char* out, __m256i values, int count) {
         std::uint64_t{static_cast<std::uint32_t>(_mm256_extract_epi32(low_bytes, 4))} << 32;
     std::memcpy(out, &cells, count >= 8 ? 8 : static_cast<std::size_t>(count));
   } else if constexpr (bytes == 2) {
-    // Each value's low 16 bits, most significant byte first, in the low 8 bytes of each half.
-    const __m256i swapped = _mm256_shuffle_epi8(
-        values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0, 5,
-                                 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1));
+    // Each value's low 16 bits, in the cell's byte order, in the low 8 bytes of each half.
+    const __m256i swapped =
+        msb ? _mm256_shuffle_epi8(values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1,
+                                                           -1, -1, -1, -1, 1, 0, 5, 4, 9, 8, 13, 12,
+                                                           -1, -1, -1, -1, -1, -1, -1, -1))
+            : _mm256_shuffle_epi8(values, _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1,
+                                                           -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13,
+                                                           -1, -1, -1, -1, -1, -1, -1, -1));
     const __m128i cells = _mm256_castsi256_si128(_mm256_permute4x64_epi64(swapped, 0b1000));
     if (count >= 8) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cells);
@@ -264,9 +269,11 @@ inline void store_cells(unsigned char* out, __m256i values, int count) {
         _mm_shuffle_epi8(cells, _mm_set1_epi16(static_cast<short>(0x0100 + 0x0202 * last)))));
     std::memcpy(out + 2 * last, &last_cell, 2);
   } else {
-    const __m256i cells = _mm256_shuffle_epi8(
-        values, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
-                                 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+    const __m256i cells =
+        msb ? _mm256_shuffle_epi8(
+                  values, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
+                                           2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12))
+            : values;
     if (count >= 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), cells);
       return;
@@ -311,7 +318,7 @@ bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsign
         return false;
       }
     }
-    store_cells<bytes>(out, values, remaining);
+    store_cells<bytes, Cells::order>(out, values, remaining);
     if (remaining <= 8) return true;
     remaining -= 8;
     out += 8 * bytes;
@@ -321,7 +328,7 @@ bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsign
     const __m256i values =
         long_group_values<Cells>(p, group_starts, remaining, low_bytes, high_bytes, out_of_range);
     if (!_mm256_testz_si256(out_of_range, group_lanes(remaining))) return false;
-    store_cells<bytes>(out, values, remaining);
+    store_cells<bytes, Cells::order>(out, values, remaining);
     if (remaining <= 8) return true;
     remaining -= 8;
     out += 8 * bytes;

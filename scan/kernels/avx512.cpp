@@ -90,10 +90,12 @@ bool convert_values_by_sixteen(const BlockValues& values, unsigned char* out) {
   constexpr bool check_highest = traits.highest < limit;
   constexpr bool check_lowest = traits.lowest > -limit;
   __m512i value_of_lane = byte_table([](int i) { return i / 4; });
-  // The low bytes of each lane, most significant first.
+  // The low bytes of each lane, in the cell's byte order.
+  constexpr bool msb = Cells::order == ByteOrder::msb;
   const __m512i cell_bytes = byte_table([](int i) {
     if (bytes == 1) return i < 16 ? i * 4 : 0;
-    return bytes == 2 ? (i < 32 ? (i / 2) * 4 + 1 - i % 2 : 0) : (i / 4) * 4 + 3 - i % 4;
+    const int byte = msb ? bytes - 1 - i % bytes : i % bytes;
+    return i < 16 * bytes ? (i / bytes) * 4 + byte : 0;
   });
   bool in_range = true;
   for (int group = 0; group * 16 < values.count; ++group) {
@@ -147,8 +149,10 @@ template <class Cells>
 bool convert_ten_digit_values(const BlockValues& values, unsigned char* out) {
   static_assert(Cells::bytes == 4);
   __m512i value_of_lane = byte_table([](int i) { return i / 8; });
-  // The low four bytes of each lane, most significant first.
-  const __m512i cell_bytes = byte_table([](int i) { return i < 32 ? (i / 4) * 8 + 3 - i % 4 : 0; });
+  // The low four bytes of each lane, in the cell's byte order.
+  constexpr bool msb = Cells::order == ByteOrder::msb;
+  const __m512i cell_bytes =
+      byte_table([](int i) { return i < 32 ? (i / 4) * 8 + (msb ? 3 - i % 4 : i % 4) : 0; });
   bool in_range = true;
   for (int group = 0; group * 8 < values.count; ++group) {
     const auto lanes =
@@ -170,7 +174,7 @@ bool convert_ten_digit_values(const BlockValues& values, unsigned char* out) {
   return in_range;
 }
 
-// Writes the integer cells (Cells::bytes wide, big-endian two's complement) of the values that
+// Writes the integer cells (Cells::bytes wide, two's complement in Cells::order) of the values that
 // start at the bits of `value_starts` in the block at p, each value's digits gathered into a
 // lane of its own and summed there. Where each value's digits start and end comes from the
 // block's bit masks, so that nothing waits on the digits but their sums. False, after writing

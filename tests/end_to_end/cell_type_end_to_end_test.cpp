@@ -58,6 +58,42 @@ TEST_F(CellTypes, UnsignedCellsAndTheirHeader) {
   }
 }
 
+// --byteorder lsb: each cell least significant byte first, no-data cells of empty fields too
+// (written apart from the scanned cells when a line starts with them), and BYTEORDER I.
+TEST_F(CellTypes, LittleEndianCellsAndTheirHeader) {
+  struct Row {
+    std::vector<std::string> options;
+    std::string cells;
+    std::string type_lines;
+  };
+  const Row rows[] = {
+      {{}, bytes({0xF1, 0xD8, 1, 0, 0x2C, 1, 0xFE, 0xFF}), ""},
+      {{"--type", "int32"},
+       bytes({0xF1, 0xD8, 0xFF, 0xFF, 1, 0, 0, 0, 0x2C, 1, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}),
+       "NBITS 32\r\nPIXELTYPE SIGNEDINT\r\n"},
+      {{"--type", "float32"},
+       bytes({0, 0x3C, 0x1C, 0xC6, 0, 0, 0x80, 0x3F, 0, 0, 0x96, 0x43, 0, 0, 0, 0xC0}),
+       "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
+  };
+  write("grid.csv", ",1\r\n300,-2\r\n");
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"--byteorder", "lsb", "--empty-as-nodata", "grid.csv", "out"};
+    args.insert(args.begin(), row.options.begin(), row.options.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ToolRun result = run_tool(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), row.cells);
+    std::string header = header_for(2, 2) + row.type_lines;
+    header.replace(header.find("BYTEORDER      M"), 16, "BYTEORDER      I");
+    EXPECT_EQ(read("out.hdr"), header);
+  }
+  write("grid.csv", "65535,258\r\n");
+  const ToolRun result =
+      run_tool({"--byteorder=lsb", "--type", "uint16", "--nodata", "7", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), bytes({0xFF, 0xFF, 2, 1}));
+}
+
 // A negative value is out of an unsigned type's range, and stops the run.
 TEST_F(CellTypes, NegativeValueInUnsignedCells) {
   write("grid.csv", "1,2\n3,-4\n");

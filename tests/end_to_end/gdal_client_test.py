@@ -223,8 +223,8 @@ class GeoreferenceOptions(TavrixTestCase):
 
 
 class CellTypesGdalReads(TavrixTestCase):
-    """int32, float32 and unsigned rasters read back exactly, with the short header and the full
-    one."""
+    """int32, float32, unsigned and little-endian rasters read back exactly, with the short
+    header and the full one."""
 
     def convert_both_ways(self, text, *options):
         with open(self.path("grid.csv"), "w") as file:
@@ -259,6 +259,29 @@ class CellTypesGdalReads(TavrixTestCase):
                         self.assertEqual(raster["type"], gdal_type)
                         self.assertEqual(raster["nodata"], nodata)
                         self.assertTrue(numpy.array_equal(raster["cells"], values))
+
+    def test_little_endian_every_type(self):
+        generator = numpy.random.default_rng(9)
+        for name, dtype, gdal_type, nodata in (
+                ("int16", numpy.int16, "Int16", -9999), ("int32", numpy.int32, "Int32", -9999),
+                ("float32", numpy.float32, "Float32", -9999), ("uint8", numpy.uint8, "Byte", 255),
+                ("uint16", numpy.uint16, "UInt16", 0), ("uint32", numpy.uint32, "UInt32", 7)):
+            with self.subTest(type=name):
+                if dtype == numpy.float32:
+                    values = generator.uniform(-500, 4000, size=(30, 40)).astype(numpy.float32)
+                    text = "".join(",".join(numpy.format_float_positional(v, unique=True)
+                                            for v in row) + "\n" for row in values)
+                else:
+                    limits = numpy.iinfo(dtype)
+                    values = generator.integers(int(limits.min), int(limits.max) + 1,
+                                                size=(30, 40), dtype=numpy.int64)
+                    values[0, :2] = [limits.min, limits.max]
+                    text = "".join(",".join(str(v) for v in row) + "\n" for row in values)
+                options = ("--type", name, "--byteorder", "lsb", "--nodata", str(nodata))
+                for raster in self.convert_both_ways(text, *options):
+                    self.assertEqual(raster["type"], gdal_type)
+                    self.assertEqual(raster["nodata"], nodata)
+                    self.assertTrue(numpy.array_equal(raster["cells"], values))
 
     def test_float32(self):
         generator = numpy.random.default_rng(7)

@@ -124,9 +124,12 @@ std::pair<std::int64_t, std::int64_t> integer_limits(CellType type) {
   return {0, 0};
 }
 
-void append_cell(std::vector<unsigned char>& cells, CellType type, std::uint32_t bits) {
-  const int bytes = cell_bytes(type);
-  for (int i = bytes - 1; i >= 0; --i) cells.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+void append_cell(std::vector<unsigned char>& cells, const CellFormat& format, std::uint32_t bits) {
+  const int bytes = cell_bytes(format.type);
+  for (int i = 0; i < bytes; ++i) {
+    const int shift = format.byte_order == ByteOrder::msb ? 8 * (bytes - 1 - i) : 8 * i;
+    cells.push_back(static_cast<unsigned char>(bits >> shift));
+  }
 }
 
 ScanResult fail(ScanResult result, ErrorCode code, std::int64_t line, std::int64_t column) {
@@ -143,7 +146,10 @@ std::vector<double> ScanResult::values() const {
   const auto bytes = static_cast<std::size_t>(cell_bytes(type));
   for (std::size_t at = 0; at + bytes <= cells.size(); at += bytes) {
     std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < bytes; ++i) bits = bits << 8 | cells[at + i];
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const std::size_t from = byte_order == ByteOrder::msb ? i : bytes - 1 - i;
+      bits = bits << 8 | cells[at + from];
+    }
     if (type == CellType::float32) {
       numbers.push_back(std::bit_cast<float>(bits));
     } else if (integer_limits(type).first == 0) {
@@ -160,6 +166,7 @@ std::vector<double> ScanResult::values() const {
 ScanResult scan(std::string_view input, const CellFormat& format) {
   ScanResult result;
   result.type = format.type;
+  result.byte_order = format.byte_order;
   const bool decimals = format.type == CellType::float32;
   const std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (input.substr(0, 3) == byte_order_mark) input.remove_prefix(3);
@@ -167,8 +174,10 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
     input = input.substr(0, end_mark);
   }
   std::uint32_t nodata_bits = 0;
-  for (int i = 0; i < cell_bytes(format.type); ++i) {
-    nodata_bits = nodata_bits << 8 | format.nodata_cell[static_cast<std::size_t>(i)];
+  const int bytes = cell_bytes(format.type);
+  for (int i = 0; i < bytes; ++i) {
+    const int from = format.byte_order == ByteOrder::msb ? i : bytes - 1 - i;
+    nodata_bits = nodata_bits << 8 | format.nodata_cell[static_cast<std::size_t>(from)];
   }
 
   for (const Line& line : split_lines(input)) {
@@ -191,7 +200,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
             if (!format.empty_as_nodata) {
               return fail(result, ErrorCode::empty_value, line.number, column_of(i));
             }
-            append_cell(result.cells, format.type, nodata_bits);
+            append_cell(result.cells, format, nodata_bits);
             ++values;
           }
           after_comma = true;
@@ -214,7 +223,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
           return fail(result, ErrorCode::empty_value, line.number, column_of(first_leading_comma));
         }
         for (std::int64_t k = 0; k < leading_commas; ++k) {
-          append_cell(result.cells, format.type, nodata_bits);
+          append_cell(result.cells, format, nodata_bits);
         }
         values = leading_commas;
       }
@@ -236,8 +245,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
           result.error.negative = negative;
           return fail(result, ErrorCode::value_out_of_range, line.number, column_of(start));
         }
-        append_cell(result.cells, format.type,
-                    std::bit_cast<std::uint32_t>(negative ? -value : value));
+        append_cell(result.cells, format, std::bit_cast<std::uint32_t>(negative ? -value : value));
       } else {
         std::string_view digits = unsigned_text;
         while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
@@ -255,13 +263,13 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
           return fail(result, ErrorCode::value_out_of_range, line.number, column_of(start));
         }
         const auto magnitude32 = static_cast<std::uint32_t>(magnitude);
-        append_cell(result.cells, format.type, negative ? 0U - magnitude32 : magnitude32);
+        append_cell(result.cells, format, negative ? 0U - magnitude32 : magnitude32);
       }
       ++values;
     }
     // With empty fields as cells, a last comma ends one.
     if (format.empty_as_nodata && after_comma) {
-      append_cell(result.cells, format.type, nodata_bits);
+      append_cell(result.cells, format, nodata_bits);
       ++values;
     }
 

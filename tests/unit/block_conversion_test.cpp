@@ -178,9 +178,17 @@ class BlockConversion : public testing::TestWithParam<ScanKernel> {
  protected:
   // Scans `input` with this test's kernel and with the portable one, whole, in pieces of 211
   // and 997 bytes (blocks then start at other offsets), and in pieces of 4096 bytes cut for two
-  // threads; each scan must match the reference scanner's. Returns the reference's result.
+  // threads, in either byte order; each scan must match the reference scanner's. Returns the
+  // reference's result.
   ScanResult expect_agreement(CellType type, const std::string& input) {
-    const CellFormat format = cell_format_for(type, -9999, false);
+    ScanResult expected;
+    for (const ByteOrder order : {ByteOrder::lsb, ByteOrder::msb}) {
+      expected = expect_agreement(cell_format_for(type, -9999, false, order), input);
+    }
+    return expected;
+  }
+
+  ScanResult expect_agreement(const CellFormat& format, const std::string& input) {
     const ScanResult expected = reference::scan(input, format);
     struct Pieces {
       std::size_t size;
@@ -202,7 +210,8 @@ class BlockConversion : public testing::TestWithParam<ScanKernel> {
         const std::string found =
             difference(scan_with_kernel(kernel_format, input, in_memory), expected);
         EXPECT_EQ(found, "") << "kernel " << scan_kernel_name(kernel) << ", pieces of "
-                             << pieces.size << (pieces.cut_share >= 0 ? " cut in two" : "");
+                             << pieces.size << (pieces.cut_share >= 0 ? " cut in two" : "")
+                             << (format.byte_order == ByteOrder::lsb ? ", lsb" : ", msb");
       }
     }
     return expected;

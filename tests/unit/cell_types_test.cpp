@@ -312,6 +312,36 @@ TEST(CellTypes, WritesBigEndianCells) {
   }
 }
 
+// Least significant byte first, for every type, no-data cells of empty fields included.
+TEST(CellTypes, WritesLittleEndianCells) {
+  const struct {
+    CellType type;
+    double nodata;
+    std::string input;
+    std::vector<unsigned char> cells;
+  } rows[] = {
+      {CellType::int16, -9999, "-2,258,\n", {0xFE, 0xFF, 2, 1, 0xF1, 0xD8}},
+      {CellType::int32,
+       -9999,
+       ",-2147483648,65536\n",
+       {0xF1, 0xD8, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 1, 0}},
+      {CellType::float32, 1.5, "-2,,\n", {0, 0, 0, 0xC0, 0, 0, 0xC0, 0x3F, 0, 0, 0xC0, 0x3F}},
+      {CellType::uint8, 7, "255,,-0\n", {0xFF, 7, 0}},
+      {CellType::uint16, 65534, "258,,\n", {2, 1, 0xFE, 0xFF, 0xFE, 0xFF}},
+      {CellType::uint32, 16909060, ",4294967294\n", {4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.input);
+    const CellFormat format = cell_format_for(row.type, row.nodata, true, ByteOrder::lsb);
+    for (std::size_t piece_size : piece_sizes_for(row.input)) {
+      const ScanResult result = scan_in_pieces(row.input, piece_size, std::string::npos, format);
+      EXPECT_EQ(result.error.code, ErrorCode::success) << error_message(result.error);
+      EXPECT_EQ(result.cells, row.cells) << "piece size " << piece_size;
+    }
+    EXPECT_EQ(reference::scan(row.input, format).cells, row.cells);
+  }
+}
+
 // The fixed-point fast path against fast_float for every value of up to six digits and every
 // 97th of seven digits, with the point at each place: a grid long enough that the fast path
 // reads it.

@@ -32,6 +32,14 @@ TEST(CommandLine, OptionsStandBeforeOrAfterTheNames) {
   EXPECT_EQ(settings.console_mode, ConsoleMode::quiet);
 }
 
+TEST(CommandLine, ByteOrder) {
+  EXPECT_EQ(parse_command_line({"in", "out"}).settings.byte_order, ByteOrder::msb);
+  EXPECT_EQ(parse_command_line({"--byteorder", "lsb", "in", "out"}).settings.byte_order,
+            ByteOrder::lsb);
+  EXPECT_EQ(parse_command_line({"in", "out", "--byteorder=msb"}).settings.byte_order,
+            ByteOrder::msb);
+}
+
 TEST(CommandLine, PlainNamesAndTheirEdges) {
   struct Row {
     std::vector<std::string> arguments;
@@ -144,6 +152,8 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--type", "uint16", "--empty-as-nodata"},
        "ERROR - Option --empty-as-nodata: uint16 cells have no default no-data value; give one "
        "with --nodata"},
+      {{"--byteorder", "big"}, "ERROR - Option --byteorder: 'big' is not msb or lsb"},
+      {{"--byteorder", "LSB"}, "ERROR - Option --byteorder: 'LSB' is not msb or lsb"},
       {{"--type", "uint64"},
        "ERROR - Option --type: 'uint64' is not int16, int32, float32, uint8, uint16 or uint32"},
       {{"--ulxmap", "+-7"}, "ERROR - Option --ulxmap: '+-7' is not a finite decimal number"},

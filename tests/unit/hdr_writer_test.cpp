@@ -132,6 +132,21 @@ TEST(Header, CellTypesAndTheFullHeader) {
   }
 }
 
+// Little-endian cells: BYTEORDER I, the rest as for big-endian ones.
+TEST(Header, LittleEndianCells) {
+  for (const CellType type : {CellType::int16, CellType::uint8, CellType::float32}) {
+    RasterDescription raster;
+    raster.columns = 3;
+    raster.rows = 2;
+    raster.cell_type = type;
+    const std::string big_endian = tavrix::header_text(raster);
+    raster.byte_order = ByteOrder::lsb;
+    std::string expected = big_endian;
+    expected.replace(0, 19, "BYTEORDER      I \r\n");
+    EXPECT_EQ(tavrix::header_text(raster), expected);
+  }
+}
+
 // A raster without a no-data value has no NODATA line; 16-bit cells then state their type,
 // since GDAL reads 16-bit cells without a negative no-data value as unsigned.
 TEST(Header, NoNodataValue) {
