@@ -67,6 +67,31 @@ constexpr std::optional<CellType> cell_type_named(std::string_view name) {
   return std::nullopt;
 }
 
+// Whether an integer type holds the value of that sign and magnitude.
+constexpr bool holds_integer(const CellTypeTraits& traits, bool negative, std::uint64_t magnitude) {
+  if (traits.is_float) return false;
+  return negative ? magnitude <= static_cast<std::uint64_t>(-traits.lowest)
+                  : magnitude <= static_cast<std::uint64_t>(traits.highest);
+}
+
+// The type to suggest for an integer value that `current` does not hold: the narrowest of
+// the same signedness that holds it, else the narrowest signed one, else float32, which
+// holds any integer of up to 38 digits, rounded to 24 significant bits. None for a value of
+// more digits than `magnitude` keeps (`more_digits`), which may lie past float32 too.
+constexpr std::optional<CellType> type_holding(CellType current, bool negative,
+                                               std::uint64_t magnitude, bool more_digits) {
+  if (more_digits) return std::nullopt;
+  const bool is_signed = traits_of(current).is_signed;
+  for (const bool same_signedness : {true, false}) {
+    for (const CellTypeTraits& traits : cell_types) {
+      if ((traits.is_signed == is_signed) != same_signedness) continue;
+      if (!same_signedness && !traits.is_signed) continue;
+      if (holds_integer(traits, negative, magnitude)) return traits.type;
+    }
+  }
+  return CellType::float32;
+}
+
 // Writes the low `bytes` bytes of `bits` as one cell in that byte order.
 template <int bytes, ByteOrder order>
 inline void store_cell_bits(std::uint32_t bits, unsigned char* out) {

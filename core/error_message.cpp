@@ -1,6 +1,7 @@
 // The text of each error line. Console text ends its lines with CR LF on every platform.
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 #include "core/conversion_error.h"
 #include "core/printable.h"
@@ -34,7 +35,11 @@ std::string out_of_range_reason(const ConversionError& error) {
   char text[64];
   std::snprintf(text, sizeof text, "value %s%" PRIu64 "%s is outside ", error.negative ? "-" : "",
                 error.magnitude, error.more_digits ? "..." : "");
-  return text + integer_range(error.cell_type);
+  std::string reason = text + integer_range(error.cell_type);
+  const std::optional<CellType> holding =
+      type_holding(error.cell_type, error.negative, error.magnitude, error.more_digits);
+  if (holding) reason += " (use --type " + cell_type_name(*holding) + ")";
+  return reason;
 }
 
 std::string not_an_integer_reason(const ConversionError& error) {
