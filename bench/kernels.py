@@ -1,13 +1,14 @@
 #!/usr/bin/env python3
 """Times tavrix with each scanner kernel that runs here, on grids of the shapes that once were
-speed cliffs, beside cp of the plain grid.
+speed cliffs, of unsigned cells and of little-endian cells, beside cp of the plain grid.
 
 Every kernel is forced with TAVRIX_KERNEL; "default" is the one tavrix picks itself. The
 commands run in turn (every kernel on every grid, then again), --runs times, each writing fresh
 outputs (those of the run before are removed first, and not timed). Every kernel's raster is
 checked against the portable kernel's before anything is timed. Printed: the median wall time
 of each, the default's MB/s and peak memory, each kernel's time over cp's on the plain grid, and
-each grid's MB/s over the plain grid's (below 1: a cliff).
+each grid's MB/s over the plain grid's (below 1: a cliff), and the default kernel's time over
+cp's.
 """
 import argparse
 import os
@@ -33,6 +34,15 @@ GRIDS = [
     ("int32", ["--min", "-2000000000", "--max", "2000000000"], ["--type", "int32"]),
     ("float32 1234.56", ["--min", "-50000", "--max", "399999", "--decimals", "2"],
      ["--type", "float32"]),
+    # Unsigned cells: the plain grid's shape in 0..4499, and the whole 16-bit range.
+    ("uint16 0..4499", ["--min", "0", "--max", "4499"], ["--type", "uint16"]),
+    ("uint16 0..65535", ["--min", "0", "--max", "65535"], ["--type", "uint16"]),
+    # Little-endian cells, against the big-endian rows above.
+    ("plain, lsb", [], ["--byteorder", "lsb"]),
+    ("int32, lsb", ["--min", "-2000000000", "--max", "2000000000"],
+     ["--type", "int32", "--byteorder", "lsb"]),
+    ("float32, lsb", ["--min", "-50000", "--max", "399999", "--decimals", "2"],
+     ["--type", "float32", "--byteorder", "lsb"]),
 ]
 
 
@@ -111,19 +121,21 @@ def main():
     print(f"grids of {args.rows} x {args.columns} values; {args.runs} runs each, in turn; "
           f"fresh outputs; median wall seconds")
     header = f"{'grid':<16} {'MB':>6} " + " ".join(f"{k:>8}" for k in columns)
-    print(header + f" {'MB/s':>6} {'peak MiB':>8} {'vs plain':>8}")
+    print(header + f" {'MB/s':>6} {'peak MiB':>8} {'vs plain':>8} {'vs cp':>6}")
     plain_rate = plain_size / statistics.median(walls[(grids[0][0], "default")])
     for name, path, _ in grids:
         size = os.path.getsize(path) / 1e6
         medians = [statistics.median(walls[(name, k)]) for k in columns]
         rate = size / medians[0]
         print(f"{name:<16} {size:6.1f} " + " ".join(f"{m:8.3f}" for m in medians) +
-              f" {rate:6.0f} {max(peaks[name]):8.1f} {rate / plain_rate:7.2f}x")
+              f" {rate:6.0f} {max(peaks[name]):8.1f} {rate / plain_rate:7.2f}x"
+              f" {medians[0] / cp_median:5.2f}x")
     print(f"cp of the plain grid: {cp_median:.3f} s")
     print("plain grid, each kernel's time over cp's: " + ", ".join(
         f"{k} {statistics.median(walls[(grids[0][0], k)]) / cp_median:.2f}x" for k in columns))
     print("'vs plain': the grid's MB/s with the default kernel over the plain grid's "
-          "(below 1: slower per byte)")
+          "(below 1: slower per byte); 'vs cp': the default kernel's time over cp's of the "
+          "plain grid")
 
     if not args.work:
         shutil.rmtree(work)

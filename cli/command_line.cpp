@@ -26,6 +26,7 @@ enum class OptionId : std::uint8_t {
   srs,
   prj,
   type,
+  byteorder,
   empty_as_nodata,
   decimal_comma,
   full_header,
@@ -60,7 +61,9 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::prj, "--prj", "", "", "FILE", 1,
      "copies FILE, a WKT coordinate system, as <base>.prj"},
     {OptionId::type, "--type", "", "-ot", "TYPE", 1,
-     "cell type: int16 (default), int32 or float32; GDAL's names too"},
+     "cell type: int16 (default), int32, float32, uint8, uint16 or uint32; GDAL's names too"},
+    {OptionId::byteorder, "--byteorder", "", "", "ORDER", 1,
+     "cells' byte order: msb (default, BYTEORDER M) or lsb (I)"},
     {OptionId::empty_as_nodata, "--empty-as-nodata", "", "", "", 0,
      "an empty field between commas is a no-data cell"},
     {OptionId::decimal_comma, "--decimal-comma", "", "", "", 0,
@@ -90,17 +93,24 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// Cell types by name, in any letter case: tavrix's names are GDAL's in lower case, so that
-// --type int16 and -ot Int16 are one. A type tavrix does not write has no cell type yet.
-struct CellTypeName {
+// "int16, int32 or float32": every --type name, for the message that refuses another.
+std::string cell_type_names() {
+  std::string names;
+  for (std::size_t i = 0; i < cell_types.size(); ++i) {
+    if (i > 0) names += i + 1 == cell_types.size() ? " or " : ", ";
+    names += cell_types[i].name;
+  }
+  return names;
+}
+
+// GDAL's names of the cell types that are not tavrix's in another letter case (Int16 is
+// int16), so that -ot and --type take what gdal_translate's -ot takes.
+struct GdalTypeName {
   const char* name;
-  std::optional<CellType> type;
+  CellType type;
 };
 
-constexpr CellTypeName cell_type_names[] = {
-    {"Byte", std::nullopt},   {"UInt16", std::nullopt},   {"Int16", CellType::int16},
-    {"UInt32", std::nullopt}, {"Int32", CellType::int32}, {"Float32", CellType::float32},
-};
+constexpr GdalTypeName gdal_type_names[] = {{"Byte", CellType::uint8}};
 
 struct Parser {
   Command command;
@@ -149,17 +159,19 @@ struct Parser {
     return true;
   }
 
+  // A cell type by its name or GDAL's, in any letter case.
   bool set_cell_type(const std::string& name, const std::string& value) {
-    for (const CellTypeName& known : cell_type_names) {
-      if (!equal_ignoring_case(value, known.name)) continue;
-      if (!known.type) {
-        return fail("Option " + name + ": " + quoted(value) +
-                    " is not supported; the cell types are int16, int32 and float32");
-      }
-      command.settings.cell_type = *known.type;
+    for (const CellTypeTraits& traits : cell_types) {
+      if (!equal_ignoring_case(value, traits.name)) continue;
+      command.settings.cell_type = traits.type;
       return true;
     }
-    return fail("Option " + name + ": " + quoted(value) + " is not int16, int32 or float32");
+    for (const GdalTypeName& gdal_name : gdal_type_names) {
+      if (!equal_ignoring_case(value, gdal_name.name)) continue;
+      command.settings.cell_type = gdal_name.type;
+      return true;
+    }
+    return fail("Option " + name + ": " + quoted(value) + " is not " + cell_type_names());
   }
 
   bool set_prj(const std::string& name, const std::string& path) {
@@ -218,6 +230,15 @@ struct Parser {
         return set_prj(name, value);
       case OptionId::type:
         return set_cell_type(name, value);
+      case OptionId::byteorder:
+        if (value == "msb") {
+          settings.byte_order = ByteOrder::msb;
+        } else if (value == "lsb") {
+          settings.byte_order = ByteOrder::lsb;
+        } else {
+          return fail("Option --byteorder: " + quoted(value) + " is not msb or lsb");
+        }
+        return true;
       case OptionId::empty_as_nodata:
         settings.empty_as_nodata = true;
         return true;
@@ -253,12 +274,20 @@ struct Parser {
   }
 
   bool check_nodata() {
-    if (!nodata_text) return true;
+    const CellType type = command.settings.cell_type;
+    if (!nodata_text) {
+      // The default no-data value, -9999, is no value of an unsigned type; such a raster has
+      // none, and an empty field would have no cell to be.
+      if (command.settings.empty_as_nodata && !traits_of(type).is_signed) {
+        return fail("Option --empty-as-nodata: " + cell_type_name(type) +
+                    " cells have no default no-data value; give one with --nodata");
+      }
+      return true;
+    }
     if (equal_ignoring_case(*nodata_text, "none")) {
       command.settings.no_nodata = true;
       return true;
     }
-    const CellType type = command.settings.cell_type;
     std::optional<double> nodata;
     // NaN marks no data in a float32 raster as GDAL writes it; the header then says nan. No
     // integer cell holds it: the message names the range.

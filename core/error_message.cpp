@@ -1,9 +1,11 @@
 // The text of each error line. Console text ends its lines with CR LF on every platform.
 #include <cinttypes>
 #include <cstdio>
+#include <optional>
 
 #include "core/conversion_error.h"
 #include "core/printable.h"
+#include "core/value_text.h"
 
 namespace tavrix {
 namespace {
@@ -27,15 +29,18 @@ std::string unexpected_byte_reason(const ConversionError& error) {
 }
 
 std::string out_of_range_reason(const ConversionError& error) {
-  if (error.cell_type == CellType::float32) {
+  if (traits_of(error.cell_type).is_float) {
     return error.negative ? "value is below the smallest float32, -3.40282347e+38"
                           : "value is above the largest float32, 3.40282347e+38";
   }
-  char text[96];
-  std::snprintf(text, sizeof text, "value %s%" PRIu64 "%s is outside %s", error.negative ? "-" : "",
-                error.magnitude, error.more_digits ? "..." : "",
-                error.cell_type == CellType::int32 ? "-2147483648..2147483647" : "-32768..32767");
-  return text;
+  char text[64];
+  std::snprintf(text, sizeof text, "value %s%" PRIu64 "%s is outside ", error.negative ? "-" : "",
+                error.magnitude, error.more_digits ? "..." : "");
+  std::string reason = text + integer_range(error.cell_type);
+  const std::optional<CellType> holding =
+      type_holding(error.cell_type, error.negative, error.magnitude, error.more_digits);
+  if (holding) reason += " (use --type " + cell_type_name(*holding) + ")";
+  return reason;
 }
 
 std::string not_an_integer_reason(const ConversionError& error) {

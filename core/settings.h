@@ -7,11 +7,10 @@
 #include <optional>
 #include <string>
 
+#include "core/cell_types.h"
 #include "scan/kernel_table.h"
 
 namespace tavrix {
-
-enum class CellType : std::uint8_t { int16, int32, float32 };
 
 // What the run prints on standard output besides errors.
 enum class ConsoleMode : std::uint8_t {
@@ -64,6 +63,7 @@ struct RunSettings {
   std::optional<Extent> extent;
 
   CellType cell_type = CellType::int16;
+  ByteOrder byte_order = ByteOrder::msb;
   bool empty_as_nodata = false;  // an empty field between commas is a no-data cell
   // A comma in a value is its decimal mark, never a separator; an ASCII grid whose header
   // numbers have decimal commas asks for it by itself.

@@ -57,7 +57,7 @@ bool is_decimal_form(std::string_view text) {
 }
 
 std::optional<double> parse_cell_value(std::string_view text, CellType type) {
-  if (type == CellType::float32) {
+  if (traits_of(type).is_float) {
     if (!drop_plus_sign(text)) return std::nullopt;
     float value = 0;
     const auto [end, error] =
@@ -78,34 +78,23 @@ std::optional<double> parse_cell_value(std::string_view text, CellType type) {
   std::int64_t value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  const std::int64_t low = type == CellType::int16 ? -32768 : -2147483648LL;
-  const std::int64_t high = type == CellType::int16 ? 32767 : 2147483647LL;
-  if (value < low || value > high) return std::nullopt;
+  const CellTypeTraits& traits = traits_of(type);
+  if (value < traits.lowest || value > traits.highest) return std::nullopt;
   return static_cast<double>(value);
 }
 
 std::string cell_type_name(CellType type) {
-  switch (type) {
-    case CellType::int16:
-      return "int16";
-    case CellType::int32:
-      return "int32";
-    case CellType::float32:
-      return "float32";
-  }
-  return {};
+  return std::string(traits_of(type).name);
+}
+
+std::string integer_range(CellType type) {
+  const CellTypeTraits& traits = traits_of(type);
+  return std::to_string(traits.lowest) + ".." + std::to_string(traits.highest);
 }
 
 std::string cell_type_range(CellType type) {
-  switch (type) {
-    case CellType::int16:
-      return "an integer in -32768..32767";
-    case CellType::int32:
-      return "an integer in -2147483648..2147483647";
-    case CellType::float32:
-      return "a finite number within float32's range";
-  }
-  return {};
+  if (traits_of(type).is_float) return "a finite number within float32's range";
+  return "an integer in " + integer_range(type);
 }
 
 }  // namespace tavrix

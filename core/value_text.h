@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/settings.h"
+#include "core/cell_types.h"
 
 namespace tavrix {
 
@@ -24,6 +24,9 @@ bool is_decimal_form(std::string_view text);
 
 // "int16", "int32" or "float32".
 std::string cell_type_name(CellType type);
+
+// An integer type's range, for messages: "-32768..32767".
+std::string integer_range(CellType type);
 
 // What a value of the type may be, for messages: "an integer in -32768..32767".
 std::string cell_type_range(CellType type);

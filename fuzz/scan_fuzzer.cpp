@@ -43,17 +43,23 @@ tavrix::reference::ScanResult scan_in_pieces(std::string_view input, std::uint8_
   return tavrix::scan_with_kernel(format, input, pieces);
 }
 
-// The cell format from the seed's bits 0x30 (int16, int32, float32) and 0x08 (empty fields as
-// no-data), and the scanner kernel from its bits 0x07, among those that run here: each kernel
-// gets its share of the run.
-tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes) {
+// The cell format from the seed's bits 0x30 (int16, int32, float32, or an unsigned type, taken
+// in turn by the input's length), 0x08 (empty fields as no-data) and 0x04 (least significant
+// byte first), and the scanner kernel from its bits 0x03, among those that run here: each
+// kernel gets its share of the run. The grammar's modes come from the second byte.
+tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes, std::size_t input_size) {
   static constexpr tavrix::CellType types[] = {tavrix::CellType::int16, tavrix::CellType::int32,
-                                               tavrix::CellType::float32,
                                                tavrix::CellType::float32};
+  static constexpr tavrix::CellType unsigned_types[] = {
+      tavrix::CellType::uint8, tavrix::CellType::uint16, tavrix::CellType::uint32};
   static const std::vector<tavrix::ScanKernel> kernels = tavrix::scan_kernels_here();
-  tavrix::CellFormat format =
-      tavrix::cell_format_for(types[(seed >> 4) & 3], -9999, (seed & 0x08) != 0);
-  format.kernel = kernels[(seed & 0x07) % kernels.size()];
+  const unsigned type_bits = (seed >> 4) & 3;
+  const tavrix::CellType type = type_bits < 3 ? types[type_bits] : unsigned_types[input_size % 3];
+  // A no-data value of every type.
+  const double nodata = tavrix::traits_of(type).is_signed ? -9999 : 200;
+  const tavrix::ByteOrder order = seed & 0x04 ? tavrix::ByteOrder::lsb : tavrix::ByteOrder::msb;
+  tavrix::CellFormat format = tavrix::cell_format_for(type, nodata, (seed & 0x08) != 0, order);
+  format.kernel = kernels[(seed & 0x03) % kernels.size()];
   // Bits 0x01 decimal commas, 0x02 null fields as no-data, 0x04 a grid of 1, 2, 3 or 16
   // columns (bits 0x18) and 1, 2, 3 or 64 rows (bits 0x60) whose values fill rows whatever the
   // line breaks: small grids end within tiny inputs, the largest run through the block fast path.
@@ -109,7 +115,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint8_t seed = data[0];
   const std::string_view input(reinterpret_cast<const char*>(data + 2), size - 2);
 
-  const tavrix::CellFormat format = format_for(seed, data[1]);
+  const tavrix::CellFormat format = format_for(seed, data[1], input.size());
   const auto expected = tavrix::reference::scan(input, format);
   const auto actual = scan_in_pieces(input, seed, format);
 

@@ -20,7 +20,7 @@ std::string fixed_decimal(double value) {
 std::string nodata_text(double nodata, CellType type) {
   if (std::isnan(nodata)) return "nan";  // GDAL reads it back as NaN
   char text[64];
-  if (type == CellType::float32) {
+  if (traits_of(type).is_float) {
     const float cell = static_cast<float>(nodata);
     std::to_chars_result result = std::to_chars(text, text + sizeof text, cell);
     // Readers take NODATA as a double, then as a float32 cell. Of all float32 values only two
@@ -47,9 +47,11 @@ std::string line(const char* keyword, const std::string& value) {
 }  // namespace
 
 std::string header_text(const RasterDescription& raster) {
-  // BYTEORDER M: cells are written most significant byte first. The keyword's spacing and the
-  // blank after the M are what readers of these files have always been given.
-  std::string text = "BYTEORDER      M \r\n";
+  // BYTEORDER M: cells are written most significant byte first; I (for Intel), least
+  // significant first. The keyword's spacing and the blank after the letter are what readers
+  // of these files have always been given.
+  std::string text =
+      raster.byte_order == ByteOrder::msb ? "BYTEORDER      M \r\n" : "BYTEORDER      I \r\n";
   if (raster.nodata) text += line("NODATA ", nodata_text(*raster.nodata, raster.cell_type));
   text += line("NCOLS ", std::to_string(raster.columns));
   text += line("NROWS ", std::to_string(raster.rows));
@@ -58,13 +60,14 @@ std::string header_text(const RasterDescription& raster) {
   text += line("XDIM ", fixed_decimal(raster.georeference.xdim));
   text += line("YDIM ", fixed_decimal(raster.georeference.ydim));
 
-  const int bytes = cell_bytes(raster.cell_type);
-  const char* pixel_type = raster.cell_type == CellType::float32 ? "FLOAT" : "SIGNEDINT";
-  // Without these lines readers guess the cell type: GDAL takes 16-bit cells as unsigned
-  // unless the no-data value is negative.
-  if (bytes == 4 || raster.full_header || !raster.nodata || *raster.nodata >= 0) {
+  const CellTypeTraits& traits = traits_of(raster.cell_type);
+  const int bytes = traits.bytes;
+  // Without these lines readers guess the cell type: ESRI's default is 8-bit unsigned cells,
+  // and GDAL takes 16-bit cells as unsigned unless the no-data value is negative.
+  if (bytes == 4 || !traits.is_signed || raster.full_header || !raster.nodata ||
+      *raster.nodata >= 0) {
     text += line("NBITS ", std::to_string(8 * bytes));
-    text += line("PIXELTYPE ", pixel_type);
+    text += line("PIXELTYPE ", std::string(traits.pixel_type));
   }
   if (raster.full_header) {
     const std::string row_bytes = std::to_string(raster.columns * bytes);

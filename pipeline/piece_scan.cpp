@@ -73,7 +73,7 @@ bool write_piece_cells(const PieceScanner& scanner, const PieceCells& piece,
   const auto bytes = static_cast<std::size_t>(cell_bytes(scanner.format.type));
   if (piece.nodata_before > 0) {
     constexpr std::size_t run_cells = 4096;
-    unsigned char run[4 * run_cells];
+    unsigned char run[max_cell_bytes * run_cells];
     for (std::size_t i = 0; i < run_cells; ++i) {
       std::memcpy(run + bytes * i, scanner.format.nodata_cell.data(), bytes);
     }

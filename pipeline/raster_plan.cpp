@@ -73,6 +73,8 @@ std::optional<double> raster_nodata(const RunSettings& settings, const InputStar
       return -static_cast<double>(std::numeric_limits<float>::max());
     }
   }
+  // -9999 is no value of an unsigned type: such a raster has none, and every cell is data.
+  if (!traits_of(settings.cell_type).is_signed) return std::nullopt;
   return default_nodata;
 }
 
@@ -103,8 +105,10 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
   plan.full_header = settings.full_header;
   // Empty fields, with --empty-as-nodata, and `null` fields under a header that says so, are
   // cells of the raster's no-data value.
-  plan.cell_format = cell_format_for(settings.cell_type, plan.nodata.value_or(default_nodata),
-                                     settings.empty_as_nodata);
+  plan.byte_order = settings.byte_order;
+  plan.cell_format =
+      cell_format_for(settings.cell_type, plan.nodata.value_or(0),
+                      settings.empty_as_nodata && plan.nodata.has_value(), settings.byte_order);
   plan.cell_format.kernel = settings.kernel.value_or(fastest_scan_kernel());
   plan.cell_format.decimal_comma = settings.decimal_comma;
   if (start.grid_header) {
@@ -115,6 +119,11 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
     // The values fill the header's rows in order, however its writer broke the lines.
     plan.cell_format.grid_columns = grid.columns;
     plan.cell_format.grid_cells = grid.rows * grid.columns;
+    if (grid.nodata_is_null && !plan.nodata) {
+      return grid_fault(source.name, 0,
+                        "its null fields are no-data cells, and --nodata none gives no no-data "
+                        "value for them");
+    }
     plan.cell_format.null_is_nodata = grid.nodata_is_null;
     plan.cell_format.decimal_comma = plan.cell_format.decimal_comma || grid.decimal_comma;
   }
@@ -150,6 +159,7 @@ RasterDescription describe_raster(const RasterPlan& plan, std::int64_t columns, 
   }
   raster.nodata = plan.nodata;
   raster.cell_type = plan.cell_type;
+  raster.byte_order = plan.byte_order;
   raster.full_header = plan.full_header;
   return raster;
 }

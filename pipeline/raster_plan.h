@@ -28,6 +28,7 @@ struct RasterPlan {
   std::optional<Extent> extent;
   std::optional<double> nodata = default_nodata;
   CellType cell_type = CellType::int16;
+  ByteOrder byte_order = ByteOrder::msb;
   bool full_header = false;
   CellFormat cell_format;  // how the scanner writes the cells
   // The coordinate system written as <base>.prj: the command line's, else the .prj beside an

@@ -10,13 +10,14 @@
 //   template <class Cells> static bool convert_values(const BlockMasks& block,
 //       const unsigned char* p, std::uint64_t value_starts, unsigned char* out);
 //     writes the cells of every value starting at a bit of value_starts in the block at p, in
-//     order, Cells::bytes each, and returns true; or returns false, having written anything
-//     within those cells' room, for a block whose values it leaves to Cells::parse_fast, one
-//     at a time (which hands a value out of range to the state machine). The block passed
-//     its checks: it holds only values, separators and line ends; for the integer cells
-//     (Cells::fast_digits), each value is an optional sign and 1 to fast_digits digits, ended
-//     by a separator or line end, in this block or the next; the bytes from p to p + 128 may
-//     be read. A value that ran on from the previous block is not in value_starts.
+//     order, Cells::bytes each in the byte order Cells::order, and returns true; or returns
+//     false, having written anything within those cells' room, for a block whose values it
+//     leaves to Cells::parse_fast, one at a time (which hands a value out of range to the
+//     state machine). The block passed its checks: it holds only values, separators and line
+//     ends; for the integer cells (Cells::fast_digits), each value is an optional sign and 1
+//     to fast_digits digits, ended by a separator or line end, in this block or the next; the
+//     bytes from p to p + 128 may be read. A value that ran on from the previous block is not
+//     in value_starts.
 //
 // A kernel's file defines TAVRIX_KERNEL_ISA (a target such as "avx2,bmi,bmi2") before it
 // includes this one, after every other include: what follows, here and in that file, is
@@ -31,6 +32,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/cell_types.h"
 #include "scan/block_classes.h"
 #include "scan/float_text.h"
 #include "scan/kernels/kernel_entries.h"
@@ -121,26 +123,16 @@ inline bool stop_on_byte(ScanState& state, std::uint8_t byte, std::int64_t colum
 }
 
 // Appends one integer cell: two's complement of the value's magnitude (computed without a
-// branch, in unsigned arithmetic, so the most negative value needs no care), most significant
-// byte first.
-template <int bytes>
+// branch, in unsigned arithmetic, so the most negative value needs no care).
+template <int bytes, ByteOrder order>
 inline void write_integer_cell(unsigned char*& out, std::uint32_t magnitude, unsigned negative) {
-  const std::uint32_t cell = (magnitude ^ (0U - negative)) + negative;
-  if constexpr (bytes == 2) {
-    const unsigned char big_endian[2] = {static_cast<unsigned char>(cell >> 8),
-                                         static_cast<unsigned char>(cell)};
-    std::memcpy(out, big_endian, 2);
-  } else {
-    const unsigned char big_endian[4] = {
-        static_cast<unsigned char>(cell >> 24), static_cast<unsigned char>(cell >> 16),
-        static_cast<unsigned char>(cell >> 8), static_cast<unsigned char>(cell)};
-    std::memcpy(out, big_endian, 4);
-  }
+  store_cell_bits<bytes, order>((magnitude ^ (0U - negative)) + negative, out);
   out += bytes;
 }
 
+template <ByteOrder order>
 inline void write_float_cell(unsigned char*& out, float value) {
-  encode_float_cell(value, out);
+  store_cell_bits<4, order>(std::bit_cast<std::uint32_t>(value), out);
   out += 4;
 }
 
@@ -240,18 +232,29 @@ inline std::uint64_t integer_block_faults(const BlockMasks& block, const BlockMa
 // The cells of each type, as the scanner needs them: their width, whether values may have a
 // fraction and an exponent, how the value just read is written, and the fast path's checks
 // and parsing of one value that starts in a 64-byte block and ends within the next.
-template <CellType cell_type, std::uint32_t largest, int fast_digits_read>
+template <CellType cell_type, ByteOrder byte_order, int fast_digits_read>
 struct IntegerCells {
-  static constexpr int bytes = cell_bytes(cell_type);
+  static constexpr CellTypeTraits traits = traits_of(cell_type);
+  static constexpr ByteOrder order = byte_order;
+  static_assert(!traits.is_float);
+  static constexpr int bytes = traits.bytes;
   static constexpr bool decimals = false;
   static constexpr int fast_digits = fast_digits_read;  // at most this many in the fast path
+  // The largest magnitude of a value of either sign.
+  static constexpr std::uint32_t largest_positive = static_cast<std::uint32_t>(traits.highest);
+  static constexpr std::uint32_t largest_negative = static_cast<std::uint32_t>(-traits.lowest);
+
+  // Without a branch: a sign is as likely as not in some grids.
+  static constexpr std::uint32_t largest_magnitude(unsigned negative) {
+    return largest_positive + negative * (largest_negative - largest_positive);
+  }
 
   // Writes the value just ended as one cell, or stops if it is out of range.
   static bool end_value(ScanState& state, unsigned char*& out) {
-    const std::uint64_t limit = std::uint64_t{largest} + (state.negative ? 1 : 0);
+    const std::uint64_t limit = largest_magnitude(state.negative ? 1 : 0);
     if (state.more_digits || state.magnitude > limit) return integer_out_of_range(state);
-    write_integer_cell<bytes>(out, static_cast<std::uint32_t>(state.magnitude),
-                              state.negative ? 1 : 0);
+    write_integer_cell<bytes, order>(out, static_cast<std::uint32_t>(state.magnitude),
+                                     state.negative ? 1 : 0);
     return true;
   }
 
@@ -261,11 +264,16 @@ struct IntegerCells {
   }
 };
 
-// int16 keeps to values of up to eight digits in its fast path (a value in range has at most
-// five, after any leading zeros), each read with one word load and two multiplications; the
-// block as a whole is checked against the grammar first, so that parsing one value never waits
-// for the one before.
-struct Int16Cells : IntegerCells<CellType::int16, 32767, 8> {
+// The 8- and 16-bit types keep to values of up to eight digits in their fast path (a value in
+// range has at most five, after any leading zeros), each read with one word load and two
+// multiplications; the block as a whole is checked against the grammar first, so that parsing
+// one value never waits for the one before.
+template <CellType cell_type, ByteOrder order>
+struct ShortIntegerCells : IntegerCells<cell_type, order, 8> {
+  using IntegerCells<cell_type, order, 8>::bytes;
+  using IntegerCells<cell_type, order, 8>::largest_magnitude;
+  static_assert(bytes <= 2);
+
   // Writes the value starting at byte i of the block at p; false for a value that is out of
   // range, which the state machine is to read instead.
   static bool parse_fast(const BlockMasks& block, const unsigned char* p, int i,
@@ -295,8 +303,8 @@ struct Int16Cells : IntegerCells<CellType::int16, 32767, 8> {
         (((pairs >> 16) & 0x000000FF00FF00FFULL) * ((10000ULL << 32) + (100ULL << 16) + 1) >> 32) &
         0x1FFFF;
     const auto magnitude = static_cast<std::uint32_t>(value);
-    if (magnitude > 32767 + negative) return false;
-    write_integer_cell<2>(out, magnitude, negative);
+    if (magnitude > largest_magnitude(negative)) return false;
+    write_integer_cell<bytes, order>(out, magnitude, negative);
     return true;
   }
 };
@@ -306,9 +314,15 @@ inline bool ends_value_fast(unsigned char c) {
   return c == ',' || c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
-// int32 keeps to values of up to ten digits in its fast path (the most a value in range has,
-// unless led by zeros), each read with one or two word loads; the block is checked as int16's.
-struct Int32Cells : IntegerCells<CellType::int32, 2147483647, 10> {
+// The 32-bit types keep to values of up to ten digits in their fast path (the most a value in
+// range has, unless led by zeros), each read with one or two word loads; the block is checked
+// as the shorter types' is.
+template <CellType cell_type, ByteOrder order>
+struct LongIntegerCells : IntegerCells<cell_type, order, 10> {
+  using IntegerCells<cell_type, order, 10>::bytes;
+  using IntegerCells<cell_type, order, 10>::largest_magnitude;
+  static_assert(bytes == 4);
+
   // Writes the value starting at byte i of the block at p; false for a value that is out of
   // range, which the state machine is to read instead. At most a sign and sixteen bytes are
   // read: within the next block.
@@ -327,8 +341,8 @@ struct Int32Cells : IntegerCells<CellType::int32, 2147483647, 10> {
                                                   : 100) +
                   digits_value(tail, tail_digits);
     }
-    if (magnitude > 2147483647U + negative) return false;
-    write_integer_cell<4>(out, static_cast<std::uint32_t>(magnitude), negative);
+    if (magnitude > largest_magnitude(negative)) return false;
+    write_integer_cell<bytes, order>(out, static_cast<std::uint32_t>(magnitude), negative);
     return true;
   }
 };
@@ -339,8 +353,10 @@ struct Int32Cells : IntegerCells<CellType::int32, 2147483647, 10> {
 // nearest with ties to even as every IEEE 754 operation is, then gives the float nearest the
 // decimal value: the same float as rounding the text directly. Anything else, an exponent
 // included, goes to the state machine.
+template <ByteOrder byte_order>
 struct Float32Cells {
-  static constexpr int bytes = 4;
+  static constexpr ByteOrder order = byte_order;
+  static constexpr int bytes = traits_of(CellType::float32).bytes;
   static constexpr bool decimals = true;
   static constexpr int fast_digits = 7;
   static constexpr float powers_of_ten[fast_digits + 1] = {1e0f, 1e1f, 1e2f, 1e3f,
@@ -373,7 +389,7 @@ struct Float32Cells {
         }
       }
     }
-    write_float_cell(out, state.negative ? -value : value);
+    write_float_cell<order>(out, state.negative ? -value : value);
     return true;
   }
 
@@ -412,7 +428,7 @@ struct Float32Cells {
         digits_value(fraction, fraction_digits);
     float value = static_cast<float>(magnitude);
     if (fraction_digits > 0) value /= powers_of_ten[fraction_digits];
-    write_float_cell(out, negative ? -value : value);
+    write_float_cell<order>(out, negative ? -value : value);
     return true;
   }
 
@@ -734,7 +750,7 @@ bool end_word(ScanState& state, unsigned char*& out) {
   if (word == null_word) {
     write_nodata_cell<Cells>(state, out);
   } else if constexpr (Cells::decimals) {
-    encode_integer_cell(0x7FC00000, 4, out);  // the quiet NaN
+    store_cell_bits<4, Cells::order>(0x7FC00000, out);  // the quiet NaN
     out += 4;
     ++state.values_in_line;
   } else {
@@ -1016,19 +1032,41 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
   return static_cast<std::size_t>(out - cells) / Cells::bytes;
 }
 
+// Calls visit(cells) with the Cells of the format's cell type and byte order: the one place
+// that maps a type to how the scanner reads and writes it.
+template <ByteOrder order, class Visit>
+auto visit_cells_in(CellType type, Visit visit) {
+  switch (type) {
+    case CellType::int16:
+      break;
+    case CellType::int32:
+      return visit(LongIntegerCells<CellType::int32, order>{});
+    case CellType::float32:
+      return visit(Float32Cells<order>{});
+    case CellType::uint8:
+      return visit(ShortIntegerCells<CellType::uint8, order>{});
+    case CellType::uint16:
+      return visit(ShortIntegerCells<CellType::uint16, order>{});
+    case CellType::uint32:
+      return visit(LongIntegerCells<CellType::uint32, order>{});
+  }
+  return visit(ShortIntegerCells<CellType::int16, order>{});
+}
+
+template <class Visit>
+auto visit_cells(const CellFormat& format, Visit visit) {
+  if (format.byte_order == ByteOrder::lsb)
+    return visit_cells_in<ByteOrder::lsb>(format.type, visit);
+  return visit_cells_in<ByteOrder::msb>(format.type, visit);
+}
+
 // One piece through the scanner with `Kernel`, for the format's cell type.
 template <class Kernel>
 std::size_t scan_with(ScanState& state, const unsigned char* data, std::size_t size,
                       unsigned char* cells) {
-  switch (state.format.type) {
-    case CellType::int16:
-      return scan<Kernel, Int16Cells>(state, data, size, cells);
-    case CellType::int32:
-      return scan<Kernel, Int32Cells>(state, data, size, cells);
-    case CellType::float32:
-      return scan<Kernel, Float32Cells>(state, data, size, cells);
-  }
-  return 0;
+  return visit_cells(state.format, [&](auto cells_of_type) {
+    return scan<Kernel, decltype(cells_of_type)>(state, data, size, cells);
+  });
 }
 
 template <class Cells>

@@ -25,15 +25,9 @@ BlockMasks classify_block_with(ScanKernel kernel, const unsigned char* p, bool d
 }
 
 std::size_t finish_scan(ScanState& state, unsigned char* cells) {
-  switch (state.format.type) {
-    case CellType::int16:
-      return finish<Int16Cells>(state, cells);
-    case CellType::int32:
-      return finish<Int32Cells>(state, cells);
-    case CellType::float32:
-      return finish<Float32Cells>(state, cells);
-  }
-  return 0;
+  return visit_cells(state.format, [&](auto cells_of_type) {
+    return finish<decltype(cells_of_type)>(state, cells);
+  });
 }
 
 ScanState scan_state_at_line_start(const CellFormat& format, std::int64_t columns) {

@@ -102,9 +102,9 @@ inline __m256i full_lanes(const ValueHeads& heads) {
 
 // A value that may run past its first eight bytes: the rest of its digits, at most four,
 // read from the eight bytes after them (`tails`); its magnitude is checked against the
-// largest that the cell takes (one more when negative). Returns the values, signed, in 64-bit
+// largest that the cell type takes for its sign. Returns the values, signed, in 64-bit
 // lanes, and sets `out_of_range` to all ones in the lanes out of range.
-template <std::uint32_t largest>
+template <class Cells>
 inline __m256i long_values(const ValueHeads& heads, __m256i tails, __m256i& out_of_range) {
   const __m256i head = _mm256_add_epi64(_mm256_mul_epu32(heads.quads, _mm256_set1_epi64x(10000)),
                                         _mm256_srli_epi64(heads.quads, 32));
@@ -116,7 +116,9 @@ inline __m256i long_values(const ValueHeads& heads, __m256i tails, __m256i& out_
   const __m256i scale = _mm256_permutevar8x32_epi32(
       _mm256_setr_epi32(1, 1, 1, 1, 10000, 1000, 100, 10), _mm256_srli_epi64(shift, 3));
   const __m256i magnitude = _mm256_add_epi64(_mm256_mul_epu32(head, scale), tail);
-  const __m256i limit = _mm256_sub_epi64(_mm256_set1_epi64x(largest), heads.negative);
+  const __m256i limit =
+      _mm256_blendv_epi8(_mm256_set1_epi64x(Cells::largest_positive),
+                         _mm256_set1_epi64x(Cells::largest_negative), heads.negative);
   out_of_range = _mm256_cmpgt_epi64(magnitude, limit);
   return _mm256_sub_epi64(_mm256_xor_si256(magnitude, heads.negative), heads.negative);
 }
@@ -163,13 +165,34 @@ inline void load_group(const unsigned char* p, std::uint64_t& starts, __m256i& l
   high = load_lanes(q[2], q[3], q[6], q[7]);
 }
 
+// Whether the cell type holds every integer in -limit..limit.
+template <class Cells, std::int64_t limit>
+constexpr bool holds_all() {
+  return Cells::traits.lowest <= -limit && Cells::traits.highest >= limit;
+}
+
+// All ones in the 32-bit lanes of `values` that the cell type does not hold, where values
+// may lie anywhere within -limit..limit.
+template <class Cells, std::int64_t limit>
+inline __m256i outside_type(__m256i values) {
+  constexpr CellTypeTraits traits = Cells::traits;
+  __m256i outside = _mm256_setzero_si256();
+  if constexpr (traits.highest < limit) {
+    outside = _mm256_cmpgt_epi32(values, _mm256_set1_epi32(static_cast<int>(traits.highest)));
+  }
+  if constexpr (traits.lowest > -limit) {
+    outside = _mm256_or_si256(
+        outside, _mm256_cmpgt_epi32(_mm256_set1_epi32(static_cast<int>(traits.lowest)), values));
+  }
+  return outside;
+}
+
 // The values of a group of eight (see load_group()) of which some have more than four bytes,
 // each read as the eight bytes from its start, and where a value fills them, the eight after
 // them too; `out_of_range` nonzero in the lanes of values out of range.
-template <int bytes>
+template <class Cells>
 inline __m256i long_group_values(const unsigned char* p, std::uint64_t group_starts, int remaining,
                                  __m256i low_bytes, __m256i high_bytes, __m256i& out_of_range) {
-  constexpr std::uint32_t largest = bytes == 2 ? 32767 : 2147483647;
   const ValueHeads low = read_heads(low_bytes);
   const ValueHeads high = read_heads(high_bytes);
   // A value that fills its eight bytes may go on: the next eight of its group are read.
@@ -196,16 +219,12 @@ inline __m256i long_group_values(const unsigned char* p, std::uint64_t group_sta
   __m256i values;
   if (!long_group) {
     values = short_values(low, high);
-    out_of_range = _mm256_setzero_si256();  // eight digits fit an int32 cell
-    if constexpr (bytes == 2) {
-      // In range exactly when adding 32768 leaves the top 16 bits clear.
-      out_of_range = _mm256_srli_epi32(_mm256_add_epi32(values, _mm256_set1_epi32(32768)), 16);
-    }
+    out_of_range = outside_type<Cells, 99999999>(values);
   } else {
     __m256i low_faults;
     __m256i high_faults;
-    values = low_halves(long_values<largest>(low, low_tails, low_faults),
-                        long_values<largest>(high, high_tails, high_faults));
+    values = low_halves(long_values<Cells>(low, low_tails, low_faults),
+                        long_values<Cells>(high, high_tails, high_faults));
     out_of_range = low_halves(low_faults, high_faults);
   }
   return values;
@@ -217,14 +236,28 @@ inline __m256i group_lanes(int count) {
 }
 
 // Stores the cells of a group's values (in order, in the 32-bit lanes of `values`), the first
-// `count` of them if that is less than eight.
-template <int bytes>
+// `count` of them if that is less than eight, each in the byte order `order`.
+template <int bytes, ByteOrder order>
 inline void store_cells(unsigned char* out, __m256i values, int count) {
-  if constexpr (bytes == 2) {
-    // Each value's low 16 bits, most significant byte first, in the low 8 bytes of each half.
-    const __m256i swapped = _mm256_shuffle_epi8(
-        values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1, 1, 0, 5,
-                                 4, 9, 8, 13, 12, -1, -1, -1, -1, -1, -1, -1, -1));
+  constexpr bool msb = order == ByteOrder::msb;
+  if constexpr (bytes == 1) {
+    // Each value's low byte, in the low four bytes of each half.
+    const __m256i low_bytes = _mm256_shuffle_epi8(
+        values, _mm256_setr_epi8(0, 4, 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 4,
+                                 8, 12, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1));
+    const std::uint64_t cells =
+        static_cast<std::uint32_t>(_mm256_cvtsi256_si32(low_bytes)) |
+        std::uint64_t{static_cast<std::uint32_t>(_mm256_extract_epi32(low_bytes, 4))} << 32;
+    std::memcpy(out, &cells, count >= 8 ? 8 : static_cast<std::size_t>(count));
+  } else if constexpr (bytes == 2) {
+    // Each value's low 16 bits, in the cell's byte order, in the low 8 bytes of each half.
+    const __m256i swapped =
+        msb ? _mm256_shuffle_epi8(values, _mm256_setr_epi8(1, 0, 5, 4, 9, 8, 13, 12, -1, -1, -1, -1,
+                                                           -1, -1, -1, -1, 1, 0, 5, 4, 9, 8, 13, 12,
+                                                           -1, -1, -1, -1, -1, -1, -1, -1))
+            : _mm256_shuffle_epi8(values, _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -1, -1, -1, -1,
+                                                           -1, -1, -1, -1, 0, 1, 4, 5, 8, 9, 12, 13,
+                                                           -1, -1, -1, -1, -1, -1, -1, -1));
     const __m128i cells = _mm256_castsi256_si128(_mm256_permute4x64_epi64(swapped, 0b1000));
     if (count >= 8) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out), cells);
@@ -238,9 +271,11 @@ inline void store_cells(unsigned char* out, __m256i values, int count) {
         _mm_shuffle_epi8(cells, _mm_set1_epi16(static_cast<short>(0x0100 + 0x0202 * last)))));
     std::memcpy(out + 2 * last, &last_cell, 2);
   } else {
-    const __m256i cells = _mm256_shuffle_epi8(
-        values, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0,
-                                 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12));
+    const __m256i cells =
+        msb ? _mm256_shuffle_epi8(
+                  values, _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3,
+                                           2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12))
+            : values;
     if (count >= 8) {
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), cells);
       return;
@@ -251,13 +286,14 @@ inline void store_cells(unsigned char* out, __m256i values, int count) {
 
 // Converts every value starting at a bit of `value_starts` in the block at p, eight at a time,
 // each an optional sign and digits (see the kernel interface in scan_steps.h), into cells of
-// `bytes` bytes; false if one is out of range. Each value is read as the eight bytes from its
+// Cells::bytes bytes; false if one is out of range. Each value is read as the eight bytes from its
 // start, and where a value fills them, the eight after them too; neither reaches past p + 80.
 // Eight values of at most four bytes each are converted in one vector of 32-bit lanes; from
 // the first group with a longer value on, the block's groups take two vectors of 64-bit lanes
 // (long_group_values).
-template <int bytes>
+template <class Cells>
 bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsigned char* out) {
+  constexpr int bytes = Cells::bytes;
   int remaining = std::popcount(value_starts);
   if (remaining == 0) return true;
   std::uint64_t starts = value_starts;
@@ -278,8 +314,13 @@ bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsign
     const __m256i four_bytes_own =
         _mm256_and_si256(_mm256_srli_epi32(four_byte_run, 24), group_lanes(remaining));
     if (!_mm256_testz_si256(four_bytes_own, high_halves(low_digits, high_digits))) break;
-    store_cells<bytes>(out, four_byte_values(low_halves(low_bytes, high_bytes), four_byte_run),
-                       remaining);
+    const __m256i values = four_byte_values(low_halves(low_bytes, high_bytes), four_byte_run);
+    if constexpr (!holds_all<Cells, 9999>()) {
+      if (!_mm256_testz_si256(outside_type<Cells, 9999>(values), group_lanes(remaining))) {
+        return false;
+      }
+    }
+    store_cells<bytes, Cells::order>(out, values, remaining);
     if (remaining <= 8) return true;
     remaining -= 8;
     out += 8 * bytes;
@@ -287,9 +328,9 @@ bool convert_integers(const unsigned char* p, std::uint64_t value_starts, unsign
   for (;;) {
     __m256i out_of_range;
     const __m256i values =
-        long_group_values<bytes>(p, group_starts, remaining, low_bytes, high_bytes, out_of_range);
+        long_group_values<Cells>(p, group_starts, remaining, low_bytes, high_bytes, out_of_range);
     if (!_mm256_testz_si256(out_of_range, group_lanes(remaining))) return false;
-    store_cells<bytes>(out, values, remaining);
+    store_cells<bytes, Cells::order>(out, values, remaining);
     if (remaining <= 8) return true;
     remaining -= 8;
     out += 8 * bytes;
@@ -396,8 +437,7 @@ struct Avx2Kernel {
     } else {
       // A value is read from its first twelve bytes at most: a sign and eleven digits.
       static_assert(Cells::fast_digits <= 11);
-      static_assert(Cells::bytes == 2 || Cells::bytes == 4);
-      return convert_integers<Cells::bytes>(p, value_starts, out);
+      return convert_integers<Cells>(p, value_starts, out);
     }
   }
 };

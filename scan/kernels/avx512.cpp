@@ -80,13 +80,22 @@ inline __m512i negative_weights() {
 // The cells of a block whose values have at most eight digits, sixteen at a time in 32-bit
 // lanes. Each lane gathers its value's last four digits, and with `more_digits` the four
 // before them in another lane: a maddubs and a madd give each four with its sign's weight,
-// then one more madd joins the two. False when an int16 value is out of range.
-template <int bytes, bool more_digits>
+// then one more madd joins the two. False when a value is out of the type's range.
+template <class Cells, bool more_digits>
 bool convert_values_by_sixteen(const BlockValues& values, unsigned char* out) {
+  constexpr int bytes = Cells::bytes;
+  constexpr CellTypeTraits traits = Cells::traits;
+  // The values lie within -limit..limit; the type's range is checked where it holds less.
+  constexpr std::int64_t limit = more_digits ? 99999999 : 9999;
+  constexpr bool check_highest = traits.highest < limit;
+  constexpr bool check_lowest = traits.lowest > -limit;
   __m512i value_of_lane = byte_table([](int i) { return i / 4; });
-  // The low bytes of each lane, most significant first.
+  // The low bytes of each lane, in the cell's byte order.
+  constexpr bool msb = Cells::order == ByteOrder::msb;
   const __m512i cell_bytes = byte_table([](int i) {
-    return bytes == 2 ? (i < 32 ? (i / 2) * 4 + 1 - i % 2 : 0) : (i / 4) * 4 + 3 - i % 4;
+    if (bytes == 1) return i < 16 ? i * 4 : 0;
+    const int byte = msb ? bytes - 1 - i % bytes : i % bytes;
+    return i < 16 * bytes ? (i / bytes) * 4 + byte : 0;
   });
   bool in_range = true;
   for (int group = 0; group * 16 < values.count; ++group) {
@@ -107,14 +116,24 @@ bool convert_values_by_sixteen(const BlockValues& values, unsigned char* out) {
       value = _mm512_madd_epi16(
           _mm512_mask_blend_epi16(0xAAAAAAAA, value, _mm512_slli_epi32(four_digits(4), 16)),
           _mm512_set1_epi32(10000 << 16 | 1));
-      if constexpr (bytes == 2) {
-        in_range &= (_mm512_mask_cmpgt_epi32_mask(lanes, value, _mm512_set1_epi32(32767)) |
-                     _mm512_mask_cmplt_epi32_mask(lanes, value, _mm512_set1_epi32(-32768))) == 0;
+    }
+    if constexpr (check_highest || check_lowest) {
+      __mmask16 outside = 0;
+      if constexpr (check_highest) {
+        outside = _mm512_mask_cmpgt_epi32_mask(lanes, value,
+                                               _mm512_set1_epi32(static_cast<int>(traits.highest)));
       }
+      if constexpr (check_lowest) {
+        outside |= _mm512_mask_cmplt_epi32_mask(lanes, value,
+                                                _mm512_set1_epi32(static_cast<int>(traits.lowest)));
+      }
+      in_range &= outside == 0;
     }
     value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(16));
     const __m512i cells = _mm512_permutexvar_epi8(cell_bytes, value);
-    if constexpr (bytes == 2) {
+    if constexpr (bytes == 1) {
+      _mm_mask_storeu_epi8(out + 16 * group, lanes, _mm512_castsi512_si128(cells));
+    } else if constexpr (bytes == 2) {
       _mm256_mask_storeu_epi16(out + 32 * group, lanes, _mm512_castsi512_si256(cells));
     } else {
       _mm512_mask_storeu_epi32(out + 64 * group, lanes, cells);
@@ -123,13 +142,17 @@ bool convert_values_by_sixteen(const BlockValues& values, unsigned char* out) {
   return in_range;
 }
 
-// The int32 cells of a block with values of nine or ten digits, eight at a time in 64-bit
+// The 32-bit cells of a block with values of nine or ten digits, eight at a time in 64-bit
 // lanes, where a magnitude of ten digits fits: each lane gathers its value's last eight
 // digits, and the two before them in another. False when a value is out of range.
-inline bool convert_ten_digit_values(const BlockValues& values, unsigned char* out) {
+template <class Cells>
+bool convert_ten_digit_values(const BlockValues& values, unsigned char* out) {
+  static_assert(Cells::bytes == 4);
   __m512i value_of_lane = byte_table([](int i) { return i / 8; });
-  // The low four bytes of each lane, most significant first.
-  const __m512i cell_bytes = byte_table([](int i) { return i < 32 ? (i / 4) * 8 + 3 - i % 4 : 0; });
+  // The low four bytes of each lane, in the cell's byte order.
+  constexpr bool msb = Cells::order == ByteOrder::msb;
+  const __m512i cell_bytes =
+      byte_table([](int i) { return i < 32 ? (i / 4) * 8 + (msb ? 3 - i % 4 : i % 4) : 0; });
   bool in_range = true;
   for (int group = 0; group * 8 < values.count; ++group) {
     const auto lanes =
@@ -139,8 +162,9 @@ inline bool convert_ten_digit_values(const BlockValues& values, unsigned char* o
         lane_magnitudes(gather_digits<8>(values, value_of_lane)),
         _mm512_mul_epu32(lane_magnitudes(gather_digits<8>(values, value_of_lane, 8)),
                          _mm512_set1_epi64(100000000)));
-    const __m512i limit = _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(2147483647),
-                                                  _mm512_set1_epi64(2147483648));
+    const __m512i limit =
+        _mm512_mask_blend_epi64(negative, _mm512_set1_epi64(Cells::largest_positive),
+                                _mm512_set1_epi64(Cells::largest_negative));
     in_range &= _mm512_mask_cmpgt_epu64_mask(lanes, magnitude, limit) == 0;
     value_of_lane = _mm512_add_epi8(value_of_lane, _mm512_set1_epi8(8));
     const __m512i cells = _mm512_permutexvar_epi8(
@@ -150,12 +174,12 @@ inline bool convert_ten_digit_values(const BlockValues& values, unsigned char* o
   return in_range;
 }
 
-// Writes the integer cells (`bytes` wide, big-endian two's complement) of the values that
+// Writes the integer cells (Cells::bytes wide, two's complement in Cells::order) of the values that
 // start at the bits of `value_starts` in the block at p, each value's digits gathered into a
 // lane of its own and summed there. Where each value's digits start and end comes from the
 // block's bit masks, so that nothing waits on the digits but their sums. False, after writing
 // only within those cells' room, when a value is out of range.
-template <int bytes>
+template <class Cells>
 bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint64_t value_starts,
                       unsigned char* out) {
   const __m512i zero_char = _mm512_set1_epi8('0');
@@ -181,14 +205,14 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
   // A sign in the last byte has its digits in the next block, outside the runs found here.
   const std::uint64_t last_sign = block.signs >> 63;
   if ((digit_runs<5>(block.digits, next_digits) | last_sign) == 0) {
-    return convert_values_by_sixteen<bytes, false>(values, out);
+    return convert_values_by_sixteen<Cells, false>(values, out);
   }
-  if constexpr (bytes == 4) {
+  if constexpr (Cells::bytes == 4) {
     if ((digit_runs<9>(block.digits, next_digits) | last_sign) != 0) {
-      return convert_ten_digit_values(values, out);
+      return convert_ten_digit_values<Cells>(values, out);
     }
   }
-  return convert_values_by_sixteen<bytes, true>(values, out);
+  return convert_values_by_sixteen<Cells, true>(values, out);
 }
 
 struct Avx512Kernel {
@@ -220,7 +244,7 @@ struct Avx512Kernel {
     if constexpr (Cells::decimals) {
       return false;
     } else {
-      return convert_integers<Cells::bytes>(block, p, value_starts, out);
+      return convert_integers<Cells>(block, p, value_starts, out);
     }
   }
 };

@@ -22,6 +22,90 @@ TEST_F(CellTypes, Int32CellsAndTheirHeader) {
   EXPECT_EQ(read("out.hdr"), header_for(2, 2) + "NBITS 32\r\nPIXELTYPE SIGNEDINT\r\n");
 }
 
+// Unsigned cells: without --nodata or a header's nodata_value the raster has no no-data value
+// (the default, -9999, is none of theirs) and its header no NODATA line.
+TEST_F(CellTypes, UnsignedCellsAndTheirHeader) {
+  struct Row {
+    const char* type;
+    const char* grid;
+    std::string cells;
+    const char* type_lines;
+  };
+  const Row rows[] = {
+      {"uint8", "255,-0\r\n7,+128\r\n", bytes({0xFF, 0, 7, 0x80}),
+       "NBITS 8\r\nPIXELTYPE UNSIGNEDINT\r\n"},
+      {"uint16", "65535,40000\r\n0,258\r\n", bytes({0xFF, 0xFF, 0x9C, 0x40, 0, 0, 1, 2}),
+       "NBITS 16\r\nPIXELTYPE UNSIGNEDINT\r\n"},
+      {"uint32", "4294967295,2147483648\r\n0,1\r\n",
+       bytes({0xFF, 0xFF, 0xFF, 0xFF, 0x80, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}),
+       "NBITS 32\r\nPIXELTYPE UNSIGNEDINT\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.type);
+    write("grid.csv", row.grid);
+    ToolRun result = run_tool({"--type", row.type, "grid.csv", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), row.cells);
+    std::string header = header_for(2, 2) + row.type_lines;
+    header.erase(header.find("NODATA -9999\r\n"), 14);
+    EXPECT_EQ(read("out.hdr"), header);
+    // With a no-data value, it is the header's.
+    result = run_tool({"--type", row.type, "--nodata", "0", "grid.csv", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    header = header_for(2, 2) + row.type_lines;
+    header.replace(header.find("-9999"), 5, "0");
+    EXPECT_EQ(read("out.hdr"), header);
+  }
+}
+
+// --byteorder lsb: each cell least significant byte first, no-data cells of empty fields too
+// (written apart from the scanned cells when a line starts with them), and BYTEORDER I.
+TEST_F(CellTypes, LittleEndianCellsAndTheirHeader) {
+  struct Row {
+    std::vector<std::string> options;
+    std::string cells;
+    std::string type_lines;
+  };
+  const Row rows[] = {
+      {{}, bytes({0xF1, 0xD8, 1, 0, 0x2C, 1, 0xFE, 0xFF}), ""},
+      {{"--type", "int32"},
+       bytes({0xF1, 0xD8, 0xFF, 0xFF, 1, 0, 0, 0, 0x2C, 1, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF}),
+       "NBITS 32\r\nPIXELTYPE SIGNEDINT\r\n"},
+      {{"--type", "float32"},
+       bytes({0, 0x3C, 0x1C, 0xC6, 0, 0, 0x80, 0x3F, 0, 0, 0x96, 0x43, 0, 0, 0, 0xC0}),
+       "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
+  };
+  write("grid.csv", ",1\r\n300,-2\r\n");
+  for (const Row& row : rows) {
+    std::vector<std::string> args = {"--byteorder", "lsb", "--empty-as-nodata", "grid.csv", "out"};
+    args.insert(args.begin(), row.options.begin(), row.options.end());
+    SCOPED_TRACE(testing::PrintToString(args));
+    const ToolRun result = run_tool(args);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), row.cells);
+    std::string header = header_for(2, 2) + row.type_lines;
+    header.replace(header.find("BYTEORDER      M"), 16, "BYTEORDER      I");
+    EXPECT_EQ(read("out.hdr"), header);
+  }
+  write("grid.csv", "65535,258\r\n");
+  const ToolRun result =
+      run_tool({"--byteorder=lsb", "--type", "uint16", "--nodata", "7", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), bytes({0xFF, 0xFF, 2, 1}));
+}
+
+// A negative value is out of an unsigned type's range, and stops the run.
+TEST_F(CellTypes, NegativeValueInUnsignedCells) {
+  write("grid.csv", "1,2\n3,-4\n");
+  const ToolRun result = run_tool({"-q", "--type", "uint16", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(
+      result.err,
+      "ERROR - grid.csv: line 2, column 3: value -4 is outside 0..65535 (use --type int16)\r\n");
+  EXPECT_FALSE(fs::exists(in_work("out.bil")));
+  EXPECT_FALSE(fs::exists(in_work("out.hdr")));
+}
+
 TEST_F(CellTypes, Float32CellsAndTheirHeader) {
   write("grid.csv", "812.5,-0.25,1e3\n.5,5.,-3.4028235e38\n");
   const ToolRun result = run_tool({"--type=float32", "--nodata", "-3.5", "grid.csv", "out"});

@@ -70,10 +70,9 @@ TEST_F(Dataset, EachRefusalLeavesEveryFileAsItWas) {
        2,
        "ERROR - Option -a_ullr: the extent gives cells of zero or negative size (LRX must be "
        "greater than ULX, and ULY greater than LRY)"},
-      {{"-ot", "UInt16", "grid.csv", "out"},
+      {{"-ot", "Float64", "grid.csv", "out"},
        2,
-       "ERROR - Option -ot: 'UInt16' is not supported; the cell types are int16, int32 and "
-       "float32"},
+       "ERROR - Option -ot: 'Float64' is not int16, int32, float32, uint8, uint16 or uint32"},
       {{"--nodata", "none", "--empty-as-nodata", "grid.csv", "out"},
        2,
        "ERROR - Option --empty-as-nodata needs a no-data value, and --nodata none gives none"},
@@ -295,6 +294,14 @@ TEST_F(Dataset, GdalSpellingsWriteTheSameDataset) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_NE(read("out.hdr").find("ULXMAP -120\r\nULYMAP 45\r\nXDIM 120\r\nYDIM 90\r\n"),
             std::string::npos)
+      << read("out.hdr");
+
+  // GDAL's Byte is uint8.
+  result = run_tool({"-q", "-ot", "Byte", "-a_nodata", "255", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), std::string("\x01\x02\x03\x04\x05\x06"));
+  EXPECT_NE(read("out.hdr").find("NODATA 255\r\n"), std::string::npos) << read("out.hdr");
+  EXPECT_NE(read("out.hdr").find("NBITS 8\r\nPIXELTYPE UNSIGNEDINT\r\n"), std::string::npos)
       << read("out.hdr");
 
   result = run_tool({"-q", "-a_srs", "EPSG:4326", "grid.csv", "out"});

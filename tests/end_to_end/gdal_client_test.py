@@ -228,7 +228,8 @@ class GeoreferenceOptions(TavrixTestCase):
 
 
 class CellTypesGdalReads(TavrixTestCase):
-    """int32 and float32 rasters read back exactly, with the short header and the full one."""
+    """int32, float32, unsigned and little-endian rasters read back exactly, with the short
+    header and the full one."""
 
     def convert_both_ways(self, text, *options):
         with open(self.path("grid.csv"), "w") as file:
@@ -246,6 +247,46 @@ class CellTypesGdalReads(TavrixTestCase):
             self.assertEqual(raster["type"], "Int32")
             self.assertEqual(raster["nodata"], -2147483648)
             self.assertTrue(numpy.array_equal(raster["cells"], values))
+
+    def test_unsigned(self):
+        for name, dtype, gdal_type in (("uint8", numpy.uint8, "Byte"),
+                                       ("uint16", numpy.uint16, "UInt16"),
+                                       ("uint32", numpy.uint32, "UInt32")):
+            with self.subTest(type=name):
+                largest = int(numpy.iinfo(dtype).max)
+                generator = numpy.random.default_rng(largest % 1000)
+                values = generator.integers(0, largest + 1, size=(30, 40), dtype=numpy.int64)
+                values[0, :2] = [0, largest]
+                text = "".join(",".join(str(v) for v in row) + "\n" for row in values)
+                # Without a no-data value the raster has none; with one, it is GDAL's.
+                for options, nodata in (((), None), (("--nodata", str(largest)), largest)):
+                    for raster in self.convert_both_ways(text, "--type", name, *options):
+                        self.assertEqual(raster["type"], gdal_type)
+                        self.assertEqual(raster["nodata"], nodata)
+                        self.assertTrue(numpy.array_equal(raster["cells"], values))
+
+    def test_little_endian_every_type(self):
+        generator = numpy.random.default_rng(9)
+        for name, dtype, gdal_type, nodata in (
+                ("int16", numpy.int16, "Int16", -9999), ("int32", numpy.int32, "Int32", -9999),
+                ("float32", numpy.float32, "Float32", -9999), ("uint8", numpy.uint8, "Byte", 255),
+                ("uint16", numpy.uint16, "UInt16", 0), ("uint32", numpy.uint32, "UInt32", 7)):
+            with self.subTest(type=name):
+                if dtype == numpy.float32:
+                    values = generator.uniform(-500, 4000, size=(30, 40)).astype(numpy.float32)
+                    text = "".join(",".join(numpy.format_float_positional(v, unique=True)
+                                            for v in row) + "\n" for row in values)
+                else:
+                    limits = numpy.iinfo(dtype)
+                    values = generator.integers(int(limits.min), int(limits.max) + 1,
+                                                size=(30, 40), dtype=numpy.int64)
+                    values[0, :2] = [limits.min, limits.max]
+                    text = "".join(",".join(str(v) for v in row) + "\n" for row in values)
+                options = ("--type", name, "--byteorder", "lsb", "--nodata", str(nodata))
+                for raster in self.convert_both_ways(text, *options):
+                    self.assertEqual(raster["type"], gdal_type)
+                    self.assertEqual(raster["nodata"], nodata)
+                    self.assertTrue(numpy.array_equal(raster["cells"], values))
 
     def test_float32(self):
         generator = numpy.random.default_rng(7)

@@ -23,6 +23,7 @@ inline reference::ScanResult scan_with_kernel(const CellFormat& format, std::str
                                               const InMemoryPieces& pieces) {
   reference::ScanResult result;
   result.type = format.type;
+  result.byte_order = format.byte_order;
   const ScanState state =
       scan_in_memory(format, input, pieces, [&](const unsigned char* bytes, std::size_t count) {
         result.cells.insert(result.cells.end(), bytes, bytes + count);

@@ -2,7 +2,9 @@
 
 #include <bit>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <utility>
 
 #include "scan/float_text.h"
 
@@ -136,9 +138,36 @@ Word read_word(std::string_view field, std::size_t first_letter, bool null_allow
   return word;
 }
 
-void append_cell(std::vector<unsigned char>& cells, CellType type, std::uint32_t bits) {
-  const int bytes = cell_bytes(type);
-  for (int i = bytes - 1; i >= 0; --i) cells.push_back(static_cast<unsigned char>(bits >> (8 * i)));
+// Each integer type's range, from the standard library's own integer types.
+template <class Integer>
+std::pair<std::int64_t, std::int64_t> limits_of() {
+  return {std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()};
+}
+
+std::pair<std::int64_t, std::int64_t> integer_limits(CellType type) {
+  switch (type) {
+    case CellType::int16:
+      return limits_of<std::int16_t>();
+    case CellType::int32:
+      return limits_of<std::int32_t>();
+    case CellType::uint8:
+      return limits_of<std::uint8_t>();
+    case CellType::uint16:
+      return limits_of<std::uint16_t>();
+    case CellType::uint32:
+      return limits_of<std::uint32_t>();
+    case CellType::float32:
+      break;
+  }
+  return {0, 0};
+}
+
+void append_cell(std::vector<unsigned char>& cells, const CellFormat& format, std::uint32_t bits) {
+  const int bytes = cell_bytes(format.type);
+  for (int i = 0; i < bytes; ++i) {
+    const int shift = format.byte_order == ByteOrder::msb ? 8 * (bytes - 1 - i) : 8 * i;
+    cells.push_back(static_cast<unsigned char>(bits >> shift));
+  }
 }
 
 ScanResult fail(ScanResult result, ErrorCode code, std::int64_t line, std::int64_t column) {
@@ -155,9 +184,14 @@ std::vector<double> ScanResult::values() const {
   const auto bytes = static_cast<std::size_t>(cell_bytes(type));
   for (std::size_t at = 0; at + bytes <= cells.size(); at += bytes) {
     std::uint32_t bits = 0;
-    for (std::size_t i = 0; i < bytes; ++i) bits = bits << 8 | cells[at + i];
+    for (std::size_t i = 0; i < bytes; ++i) {
+      const std::size_t from = byte_order == ByteOrder::msb ? i : bytes - 1 - i;
+      bits = bits << 8 | cells[at + from];
+    }
     if (type == CellType::float32) {
       numbers.push_back(std::bit_cast<float>(bits));
+    } else if (integer_limits(type).first == 0) {
+      numbers.push_back(bits);
     } else if (type == CellType::int16) {
       numbers.push_back(static_cast<std::int16_t>(bits));
     } else {
@@ -170,6 +204,7 @@ std::vector<double> ScanResult::values() const {
 ScanResult scan(std::string_view input, const CellFormat& format) {
   ScanResult result;
   result.type = format.type;
+  result.byte_order = format.byte_order;
   const bool decimals = format.type == CellType::float32;
   const std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (input.substr(0, 3) == byte_order_mark) input.remove_prefix(3);
@@ -177,8 +212,10 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
     input = input.substr(0, end_mark);
   }
   std::uint32_t nodata_bits = 0;
-  for (int i = 0; i < cell_bytes(format.type); ++i) {
-    nodata_bits = nodata_bits << 8 | format.nodata_cell[static_cast<std::size_t>(i)];
+  const int bytes = cell_bytes(format.type);
+  for (int i = 0; i < bytes; ++i) {
+    const int from = format.byte_order == ByteOrder::msb ? i : bytes - 1 - i;
+    nodata_bits = nodata_bits << 8 | format.nodata_cell[static_cast<std::size_t>(from)];
   }
   // With decimal commas a comma belongs to a value and a point to none.
   const char point = format.decimal_comma ? ',' : '.';
@@ -213,7 +250,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
             if (!format.empty_as_nodata) {
               return fail(result, ErrorCode::empty_value, line.number, column_of(i));
             }
-            append_cell(result.cells, format.type, nodata_bits);
+            append_cell(result.cells, format, nodata_bits);
             ++values;
           }
           after_comma = true;
@@ -249,7 +286,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
           return fail(result, ErrorCode::empty_value, line.number, column_of(first_leading_comma));
         }
         for (std::int64_t k = 0; k < leading_commas; ++k) {
-          append_cell(result.cells, format.type, nodata_bits);
+          append_cell(result.cells, format, nodata_bits);
         }
         values = leading_commas;
       }
@@ -262,9 +299,9 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
                       column_of(start + word.fault_at));
         }
         if (word.kind == Word::null) {
-          append_cell(result.cells, format.type, nodata_bits);
+          append_cell(result.cells, format, nodata_bits);
         } else if (decimals) {
-          append_cell(result.cells, format.type, 0x7FC00000);  // the quiet NaN
+          append_cell(result.cells, format, 0x7FC00000);  // the quiet NaN
         } else {
           return fail(result, ErrorCode::nan_not_an_integer, line.number, column_of(start));
         }
@@ -289,8 +326,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
           result.error.negative = negative;
           return fail(result, ErrorCode::value_out_of_range, line.number, column_of(start));
         }
-        append_cell(result.cells, format.type,
-                    std::bit_cast<std::uint32_t>(negative ? -value : value));
+        append_cell(result.cells, format, std::bit_cast<std::uint32_t>(negative ? -value : value));
       } else {
         std::string_view digits = unsigned_text;
         while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);
@@ -298,8 +334,9 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
         for (std::size_t at = 0; at < digits.size() && at < 18; ++at) {
           magnitude = magnitude * 10 + static_cast<std::uint64_t>(digits[at] - '0');
         }
-        const std::uint64_t largest = format.type == CellType::int16 ? 32767 : 2147483647;
-        if (digits.size() > 10 || magnitude > largest + (negative ? 1 : 0)) {
+        const auto [lowest, highest] = integer_limits(format.type);
+        const auto largest = static_cast<std::uint64_t>(negative ? -lowest : highest);
+        if (digits.size() > 10 || magnitude > largest) {
           result.error.cell_type = format.type;
           result.error.negative = negative;
           result.error.magnitude = magnitude;
@@ -307,13 +344,13 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
           return fail(result, ErrorCode::value_out_of_range, line.number, column_of(start));
         }
         const auto magnitude32 = static_cast<std::uint32_t>(magnitude);
-        append_cell(result.cells, format.type, negative ? 0U - magnitude32 : magnitude32);
+        append_cell(result.cells, format, negative ? 0U - magnitude32 : magnitude32);
       }
       ++values;
     }
     // With empty fields as cells, a last comma ends one.
     if (format.empty_as_nodata && after_comma) {
-      append_cell(result.cells, format.type, nodata_bits);
+      append_cell(result.cells, format, nodata_bits);
       ++values;
     }
 

@@ -13,6 +13,7 @@ namespace tavrix::reference {
 
 struct ScanResult {
   CellType type = CellType::int16;
+  ByteOrder byte_order = ByteOrder::msb;
   std::vector<unsigned char> cells;  // every cell written before the end or the fault, in order
   std::int64_t columns = 0;
   std::int64_t rows = 0;

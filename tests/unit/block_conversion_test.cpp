@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -21,16 +22,41 @@ namespace {
 
 using reference::ScanResult;
 
+// The type's range, from the standard library's integer types.
+struct Limits {
+  std::int64_t lowest;
+  std::int64_t highest;
+};
+template <class Integer>
+constexpr Limits limits_of() {
+  return {std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()};
+}
+Limits limits(CellType type) {
+  switch (type) {
+    case CellType::int16:
+      return limits_of<std::int16_t>();
+    case CellType::uint8:
+      return limits_of<std::uint8_t>();
+    case CellType::uint16:
+      return limits_of<std::uint16_t>();
+    case CellType::uint32:
+      return limits_of<std::uint32_t>();
+    default:
+      return limits_of<std::int32_t>();
+  }
+}
+
 // The most digits a value of the type has in the fast path, and the most it has in range
 // without leading zeros.
 int fast_digits(CellType type) {
-  return type == CellType::int16 ? 8 : 10;
+  return cell_bytes(type) <= 2 ? 8 : 10;
 }
 int significant_digits(CellType type) {
-  return type == CellType::int16 ? 5 : 10;
+  return static_cast<int>(std::to_string(limits(type).highest).size());
 }
-std::int64_t largest(CellType type) {
-  return type == CellType::int16 ? 32767 : 2147483647;
+// The largest magnitude of a value of the type with that sign.
+std::int64_t largest(CellType type, bool negative) {
+  return negative ? -limits(type).lowest : limits(type).highest;
 }
 
 const char* const line_ends[] = {"\n", "\r\n", "\r"};
@@ -41,25 +67,34 @@ std::string value_text(std::mt19937& random, CellType type, int length, const st
   const int most = std::min(length, significant_digits(type));
   const int significant = static_cast<int>(random() % static_cast<unsigned>(most + 1));
   std::string digits;
-  if (significant > 0) {
+  const std::int64_t most_magnitude = largest(type, sign == "-");
+  if (significant > 0 && most_magnitude > 0) {
     std::int64_t low = 1;
     for (int i = 1; i < significant; ++i) low *= 10;
-    const std::int64_t high = std::min(low * 10 - 1, largest(type) + (sign == "-" ? 1 : 0));
+    const std::int64_t high = std::min(low * 10 - 1, most_magnitude);
     digits = std::to_string(
         low + static_cast<std::int64_t>(random() % static_cast<std::uint64_t>(high - low + 1)));
   }
   return sign + std::string(static_cast<std::size_t>(length) - digits.size(), '0') + digits;
 }
 
+// Values at the type's limits, and spellings of zero.
+std::vector<std::string> limit_texts(CellType type) {
+  const Limits range = limits(type);
+  const std::string lowest = std::to_string(range.lowest);
+  const std::string highest = std::to_string(range.highest);
+  std::vector<std::string> texts = {lowest, highest, "+" + highest, "-0", "+0", "00000000"};
+  if (range.lowest < 0) texts.push_back("-00" + lowest.substr(1));
+  if (highest.size() < 8) texts.push_back("+00" + highest);
+  if (cell_bytes(type) == 4) texts.insert(texts.end(), {"1000000000", "99999999", "-000000000"});
+  return texts;
+}
+
 // A value of any fast-path length and sign, now and then one at the type's limits.
 std::string any_value_text(std::mt19937& random, CellType type) {
-  static const char* const int16_limits[] = {"-32768", "32767",     "+32767",    "-0",      "+0",
-                                             "0",      "-00032768", "+00032767", "00000000"};
-  static const char* const int32_limits[] = {"-2147483648", "2147483647", "+2147483647",
-                                             "-0",          "+0",         "0000000000",
-                                             "-999999999",  "1000000000", "99999999"};
   if (random() % 8 == 0) {
-    return type == CellType::int16 ? int16_limits[random() % 9] : int32_limits[random() % 9];
+    const std::vector<std::string> texts = limit_texts(type);
+    return texts[random() % texts.size()];
   }
   const char* const signs[] = {"", "-", "+"};
   const int length = 1 + static_cast<int>(random() % static_cast<unsigned>(fast_digits(type)));
@@ -143,9 +178,17 @@ class BlockConversion : public testing::TestWithParam<ScanKernel> {
  protected:
   // Scans `input` with this test's kernel and with the portable one, whole, in pieces of 211
   // and 997 bytes (blocks then start at other offsets), and in pieces of 4096 bytes cut for two
-  // threads; each scan must match the reference scanner's. Returns the reference's result.
+  // threads, in either byte order; each scan must match the reference scanner's. Returns the
+  // reference's result.
   ScanResult expect_agreement(CellType type, const std::string& input) {
-    const CellFormat format = cell_format_for(type, -9999, false);
+    ScanResult expected;
+    for (const ByteOrder order : {ByteOrder::lsb, ByteOrder::msb}) {
+      expected = expect_agreement(cell_format_for(type, -9999, false, order), input);
+    }
+    return expected;
+  }
+
+  ScanResult expect_agreement(const CellFormat& format, const std::string& input) {
     const ScanResult expected = reference::scan(input, format);
     struct Pieces {
       std::size_t size;
@@ -167,21 +210,23 @@ class BlockConversion : public testing::TestWithParam<ScanKernel> {
         const std::string found =
             difference(scan_with_kernel(kernel_format, input, in_memory), expected);
         EXPECT_EQ(found, "") << "kernel " << scan_kernel_name(kernel) << ", pieces of "
-                             << pieces.size << (pieces.cut_share >= 0 ? " cut in two" : "");
+                             << pieces.size << (pieces.cut_share >= 0 ? " cut in two" : "")
+                             << (format.byte_order == ByteOrder::lsb ? ", lsb" : ", msb");
       }
     }
     return expected;
   }
 };
 
-const CellType integer_types[] = {CellType::int16, CellType::int32};
+const CellType integer_types[] = {CellType::int16, CellType::int32, CellType::uint8,
+                                  CellType::uint16, CellType::uint32};
 
 // Each length and sign at each offset of a block: a value at offset 63 with a sign has its
 // digits in the next block, one at 60 its last digits. Values of random lengths between them
 // make blocks of few and of many values.
 TEST_P(BlockConversion, ValuesOfEveryLengthAtEveryOffset) {
   for (const CellType type : integer_types) {
-    SCOPED_TRACE(type == CellType::int16 ? "int16" : "int32");
+    SCOPED_TRACE(std::string(traits_of(type).name));
     std::mt19937 random(1234);
     GridWriter grid(random, 7);
     std::int64_t values = 0;
@@ -218,11 +263,29 @@ TEST_P(BlockConversion, EveryInt16Value) {
   EXPECT_EQ(expected.error.code, ErrorCode::success) << error_message(expected.error);
 }
 
+// Every uint8 and uint16 value in three spellings (123, +0123, 00000123), and -0.
+TEST_P(BlockConversion, EveryUint8AndUint16Value) {
+  for (const CellType type : {CellType::uint8, CellType::uint16}) {
+    SCOPED_TRACE(std::string(traits_of(type).name));
+    std::mt19937 random(98);
+    GridWriter grid(random, 64);
+    for (std::int64_t value = 0; value <= limits(type).highest; ++value) {
+      const std::string digits = std::to_string(value);
+      grid.add(digits);
+      grid.add("+0" + digits);
+      grid.add(std::string(8 - digits.size(), '0') + digits);
+    }
+    for (int i = 0; i < 64 * 3; ++i) grid.add("-0");
+    const ScanResult expected = expect_agreement(type, grid.text());
+    EXPECT_EQ(expected.error.code, ErrorCode::success) << error_message(expected.error);
+  }
+}
+
 // Blocks of exactly 1 to 32 value starts: each 64-byte stretch of the input holds that many
 // values with their separators or line ends, blanks making up the rest.
 TEST_P(BlockConversion, OneToThirtyTwoValuesToABlock) {
   for (const CellType type : integer_types) {
-    SCOPED_TRACE(type == CellType::int16 ? "int16" : "int32");
+    SCOPED_TRACE(std::string(traits_of(type).name));
     for (const int columns : {1, 5, 32, 100}) {
       SCOPED_TRACE("columns " + std::to_string(columns));
       std::mt19937 random(static_cast<unsigned>(columns));
@@ -283,10 +346,23 @@ TEST_P(BlockConversion, ValueOutOfRangeAtEveryOffset) {
   const std::vector<std::string> int32_faults = {
       "2147483648",  "-2147483649", "+2147483648", "4294967295",  "4294967296",
       "-4294967296", "4294967297",  "9999999999",  "-9999999999", "6442450943"};
+  // Unsigned: any value below zero but -0, at every length the fast paths take.
+  const std::vector<std::string> uint8_faults = {"256",  "-1",       "+256",     "999",  "-255",
+                                                 "1000", "00000256", "99999999", "-0001"};
+  const std::vector<std::string> uint16_faults = {"65536",  "-1",       "-65535",    "99999",
+                                                  "+65536", "00065536", "-00000001", "99999999"};
+  const std::vector<std::string> uint32_faults = {"4294967296", "-1",          "-4294967295",
+                                                  "9999999999", "+4294967296", "-99999999",
+                                                  "-9999",      "6442450943",  "-0000000001"};
   for (const CellType type : integer_types) {
-    SCOPED_TRACE(type == CellType::int16 ? "int16" : "int32");
+    SCOPED_TRACE(std::string(traits_of(type).name));
     std::mt19937 random(5);
-    for (const std::string& fault : type == CellType::int16 ? int16_faults : int32_faults) {
+    const std::vector<std::string>& faults = type == CellType::int16    ? int16_faults
+                                             : type == CellType::int32  ? int32_faults
+                                             : type == CellType::uint8  ? uint8_faults
+                                             : type == CellType::uint16 ? uint16_faults
+                                                                        : uint32_faults;
+    for (const std::string& fault : faults) {
       for (int offset = 0; offset < 64; ++offset) {
         SCOPED_TRACE(fault + " at offset " + std::to_string(offset));
         GridWriter grid(random, 9);
@@ -305,7 +381,7 @@ TEST_P(BlockConversion, ValueOutOfRangeAtEveryOffset) {
 // names its line, and the cells before it are those of the values before its line end.
 TEST_P(BlockConversion, RowOfTheWrongLengthAtEveryOffset) {
   for (const CellType type : integer_types) {
-    SCOPED_TRACE(type == CellType::int16 ? "int16" : "int32");
+    SCOPED_TRACE(std::string(traits_of(type).name));
     std::mt19937 random(77);
     for (const int change : {-1, 1}) {
       for (int offset = 0; offset < 64; ++offset) {

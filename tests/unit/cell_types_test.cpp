@@ -43,6 +43,27 @@ const Grid grids[] = {
      {-2147483648.0, 2147483647, 0, 0, 2147483647, -32769, 40000},
      7,
      1},
+    {"uint8_range_limits",
+     CellType::uint8,
+     false,
+     "0,255,+0,-0,00000255,-000,7\n",
+     {0, 255, 0, 0, 255, 0, 7},
+     7,
+     1},
+    {"uint16_range_limits",
+     CellType::uint16,
+     false,
+     "0,65535,-0,+65535,0000065535,32768,40000\n",
+     {0, 65535, 0, 65535, 65535, 32768, 40000},
+     7,
+     1},
+    {"uint32_range_limits",
+     CellType::uint32,
+     false,
+     "0,4294967295,-0,+4294967295,00004294967295,2147483648,65536\n",
+     {0, 4294967295.0, 0, 4294967295.0, 4294967295.0, 2147483648.0, 65536},
+     7,
+     1},
     {"float_forms",
      CellType::float32,
      false,
@@ -176,12 +197,30 @@ const std::string not_an_integer =
 
 const Fault faults[] = {
     {"int32_above_range", CellType::int32, false, "1,2147483648", ErrorCode::value_out_of_range, 1,
-     3, "in.csv: line 1, column 3: value 2147483648 is outside -2147483648..2147483647"},
+     3,
+     "in.csv: line 1, column 3: value 2147483648 is outside -2147483648..2147483647 (use --type "
+     "float32)"},
     {"int32_below_range", CellType::int32, false, "-2147483649\n", ErrorCode::value_out_of_range, 1,
-     1, "in.csv: line 1, column 1: value -2147483649 is outside -2147483648..2147483647"},
+     1,
+     "in.csv: line 1, column 1: value -2147483649 is outside -2147483648..2147483647 (use --type "
+     "float32)"},
     {"int32_huge", CellType::int32, false, "12345678901234567890123", ErrorCode::value_out_of_range,
      1, 1,
      "in.csv: line 1, column 1: value 123456789012345678... is outside -2147483648..2147483647"},
+    {"uint8_above_range", CellType::uint8, false, "1,256", ErrorCode::value_out_of_range, 1, 3,
+     "in.csv: line 1, column 3: value 256 is outside 0..255 (use --type uint16)"},
+    {"uint8_below_range", CellType::uint8, false, "-1", ErrorCode::value_out_of_range, 1, 1,
+     "in.csv: line 1, column 1: value -1 is outside 0..255 (use --type int16)"},
+    {"uint16_above_range", CellType::uint16, false, "65536", ErrorCode::value_out_of_range, 1, 1,
+     "in.csv: line 1, column 1: value 65536 is outside 0..65535 (use --type uint32)"},
+    {"uint16_below_range", CellType::uint16, false, "0 -00001", ErrorCode::value_out_of_range, 1, 3,
+     "in.csv: line 1, column 3: value -1 is outside 0..65535 (use --type int16)"},
+    {"uint32_above_range", CellType::uint32, false, "4294967296", ErrorCode::value_out_of_range, 1,
+     1, "in.csv: line 1, column 1: value 4294967296 is outside 0..4294967295 (use --type float32)"},
+    {"uint32_below_range", CellType::uint32, false, "-2147483648", ErrorCode::value_out_of_range, 1,
+     1, "in.csv: line 1, column 1: value -2147483648 is outside 0..4294967295 (use --type int32)"},
+    {"uint16_decimal_point", CellType::uint16, false, "1.5", ErrorCode::not_an_integer, 1, 2,
+     "in.csv: line 1, column 2: '.'" + not_an_integer},
     {"int32_decimal_point", CellType::int32, false, "1,-22.5", ErrorCode::not_an_integer, 1, 6,
      "in.csv: line 1, column 6: '.'" + not_an_integer},
     {"int16_exponent", CellType::int16, false, "7E2", ErrorCode::not_an_integer, 1, 2,
@@ -263,6 +302,9 @@ TEST(CellTypes, WritesBigEndianCells) {
       {CellType::int32,
        "-2147483648,-2,65536\n",
        {0x80, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFE, 0, 1, 0, 0}},
+      {CellType::uint8, "255,-0,128\n", {0xFF, 0, 0x80}},
+      {CellType::uint16, "65535,258,32768\n", {0xFF, 0xFF, 1, 2, 0x80, 0}},
+      {CellType::uint32, "4294967295,16909060\n", {0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3, 4}},
       {CellType::float32,
        "1.5,-0,-0.0e5,1e-60\n",
        {0x3F, 0xC0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}},
@@ -271,6 +313,81 @@ TEST(CellTypes, WritesBigEndianCells) {
     const ScanResult result = scan_in_pieces(row.input, row.input.size(), std::string::npos,
                                              cell_format_for(row.type, nodata, false));
     EXPECT_EQ(result.cells, row.cells) << row.input;
+  }
+}
+
+// An integer out of range: the message gives the type's range and the type to use instead,
+// the narrowest of the same signedness that holds the value, else a signed one, else float32.
+TEST(CellTypes, OutOfRangeNamesTheTypeThatHoldsIt) {
+  const struct {
+    CellType type;
+    bool negative;
+    std::uint64_t magnitude;
+    bool more_digits;
+    const char* reason;
+  } rows[] = {
+      {CellType::int16, false, 32768, false,
+       "value 32768 is outside -32768..32767 (use --type int32)"},
+      {CellType::int16, true, 2147483648, false,
+       "value -2147483648 is outside -32768..32767 (use --type int32)"},
+      {CellType::int16, false, 2147483648, false,
+       "value 2147483648 is outside -32768..32767 (use --type float32)"},
+      {CellType::int32, true, 99999999999, false,
+       "value -99999999999 is outside -2147483648..2147483647 (use --type float32)"},
+      {CellType::uint8, false, 256, false, "value 256 is outside 0..255 (use --type uint16)"},
+      {CellType::uint8, false, 70000, false, "value 70000 is outside 0..255 (use --type uint32)"},
+      {CellType::uint8, true, 5, false, "value -5 is outside 0..255 (use --type int16)"},
+      {CellType::uint16, true, 40000, false, "value -40000 is outside 0..65535 (use --type int32)"},
+      {CellType::uint32, false, 4294967296, false,
+       "value 4294967296 is outside 0..4294967295 (use --type float32)"},
+      {CellType::uint32, true, 2147483649, false,
+       "value -2147483649 is outside 0..4294967295 (use --type float32)"},
+      // Past the digits kept, the value may lie past float32 as well: no type is named.
+      {CellType::uint16, false, 123456789012345678, true,
+       "value 123456789012345678... is outside 0..65535"},
+  };
+  for (const auto& row : rows) {
+    ConversionError error;
+    error.code = ErrorCode::value_out_of_range;
+    error.path = "in.csv";
+    error.line = 1;
+    error.column = 1;
+    error.cell_type = row.type;
+    error.negative = row.negative;
+    error.magnitude = row.magnitude;
+    error.more_digits = row.more_digits;
+    EXPECT_EQ(error_message(error),
+              std::string("ERROR - in.csv: line 1, column 1: ") + row.reason + "\r\n");
+  }
+}
+
+// Least significant byte first, for every type, no-data cells of empty fields included.
+TEST(CellTypes, WritesLittleEndianCells) {
+  const struct {
+    CellType type;
+    double nodata;
+    std::string input;
+    std::vector<unsigned char> cells;
+  } rows[] = {
+      {CellType::int16, -9999, "-2,258,\n", {0xFE, 0xFF, 2, 1, 0xF1, 0xD8}},
+      {CellType::int32,
+       -9999,
+       ",-2147483648,65536\n",
+       {0xF1, 0xD8, 0xFF, 0xFF, 0, 0, 0, 0x80, 0, 0, 1, 0}},
+      {CellType::float32, 1.5, "-2,,\n", {0, 0, 0, 0xC0, 0, 0, 0xC0, 0x3F, 0, 0, 0xC0, 0x3F}},
+      {CellType::uint8, 7, "255,,-0\n", {0xFF, 7, 0}},
+      {CellType::uint16, 65534, "258,,\n", {2, 1, 0xFE, 0xFF, 0xFE, 0xFF}},
+      {CellType::uint32, 16909060, ",4294967294\n", {4, 3, 2, 1, 0xFE, 0xFF, 0xFF, 0xFF}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.input);
+    const CellFormat format = cell_format_for(row.type, row.nodata, true, ByteOrder::lsb);
+    for (std::size_t piece_size : piece_sizes_for(row.input)) {
+      const ScanResult result = scan_in_pieces(row.input, piece_size, std::string::npos, format);
+      EXPECT_EQ(result.error.code, ErrorCode::success) << error_message(result.error);
+      EXPECT_EQ(result.cells, row.cells) << "piece size " << piece_size;
+    }
+    EXPECT_EQ(reference::scan(row.input, format).cells, row.cells);
   }
 }
 

@@ -46,6 +46,14 @@ TEST(CommandLine, NodataNanIsAFloat32NoDataValue) {
             "ERROR - Option --nodata: 'nan' is not an integer in -32768..32767 (int16)");
 }
 
+TEST(CommandLine, ByteOrder) {
+  EXPECT_EQ(parse_command_line({"in", "out"}).settings.byte_order, ByteOrder::msb);
+  EXPECT_EQ(parse_command_line({"--byteorder", "lsb", "in", "out"}).settings.byte_order,
+            ByteOrder::lsb);
+  EXPECT_EQ(parse_command_line({"in", "out", "--byteorder=msb"}).settings.byte_order,
+            ByteOrder::msb);
+}
+
 TEST(CommandLine, PlainNamesAndTheirEdges) {
   struct Row {
     std::vector<std::string> arguments;
@@ -94,6 +102,10 @@ TEST(CommandLine, ValuesAsEachTypeTakesThem) {
       // Too small for float32 however long its exponent, as a cell value of the grid is.
       {{"--type", "float32", "--nodata", "1e-99999999999999999999"}, 0},
       {{"--type", "float32", "--nodata", "1e-45"}, 1.401298464324817e-45},
+      {{"--type", "uint8", "--nodata", "255"}, 255},
+      {{"--type", "uint8", "--nodata", "-0"}, 0},
+      {{"--type", "uint16", "--nodata", "65535", "--empty-as-nodata"}, 65535},
+      {{"--type", "uint32", "--nodata", "+4294967295"}, 4294967295.0},
       {{"--type", "float32", "--nodata", "3.4028235677973366e38"}, 3.4028234663852886e+38},
   };
   for (const Row& row : rows) {
@@ -126,7 +138,8 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--xdim", ""}, "ERROR - Option --xdim: '' is not a finite decimal number"},
       {{"--xdim", "0"}, "ERROR - Option --xdim: '0' must be greater than 0"},
       {{"--ydim", "-1"}, "ERROR - Option --ydim: '-1' must be greater than 0"},
-      {{"--type", "int8"}, "ERROR - Option --type: 'int8' is not int16, int32 or float32"},
+      {{"--type", "int8"},
+       "ERROR - Option --type: 'int8' is not int16, int32, float32, uint8, uint16 or uint32"},
       {{"--nodata", "32768"},
        "ERROR - Option --nodata: '32768' is not an integer in -32768..32767 (int16)"},
       {{"--nodata", "1.5"},
@@ -143,9 +156,8 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"-a_nodata", "x"}, "ERROR - Option -a_nodata: 'x' is not a number"},
       {{"--ulxmap", "1e-400"},
        "ERROR - Option --ulxmap: '1e-400' is too close to 0 for a double: it underflows"},
-      {{"-ot", "Byte"},
-       "ERROR - Option -ot: 'Byte' is not supported; the cell types are int16, int32 and float32"},
-      {{"-ot", "Float64"}, "ERROR - Option -ot: 'Float64' is not int16, int32 or float32"},
+      {{"-ot", "Float64"},
+       "ERROR - Option -ot: 'Float64' is not int16, int32, float32, uint8, uint16 or uint32"},
       {{"-a_ullr", "0", "1", "2"}, "ERROR - Option -a_ullr needs 4 values"},
       {{"--ullr=0,1,2,3"}, "ERROR - Option --ullr takes its 4 values as the arguments after it"},
       {{"-a_ullr", "0", "1", "0", "0"},
@@ -156,10 +168,25 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
        "greater than ULX, and ULY greater than LRY)"},
       {{"--ullr", "0", "1", "x", "0"}, "ERROR - Option --ullr: 'x' is not a finite decimal number"},
       {{"--ullr", "0", "1", "1", "0", "--xdim", "2"},
-       "ERROR - Option --ullr places the raster whole; give it without --ulxmap, --ulymap, --xdim "
+       "ERROR - Option --ullr places the raster whole; give it without --ulxmap, --ulymap, "
+       "--xdim "
        "and --ydim"},
       {{"--nodata", "none", "--empty-as-nodata"},
        "ERROR - Option --empty-as-nodata needs a no-data value, and --nodata none gives none"},
+      {{"--type", "uint8", "--nodata", "256"},
+       "ERROR - Option --nodata: '256' is not an integer in 0..255 (uint8)"},
+      {{"--type", "uint16", "--nodata", "-9999"},
+       "ERROR - Option --nodata: '-9999' is not an integer in 0..65535 (uint16)"},
+      {{"--type", "uint32", "--nodata", "-1"},
+       "ERROR - Option --nodata: '-1' is not an integer in 0..4294967295 (uint32)"},
+      // Unsigned cells have no default no-data value for an empty field to be.
+      {{"--type", "uint16", "--empty-as-nodata"},
+       "ERROR - Option --empty-as-nodata: uint16 cells have no default no-data value; give one "
+       "with --nodata"},
+      {{"--byteorder", "big"}, "ERROR - Option --byteorder: 'big' is not msb or lsb"},
+      {{"--byteorder", "LSB"}, "ERROR - Option --byteorder: 'LSB' is not msb or lsb"},
+      {{"--type", "uint64"},
+       "ERROR - Option --type: 'uint64' is not int16, int32, float32, uint8, uint16 or uint32"},
       {{"--ulxmap", "+-7"}, "ERROR - Option --ulxmap: '+-7' is not a finite decimal number"},
       {{"--prj", "/no/such/file.prj"}, "ERROR - Option --prj: File cannot read /no/such/file.prj"},
       {{"--prj", "/dev/zero"},

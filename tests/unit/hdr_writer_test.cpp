@@ -101,6 +101,13 @@ TEST(Header, CellTypesAndTheFullHeader) {
        "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
       {CellType::float32, false, 1.401298464324817e-45, "NODATA 1e-45",
        "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
+      {CellType::uint8, false, 255, "NODATA 255", "NBITS 8\r\nPIXELTYPE UNSIGNEDINT\r\n"},
+      {CellType::uint16, false, 0, "NODATA 0", "NBITS 16\r\nPIXELTYPE UNSIGNEDINT\r\n"},
+      {CellType::uint32, false, 4294967295.0, "NODATA 4294967295",
+       "NBITS 32\r\nPIXELTYPE UNSIGNEDINT\r\n"},
+      {CellType::uint8, true, 7, "NODATA 7",
+       "NBITS 8\r\nPIXELTYPE UNSIGNEDINT\r\nNBANDS 1\r\nLAYOUT BIL\r\nBANDROWBYTES 3\r\n"
+       "TOTALROWBYTES 3\r\nBANDGAPBYTES 0\r\n"},
       {CellType::int16, true, -9999, "NODATA -9999",
        "NBITS 16\r\nPIXELTYPE SIGNEDINT\r\nNBANDS 1\r\nLAYOUT BIL\r\nBANDROWBYTES 6\r\n"
        "TOTALROWBYTES 6\r\nBANDGAPBYTES 0\r\n"},
@@ -121,6 +128,21 @@ TEST(Header, CellTypesAndTheFullHeader) {
     raster.nodata = row.nodata;
     std::string expected = header_text(3, 2) + row.after_eight_lines;
     expected.replace(expected.find("NODATA -9999"), 12, row.nodata_line);
+    EXPECT_EQ(tavrix::header_text(raster), expected);
+  }
+}
+
+// Little-endian cells: BYTEORDER I, the rest as for big-endian ones.
+TEST(Header, LittleEndianCells) {
+  for (const CellType type : {CellType::int16, CellType::uint8, CellType::float32}) {
+    RasterDescription raster;
+    raster.columns = 3;
+    raster.rows = 2;
+    raster.cell_type = type;
+    const std::string big_endian = tavrix::header_text(raster);
+    raster.byte_order = ByteOrder::lsb;
+    std::string expected = big_endian;
+    expected.replace(0, 19, "BYTEORDER      I \r\n");
     EXPECT_EQ(tavrix::header_text(raster), expected);
   }
 }

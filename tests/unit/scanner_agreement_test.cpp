@@ -17,7 +17,9 @@ namespace {
 CellFormat format_for(std::mt19937& random) {
   const CellType types[] = {CellType::int16, CellType::int32, CellType::float32};
   const CellType type = types[random() % 3];
-  return cell_format_for(type, type == CellType::int16 ? -9999 : -3.5e6, random() % 3 == 0);
+  const bool empty_as_nodata = random() % 3 == 0;
+  const ByteOrder order = random() % 2 == 0 ? ByteOrder::msb : ByteOrder::lsb;
+  return cell_format_for(type, type == CellType::int16 ? -9999 : -3.5e6, empty_as_nodata, order);
 }
 
 // One value of the format's type, mostly in range and of the usual shapes.
