@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -24,6 +25,8 @@ enum class OptionId : std::uint8_t {
   srs,
   prj,
   type,
+  format,
+  xyz_columns,
   empty_as_nodata,
   full_header,
   quiet,
@@ -49,6 +52,10 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::srs, "--srs", "", "DEF", "coordinate system (EPSG:32654, WKT, PROJ) as <base>.prj"},
     {OptionId::prj, "--prj", "", "FILE", "copies FILE as <base>.prj"},
     {OptionId::type, "--type", "", "TYPE", "cell type: int16 (default), int32 or float32"},
+    {OptionId::format, "--format", "", "FMT",
+     "input format: plain, esri or xyz (default: xyz for *.xyz, else found)"},
+    {OptionId::xyz_columns, "--xyz-columns", "", "X,Y,Z",
+     "the 1-based columns of x, y and z in an XYZ grid"},
     {OptionId::empty_as_nodata, "--empty-as-nodata", "", "",
      "an empty field between commas is a no-data cell"},
     {OptionId::full_header, "--full-header", "", "",
@@ -71,6 +78,37 @@ std::optional<CellType> parse_cell_type(std::string_view text) {
   if (text == "int32") return CellType::int32;
   if (text == "float32") return CellType::float32;
   return std::nullopt;
+}
+
+std::optional<InputFormat> parse_input_format(std::string_view text) {
+  if (text == "plain") return InputFormat::plain;
+  if (text == "esri") return InputFormat::esri;
+  if (text == "xyz") return InputFormat::xyz;
+  return std::nullopt;
+}
+
+// Three distinct column numbers from 1 on, separated by commas: "1,2,3".
+std::optional<std::array<int, 3>> parse_xyz_columns(std::string_view text) {
+  constexpr int max_column = 1024;
+  std::array<int, 3> columns{};
+  const char* position = text.data();
+  const char* const end = text.data() + text.size();
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (axis > 0) {
+      if (position == end || *position != ',') return std::nullopt;
+      ++position;
+    }
+    const auto [next, error] = std::from_chars(position, end, columns[axis]);
+    if (error != std::errc() || columns[axis] < 1 || columns[axis] > max_column) {
+      return std::nullopt;
+    }
+    position = next;
+  }
+  if (position != end || columns[0] == columns[1] || columns[0] == columns[2] ||
+      columns[1] == columns[2]) {
+    return std::nullopt;
+  }
+  return columns;
 }
 
 // A coordinate system's WKT takes a few kilobytes; a larger --prj file is some other file, or
@@ -159,6 +197,22 @@ struct Parser {
           return fail("Option --type: " + quoted(value) + " is not int16, int32 or float32");
         }
         settings.cell_type = *type;
+        return true;
+      }
+      case OptionId::format: {
+        const std::optional<InputFormat> format = parse_input_format(value);
+        if (!format)
+          return fail("Option --format: " + quoted(value) + " is not plain, esri or xyz");
+        settings.input_format = *format;
+        return true;
+      }
+      case OptionId::xyz_columns: {
+        const std::optional<std::array<int, 3>> columns = parse_xyz_columns(value);
+        if (!columns) {
+          return fail("Option --xyz-columns: " + quoted(value) +
+                      " is not three different column numbers from 1 to 1024, as 1,2,3");
+        }
+        settings.xyz_columns = *columns;
         return true;
       }
       case OptionId::empty_as_nodata:

@@ -15,6 +15,7 @@
 #include "output/temporary_outputs.h"
 #include "pipeline/raster_plan.h"
 #include "pipeline/read_loop.h"
+#include "pipeline/xyz_conversion.h"
 #include "platform/file_io.h"
 
 namespace tavrix {
@@ -102,7 +103,9 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   ScanState scan = scan_state_for_values(plan, start);
   progress.input_done += static_cast<std::int64_t>(start.values_start);
   const ConversionError converted =
-      convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
+      start.format == InputFormat::xyz
+          ? convert_xyz(settings, source, plan, raster, progress, scan)
+          : convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
   if (plan.rows &&
       (converted.code == ErrorCode::success || converted.code == ErrorCode::row_length_mismatch)) {
     TAVRIX_RETURN_IF_FAILED(check_grid_shape(source.name, plan, scan));

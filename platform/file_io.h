@@ -28,6 +28,9 @@ std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size);
 // Writes all `size` bytes; false on an error or a write that makes no progress.
 bool write_all(Handle handle, const void* data, std::size_t size);
 
+// Moves the position of the next read or write to `offset` bytes from the file's start.
+bool seek_to(Handle handle, std::int64_t offset);
+
 // Closes the handle; false if the system reports that earlier writes were lost.
 bool close_handle(Handle handle);
 
@@ -40,7 +43,8 @@ bool is_directory(const std::string& path);
 bool is_file(const std::string& path);
 
 // Creates a new, empty file with a unique name in the directory of `final_path`, so that it
-// can later be renamed onto `final_path` in one step. Its permissions are those that a plain
+// can later be renamed onto `final_path` in one step; it is open for reading too, so that a
+// spooled input can be read back. Its permissions are those that a plain
 // create of `final_path` would give.
 bool create_temporary_beside(const std::string& final_path, std::string& temp_path, Handle& handle);
 

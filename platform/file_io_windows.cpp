@@ -85,6 +85,10 @@ bool write_all(Handle handle, const void* data, std::size_t size) {
   return true;
 }
 
+bool seek_to(Handle handle, std::int64_t offset) {
+  return _lseeki64(handle, offset, SEEK_SET) == offset;
+}
+
 bool close_handle(Handle handle) {
   return _close(handle) == 0;
 }
@@ -113,11 +117,11 @@ bool create_temporary_beside(const std::string& final_path, std::string& temp_pa
   for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
     temp_path = unique_name_beside(final_path, static_cast<std::uint64_t>(attempt));
     // Shared for deletion, so that the console control handler can remove it while it is open.
-    const HANDLE file = CreateFileW(system_path(temp_path).c_str(), GENERIC_WRITE,
+    const HANDLE file = CreateFileW(system_path(temp_path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+      handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
       if (handle >= 0) return true;
       CloseHandle(file);
       DeleteFileW(system_path(temp_path).c_str());

@@ -1,0 +1,153 @@
+#include "input/xyz_layout.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/printable.h"
+
+namespace tavrix {
+namespace {
+
+// The BIL header states the grid's size as an integer that readers take as 32-bit.
+constexpr std::int64_t max_grid_side = 2147483647;
+
+std::string row_direction(bool south_up) {
+  return south_up ? "up (south to north)" : "down (north to south)";
+}
+
+// A row that turns back: in a file organised by columns, the second column starts again at
+// the first row.
+ConversionError turn_fault(const XyzLayoutScan& scan, const XyzFields& fields,
+                           std::int64_t number) {
+  if (scan.single_point_rows && scan.rows >= 2) {
+    return xyz_fault(scan.name, number, fields.column[1],
+                     "the file is organised by columns (lines of the same x follow each other); "
+                     "the lines of one y must follow each other, x increasing along them");
+  }
+  return xyz_fault(scan.name, number, fields.column[1],
+                   "y " + quoted(fields.text[1]) +
+                       " is neither above nor below the previous row as the rows before it go, " +
+                       row_direction(scan.layout.south_up) +
+                       "; the lines of one y must follow each other");
+}
+
+}  // namespace
+
+ConversionError read_xyz_point(const std::string& name, std::string_view line, std::int64_t number,
+                               const XyzSyntax& syntax, XyzFields& fields, double& x, double& y) {
+  const int found = split_xyz_line(line, syntax, fields);
+  if (found < syntax.fields_needed) {
+    return xyz_fault(name, number, static_cast<std::int64_t>(line.size()) + 1,
+                     std::to_string(found) + (found == 1 ? " column" : " columns") +
+                         ", expected at least " + std::to_string(syntax.fields_needed));
+  }
+  if (!parse_coordinate(fields.text[0], syntax.decimal_comma, x)) {
+    return xyz_fault(name, number, fields.column[0],
+                     "x " + quoted(fields.text[0]) + " is not a number");
+  }
+  if (!parse_coordinate(fields.text[1], syntax.decimal_comma, y)) {
+    return xyz_fault(name, number, fields.column[1],
+                     "y " + quoted(fields.text[1]) + " is not a number");
+  }
+  return {};
+}
+
+ConversionError add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t number) {
+  if (is_blank_line(line)) return {};
+  XyzLayout& layout = scan.layout;
+  if (!scan.started) {
+    layout.syntax = xyz_syntax_for(line, number, scan.chosen_columns);
+    scan.started = true;
+    if (layout.syntax.header_line == number) return {};
+  }
+  XyzFields fields;
+  double x = 0;
+  double y = 0;
+  if (ConversionError error = read_xyz_point(scan.name, line, number, layout.syntax, fields, x, y);
+      error.code != ErrorCode::success) {
+    return error;
+  }
+  if (layout.points == 0) {
+    layout.x_min = layout.x_max = x;
+    layout.y_min = layout.y_max = y;
+    scan.rows = 1;
+  } else if (y == scan.row_y) {
+    if (x == scan.last_x) {
+      return xyz_fault(scan.name, number, fields.column[0],
+                       "a repeated cell: x " + quoted(fields.text[0]) + " and y " +
+                           quoted(fields.text[1]) + " as on line " +
+                           std::to_string(scan.last_line));
+    }
+    if (x < scan.last_x) {
+      return xyz_fault(scan.name, number, fields.column[0],
+                       "x " + quoted(fields.text[0]) + " is less than on line " +
+                           std::to_string(scan.last_line) + "; x must increase along a row");
+    }
+    const double step = x - scan.last_x;
+    if (layout.x_step == 0 || step < layout.x_step) layout.x_step = step;
+    scan.single_point_rows = false;
+  } else {
+    const bool up = y > scan.row_y;
+    if (scan.rows == 1) {
+      layout.south_up = up;
+    } else if (up != layout.south_up) {
+      return turn_fault(scan, fields, number);
+    }
+    const double step = std::fabs(y - scan.row_y);
+    if (layout.y_step == 0 || step < layout.y_step) layout.y_step = step;
+    ++scan.rows;
+  }
+  layout.x_min = std::min(layout.x_min, x);
+  layout.x_max = std::max(layout.x_max, x);
+  layout.y_min = std::min(layout.y_min, y);
+  layout.y_max = std::max(layout.y_max, y);
+  scan.row_y = y;
+  scan.last_x = x;
+  scan.last_line = number;
+  ++layout.points;
+  return {};
+}
+
+ConversionError finish_xyz_layout(XyzLayoutScan& scan) {
+  if (scan.layout.points == 0) return fault(ErrorCode::no_values, scan.name);
+  return {};
+}
+
+ConversionError find_xyz_layout_in(std::string_view text,
+                                   const std::optional<std::array<int, 3>>& chosen_columns,
+                                   XyzLayout& layout) {
+  XyzLayoutScan scan;
+  scan.name = "test.xyz";
+  scan.chosen_columns = chosen_columns;
+  ConversionError error = for_each_line(text, 1, [&](std::string_view line, std::int64_t number) {
+    return add_xyz_line(scan, line, number);
+  });
+  if (error.code == ErrorCode::success) error = finish_xyz_layout(scan);
+  layout = scan.layout;
+  return error;
+}
+
+ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
+                            std::optional<double> xdim, std::optional<double> ydim, XyzGrid& grid) {
+  double x_step = layout.x_step > 0 ? layout.x_step : xdim.value_or(layout.y_step);
+  double y_step = layout.y_step > 0 ? layout.y_step : ydim.value_or(layout.x_step);
+  if (x_step <= 0 || y_step <= 0) {
+    return grid_fault(name, 0, "a single point gives no cell size: give --xdim and --ydim");
+  }
+  const double columns = std::round((layout.x_max - layout.x_min) / x_step) + 1;
+  const double rows = std::round((layout.y_max - layout.y_min) / y_step) + 1;
+  if (!(columns <= static_cast<double>(max_grid_side)) ||
+      !(rows <= static_cast<double>(max_grid_side))) {
+    return grid_fault(name, 0,
+                      "the points span more than 2147483647 cells of the smallest step in x or y");
+  }
+  grid.columns = static_cast<std::int64_t>(columns);
+  grid.rows = static_cast<std::int64_t>(rows);
+  // The spacing spreads the extent evenly over the cells: the smallest step, as text rounds
+  // it, would not reach the far edge.
+  grid.xdim = layout.x_step > 0 ? (layout.x_max - layout.x_min) / (columns - 1) : x_step;
+  grid.ydim = layout.y_step > 0 ? (layout.y_max - layout.y_min) / (rows - 1) : y_step;
+  return {};
+}
+
+}  // namespace tavrix

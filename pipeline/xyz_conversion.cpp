@@ -1,0 +1,244 @@
+#include "pipeline/xyz_conversion.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/printable.h"
+#include "input/xyz_layout.h"
+#include "pipeline/placed_cells.h"
+
+namespace tavrix {
+namespace {
+
+#define TAVRIX_RETURN_IF_FAILED(step) \
+  if (ConversionError error = (step); error.code != ErrorCode::success) return error
+
+// The z values of up to this many points, or of this many bytes, are converted by the cell
+// scanner at a time: small enough to stay in cache.
+constexpr std::size_t batch_points = 4096;
+constexpr std::size_t batch_bytes = 32 * 1024;
+
+// A point whose z waits in the batch: its place, and where its z stands in the input.
+struct BatchPoint {
+  std::int64_t line;
+  std::int32_t z_column;
+  std::int32_t column;
+  std::int64_t row;
+};
+
+// The second pass's state: z texts, one per line, for the scanner, and their points.
+struct Batch {
+  const std::string* name;
+  CellFormat format;
+  std::string z_text;
+  std::vector<BatchPoint> points;
+  std::vector<unsigned char> cells;  // room for the scanner's cells
+};
+
+std::string shortest(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// Converts the batch's z values with the cell scanner, so that they follow the grammar, ranges
+// and messages of every other input, and writes them at their places.
+ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string& raster_path) {
+  if (batch.points.empty()) return {};
+  const auto size = static_cast<std::size_t>(cells.cell_size);
+  const std::size_t room = max_cells_for(batch.format, batch.z_text.size()) * size;
+  if (batch.cells.size() < room) batch.cells.resize(room);
+  ScanState state = scan_state_at_line_start(batch.format, 1);
+  const std::size_t count =
+      scan_cells(state, reinterpret_cast<const unsigned char*>(batch.z_text.data()),
+                 batch.z_text.size(), batch.cells.data());
+  if (state.error.code != ErrorCode::success) {
+    ConversionError error = state.error;
+    const BatchPoint& point = batch.points[static_cast<std::size_t>(error.line - 1)];
+    error.path = *batch.name;
+    error.line = point.line;
+    error.column += point.z_column - 1;
+    return error;
+  }
+  for (std::size_t i = 0; i < count && i < batch.points.size(); ++i) {
+    const BatchPoint& point = batch.points[i];
+    if (!place_cell(cells, point.row, point.column, batch.cells.data() + i * size)) {
+      return fault(ErrorCode::cannot_write_output, raster_path);
+    }
+  }
+  batch.z_text.clear();
+  batch.points.clear();
+  return {};
+}
+
+// The index of `value` on a lattice from `origin` every `step`; a fault where it lies farther
+// from the lattice than the tolerance allows.
+ConversionError lattice_index(const std::string& name, std::int64_t line, std::int64_t column,
+                              const char* axis, std::string_view text, double offset, double step,
+                              std::int64_t& index) {
+  const double position = offset / step;
+  const double nearest = std::round(position);
+  if (!(std::fabs(position - nearest) <= xyz_lattice_tolerance)) {
+    return xyz_fault(name, line, column,
+                     std::string(axis) + " " + quoted(text) +
+                         " lies off the grid, whose cells are " + shortest(step) + " apart (by " +
+                         shortest(position - nearest) + " of a cell)");
+  }
+  index = static_cast<std::int64_t>(nearest);
+  return {};
+}
+
+struct SecondPass {
+  const std::string& name;
+  const XyzLayout& layout;
+  const XyzGrid& grid;
+  Batch& batch;
+  PlacedCells& cells;
+  const std::string& raster_path;
+  std::int64_t last_row = -1;
+  std::int64_t last_column = -1;
+};
+
+ConversionError add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
+  if (is_blank_line(line) || number == pass.layout.syntax.header_line) return {};
+  XyzFields fields;
+  double x = 0;
+  double y = 0;
+  TAVRIX_RETURN_IF_FAILED(
+      read_xyz_point(pass.name, line, number, pass.layout.syntax, fields, x, y));
+  std::int64_t column = 0;
+  std::int64_t row = 0;
+  TAVRIX_RETURN_IF_FAILED(lattice_index(pass.name, number, fields.column[0], "x", fields.text[0],
+                                        x - pass.layout.x_min, pass.grid.xdim, column));
+  TAVRIX_RETURN_IF_FAILED(lattice_index(pass.name, number, fields.column[1], "y", fields.text[1],
+                                        pass.layout.y_max - y, pass.grid.ydim, row));
+  // Points off the lattice by less than the tolerance may still meet at one cell.
+  const bool row_after = pass.layout.south_up ? row < pass.last_row : row > pass.last_row;
+  if (pass.last_row >= 0 && !row_after && !(row == pass.last_row && column > pass.last_column)) {
+    return xyz_fault(pass.name, number, fields.column[0],
+                     "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
+                         " fall on the cell of an earlier line");
+  }
+  pass.last_row = row;
+  pass.last_column = column;
+  Batch& batch = pass.batch;
+  const std::size_t z_start = batch.z_text.size();
+  batch.z_text += fields.text[2];
+  if (pass.layout.syntax.decimal_comma) {
+    for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
+      if (batch.z_text[i] == ',') batch.z_text[i] = '.';
+    }
+  }
+  batch.z_text += '\n';
+  batch.points.push_back(BatchPoint{number, static_cast<std::int32_t>(fields.column[2]),
+                                    static_cast<std::int32_t>(column), row});
+  if (batch.points.size() == batch_points || batch.z_text.size() >= batch_bytes)
+    return write_batch(batch, pass.cells, pass.raster_path);
+  return {};
+}
+
+// Copies an input that cannot be read twice to `spool`.
+ConversionError spool_input(InputSource& source, TemporaryOutput& spool) {
+  TAVRIX_RETURN_IF_FAILED(create_temporary(spool));
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(xyz_piece_size);
+  for (;;) {
+    const std::int64_t count = read_input(source, buffer.get(), xyz_piece_size);
+    if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
+    if (count == 0) return {};
+    if (!file_io::write_all(spool.handle, buffer.get(), static_cast<std::size_t>(count))) {
+      return fault(ErrorCode::cannot_write_output, spool.final_path);
+    }
+  }
+}
+
+ConversionError find_layout(file_io::Handle input, const RunSettings& settings,
+                            const std::string& name, Progress& progress, XyzLayout& layout) {
+  XyzLayoutScan scan;
+  scan.name = name;
+  scan.chosen_columns = settings.xyz_columns;
+  if (!file_io::seek_to(input, 0)) return fault(ErrorCode::cannot_read_input, name);
+  TAVRIX_RETURN_IF_FAILED(
+      read_xyz_lines(input, name, [&](std::string_view text, std::int64_t first_line) {
+        ConversionError error =
+            for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
+              return add_xyz_line(scan, line, number);
+            });
+        advance_progress(progress, 0, text.size());
+        return error;
+      }));
+  TAVRIX_RETURN_IF_FAILED(finish_xyz_layout(scan));
+  layout = scan.layout;
+  return {};
+}
+
+Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layout,
+                              const XyzGrid& grid) {
+  // The header places the centre of the upper-left cell: the smallest x and the largest y.
+  Georeference place{layout.x_min, layout.y_max, grid.xdim, grid.ydim};
+  if (settings.ulxmap) place.ulxmap = *settings.ulxmap;
+  if (settings.ulymap) place.ulymap = *settings.ulymap;
+  if (settings.xdim) place.xdim = *settings.xdim;
+  if (settings.ydim) place.ydim = *settings.ydim;
+  return place;
+}
+
+}  // namespace
+
+ConversionError convert_xyz(const RunSettings& settings, InputSource& source, RasterPlan& plan,
+                            TemporaryOutput& raster, Progress& progress, ScanState& scan) {
+  file_io::Handle input = source.handle;
+  std::optional<TemporaryOutput> spool;
+  if (source.size < 0) {
+    spool.emplace(plan.base + ".spool");
+    TAVRIX_RETURN_IF_FAILED(spool_input(source, *spool));
+    input = spool->handle;
+  } else {
+    progress.input_size = 2 * source.size;  // read twice
+  }
+
+  XyzLayout layout;
+  TAVRIX_RETURN_IF_FAILED(find_layout(input, settings, source.name, progress, layout));
+  XyzGrid grid;
+  TAVRIX_RETURN_IF_FAILED(xyz_grid_of(layout, source.name, settings.xdim, settings.ydim, grid));
+  plan.georeference = xyz_georeference(settings, layout, grid);
+  scan.columns = grid.columns;
+  scan.rows = grid.rows;
+
+  PlacedCells cells;
+  cells.handle = raster.handle;
+  cells.columns = grid.columns;
+  cells.rows = grid.rows;
+  cells.cell_size = cell_bytes(plan.cell_type);
+  cells.nodata_cell = plan.cell_format.nodata_cell.data();
+  cells.south_up = layout.south_up;
+  start_placed_cells(cells);
+  Batch batch{&source.name, plan.cell_format, {}, {}, {}};
+  batch.z_text.reserve(2 * batch_bytes);
+  batch.points.reserve(batch_points);
+  SecondPass pass{source.name, layout, grid, batch, cells, raster.final_path};
+
+  if (!file_io::seek_to(input, 0)) return fault(ErrorCode::cannot_read_input, source.name);
+  std::int64_t cells_shown = 0;
+  TAVRIX_RETURN_IF_FAILED(
+      read_xyz_lines(input, source.name, [&](std::string_view text, std::int64_t first_line) {
+        TAVRIX_RETURN_IF_FAILED(
+            for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
+              return add_point(pass, line, number);
+            }));
+        advance_progress(progress, static_cast<std::size_t>(cells.cells_written - cells_shown),
+                         text.size());
+        cells_shown = cells.cells_written;
+        return ConversionError{};
+      }));
+  TAVRIX_RETURN_IF_FAILED(write_batch(batch, cells, raster.final_path));
+  if (!finish_placed_cells(cells)) return fault(ErrorCode::cannot_write_output, raster.final_path);
+  advance_progress(progress, static_cast<std::size_t>(cells.cells_written - cells_shown), 0);
+  return {};
+}
+
+#undef TAVRIX_RETURN_IF_FAILED
+
+}  // namespace tavrix
