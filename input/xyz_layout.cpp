@@ -31,6 +31,17 @@ ConversionError turn_fault(const XyzLayoutScan& scan, const XyzFields& fields,
                        "; the lines of one y must follow each other");
 }
 
+// The count of steps of about `step` from one end of `extent` to the other, and the spacing:
+// where the extent is a whole number of steps, the extent spread evenly over them, which the
+// rounding of coordinates in text does not shift as it shifts a single step; otherwise the
+// step, so that the second pass names the first point off its lattice.
+double steps_across(double extent, double step, double& spacing) {
+  const double steps = std::round(extent / step);
+  const bool whole = steps > 0 && std::fabs(extent / step - steps) <= xyz_lattice_tolerance;
+  spacing = whole ? extent / steps : step;
+  return steps;
+}
+
 }  // namespace
 
 ConversionError read_xyz_point(const std::string& name, std::string_view line, std::int64_t number,
@@ -129,13 +140,22 @@ ConversionError find_xyz_layout_in(std::string_view text,
 
 ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
                             std::optional<double> xdim, std::optional<double> ydim, XyzGrid& grid) {
-  double x_step = layout.x_step > 0 ? layout.x_step : xdim.value_or(layout.y_step);
-  double y_step = layout.y_step > 0 ? layout.y_step : ydim.value_or(layout.x_step);
-  if (x_step <= 0 || y_step <= 0) {
+  // A grid of one column or one row has the other's spacing, unless the command line gives it.
+  double columns = 1;
+  double rows = 1;
+  grid.xdim = 0;
+  grid.ydim = 0;
+  if (layout.x_step > 0) {
+    columns = steps_across(layout.x_max - layout.x_min, layout.x_step, grid.xdim) + 1;
+  }
+  if (layout.y_step > 0) {
+    rows = steps_across(layout.y_max - layout.y_min, layout.y_step, grid.ydim) + 1;
+  }
+  if (layout.x_step == 0) grid.xdim = xdim.value_or(grid.ydim);
+  if (layout.y_step == 0) grid.ydim = ydim.value_or(grid.xdim);
+  if (!(grid.xdim > 0) || !(grid.ydim > 0)) {
     return grid_fault(name, 0, "a single point gives no cell size: give --xdim and --ydim");
   }
-  const double columns = std::round((layout.x_max - layout.x_min) / x_step) + 1;
-  const double rows = std::round((layout.y_max - layout.y_min) / y_step) + 1;
   if (!(columns <= static_cast<double>(max_grid_side)) ||
       !(rows <= static_cast<double>(max_grid_side))) {
     return grid_fault(name, 0,
@@ -143,10 +163,6 @@ ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
   }
   grid.columns = static_cast<std::int64_t>(columns);
   grid.rows = static_cast<std::int64_t>(rows);
-  // The spacing spreads the extent evenly over the cells: the smallest step, as text rounds
-  // it, would not reach the far edge.
-  grid.xdim = layout.x_step > 0 ? (layout.x_max - layout.x_min) / (columns - 1) : x_step;
-  grid.ydim = layout.y_step > 0 ? (layout.y_max - layout.y_min) / (rows - 1) : y_step;
   return {};
 }
 

@@ -85,7 +85,7 @@ ConversionError lattice_index(const std::string& name, std::int64_t line, std::i
     return xyz_fault(name, line, column,
                      std::string(axis) + " " + quoted(text) +
                          " lies off the grid, whose cells are " + shortest(step) + " apart (by " +
-                         shortest(position - nearest) + " of a cell)");
+                         shortest(std::fabs(position - nearest)) + " of a cell)");
   }
   index = static_cast<std::int64_t>(nearest);
   return {};
