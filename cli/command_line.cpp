@@ -53,7 +53,7 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::prj, "--prj", "", "FILE", "copies FILE as <base>.prj"},
     {OptionId::type, "--type", "", "TYPE", "cell type: int16 (default), int32 or float32"},
     {OptionId::format, "--format", "", "FMT",
-     "input format: plain, esri or xyz (default: xyz for *.xyz, else found)"},
+     "plain, esri or xyz (else xyz for *.xyz, or detected)"},
     {OptionId::xyz_columns, "--xyz-columns", "", "X,Y,Z",
      "the 1-based columns of x, y and z in an XYZ grid"},
     {OptionId::empty_as_nodata, "--empty-as-nodata", "", "",
