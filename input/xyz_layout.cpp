@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/printable.h"
 
@@ -44,55 +45,72 @@ double steps_across(double extent, double step, double& spacing) {
 
 }  // namespace
 
-ConversionError read_xyz_point(const std::string& name, std::string_view line, std::int64_t number,
-                               const XyzSyntax& syntax, XyzFields& fields, double& x, double& y) {
+bool read_xyz_point(const std::string& name, std::string_view line, std::int64_t number,
+                    const XyzSyntax& syntax, LastY& last_y, XyzPoint& point,
+                    ConversionError& error) {
+  XyzFields& fields = point.fields;
   const int found = split_xyz_line(line, syntax, fields);
+  point.blank = found == 0;
+  if (point.blank) return true;
   if (found < syntax.fields_needed) {
-    return xyz_fault(name, number, static_cast<std::int64_t>(line.size()) + 1,
-                     std::to_string(found) + (found == 1 ? " column" : " columns") +
-                         ", expected at least " + std::to_string(syntax.fields_needed));
+    return fail(error,
+                xyz_fault(name, number, static_cast<std::int64_t>(line.size()) + 1,
+                          std::to_string(found) + (found == 1 ? " column" : " columns") +
+                              ", expected at least " + std::to_string(syntax.fields_needed)));
   }
-  if (!parse_coordinate(fields.text[0], syntax.decimal_comma, x)) {
-    return xyz_fault(name, number, fields.column[0],
-                     "x " + quoted(fields.text[0]) + " is not a number");
+  if (!parse_coordinate(fields.text[0], syntax.decimal_comma, point.x)) {
+    return fail(error, xyz_fault(name, number, fields.column[0],
+                                 "x " + quoted(fields.text[0]) + " is not a number"));
   }
-  if (!parse_coordinate(fields.text[1], syntax.decimal_comma, y)) {
-    return xyz_fault(name, number, fields.column[1],
-                     "y " + quoted(fields.text[1]) + " is not a number");
+  const std::string_view y_text = fields.text[1];
+  point.y_repeated = last_y.size == y_text.size() &&
+                     std::memcmp(last_y.text.data(), y_text.data(), y_text.size()) == 0;
+  if (point.y_repeated) {
+    point.y = last_y.value;
+    return true;
   }
-  return {};
+  if (!parse_coordinate(y_text, syntax.decimal_comma, point.y)) {
+    return fail(error, xyz_fault(name, number, fields.column[1],
+                                 "y " + quoted(y_text) + " is not a number"));
+  }
+  last_y.size = y_text.size() <= last_y.text.size() ? y_text.size() : 0;
+  std::memcpy(last_y.text.data(), y_text.data(), last_y.size);
+  last_y.value = point.y;
+  return true;
 }
 
-ConversionError add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t number) {
-  if (is_blank_line(line)) return {};
+bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t number) {
   XyzLayout& layout = scan.layout;
   if (!scan.started) {
+    if (is_blank_line(line)) return true;
     layout.syntax = xyz_syntax_for(line, number, scan.chosen_columns);
     scan.started = true;
-    if (layout.syntax.header_line == number) return {};
+    if (layout.syntax.header_line == number) return true;
   }
-  XyzFields fields;
-  double x = 0;
-  double y = 0;
-  if (ConversionError error = read_xyz_point(scan.name, line, number, layout.syntax, fields, x, y);
-      error.code != ErrorCode::success) {
-    return error;
+  XyzPoint point;
+  if (!read_xyz_point(scan.name, line, number, layout.syntax, scan.last_y, point, scan.error)) {
+    return false;
   }
+  if (point.blank) return true;
+  const XyzFields& fields = point.fields;
+  const double x = point.x;
+  const double y = point.y;
   if (layout.points == 0) {
     layout.x_min = layout.x_max = x;
     layout.y_min = layout.y_max = y;
     scan.rows = 1;
   } else if (y == scan.row_y) {
     if (x == scan.last_x) {
-      return xyz_fault(scan.name, number, fields.column[0],
-                       "a repeated cell: x " + quoted(fields.text[0]) + " and y " +
-                           quoted(fields.text[1]) + " as on line " +
-                           std::to_string(scan.last_line));
+      return fail(scan.error, xyz_fault(scan.name, number, fields.column[0],
+                                        "a repeated cell: x " + quoted(fields.text[0]) + " and y " +
+                                            quoted(fields.text[1]) + " as on line " +
+                                            std::to_string(scan.last_line)));
     }
     if (x < scan.last_x) {
-      return xyz_fault(scan.name, number, fields.column[0],
-                       "x " + quoted(fields.text[0]) + " is less than on line " +
-                           std::to_string(scan.last_line) + "; x must increase along a row");
+      return fail(scan.error,
+                  xyz_fault(scan.name, number, fields.column[0],
+                            "x " + quoted(fields.text[0]) + " is less than on line " +
+                                std::to_string(scan.last_line) + "; x must increase along a row"));
     }
     const double step = x - scan.last_x;
     if (layout.x_step == 0 || step < layout.x_step) layout.x_step = step;
@@ -102,7 +120,7 @@ ConversionError add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::in
     if (scan.rows == 1) {
       layout.south_up = up;
     } else if (up != layout.south_up) {
-      return turn_fault(scan, fields, number);
+      return fail(scan.error, turn_fault(scan, fields, number));
     }
     const double step = std::fabs(y - scan.row_y);
     if (layout.y_step == 0 || step < layout.y_step) layout.y_step = step;
@@ -116,7 +134,7 @@ ConversionError add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::in
   scan.last_x = x;
   scan.last_line = number;
   ++layout.points;
-  return {};
+  return true;
 }
 
 ConversionError finish_xyz_layout(XyzLayoutScan& scan) {
@@ -130,10 +148,14 @@ ConversionError find_xyz_layout_in(std::string_view text,
   XyzLayoutScan scan;
   scan.name = "test.xyz";
   scan.chosen_columns = chosen_columns;
-  ConversionError error = for_each_line(text, 1, [&](std::string_view line, std::int64_t number) {
-    return add_xyz_line(scan, line, number);
-  });
-  if (error.code == ErrorCode::success) error = finish_xyz_layout(scan);
+  ConversionError error = scan.error;
+  if (for_each_line(text, 1, [&](std::string_view line, std::int64_t number) {
+        return add_xyz_line(scan, line, number);
+      })) {
+    error = finish_xyz_layout(scan);
+  } else {
+    error = scan.error;
+  }
   layout = scan.layout;
   return error;
 }

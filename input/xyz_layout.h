@@ -41,6 +41,22 @@ struct XyzGrid {
 // a spacing such as 1/3 is never exact.
 constexpr double xyz_lattice_tolerance = 0.01;
 
+// A line read as a point.
+struct XyzPoint {
+  XyzFields fields;
+  double x = 0;
+  double y = 0;
+  bool blank = false;       // a line of blanks only, which is skipped
+  bool y_repeated = false;  // y's text is that of the point before: the same row
+};
+
+// The last y read, as text: the lines of a row repeat it, and need not read it again.
+struct LastY {
+  std::array<char, 32> text{};
+  std::size_t size = 0;  // 0: none yet
+  double value = 0;
+};
+
 // The layout pass: fed each line in order, then finished.
 struct XyzLayoutScan {
   std::string name;  // the input, as messages name it
@@ -49,14 +65,17 @@ struct XyzLayoutScan {
 
   // The row being read.
   bool started = false;
+  LastY last_y;
   double row_y = 0;
   double last_x = 0;
   std::int64_t last_line = 0;
   std::int64_t rows = 0;
   bool single_point_rows = true;  // every row so far has held one point
+  ConversionError error;
 };
 
-ConversionError add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t number);
+// Reads the next line; false on a fault, then in scan.error.
+bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t number);
 
 // Ends the pass: a fault where the input holds no point.
 ConversionError finish_xyz_layout(XyzLayoutScan& scan);
@@ -72,8 +91,9 @@ ConversionError find_xyz_layout_in(std::string_view text,
 ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
                             std::optional<double> xdim, std::optional<double> ydim, XyzGrid& grid);
 
-// A data line's x and y, read; a fault names the line and column.
-ConversionError read_xyz_point(const std::string& name, std::string_view line, std::int64_t number,
-                               const XyzSyntax& syntax, XyzFields& fields, double& x, double& y);
+// Reads a line's x and y; false on a fault, which names the line and column, in `error`.
+bool read_xyz_point(const std::string& name, std::string_view line, std::int64_t number,
+                    const XyzSyntax& syntax, LastY& last_y, XyzPoint& point,
+                    ConversionError& error);
 
 }  // namespace tavrix

@@ -17,32 +17,44 @@ bool is_blank(char byte) {
   return byte == ' ' || byte == '\t' || byte == '\r';
 }
 
-// A byte between two columns: a blank, a semicolon, and a comma unless it is a decimal point.
-bool is_separator(char byte, bool decimal_comma) {
-  return is_blank(byte) || byte == ';' || (byte == ',' && !decimal_comma);
+// What each byte is to the splitting of a line: part of a field, a blank, or a comma or
+// semicolon.
+enum ByteKind : std::uint8_t { field_byte, blank_byte, mark_byte };
+using ByteKinds = std::array<ByteKind, 256>;
+
+constexpr ByteKinds byte_kinds(bool decimal_comma) {
+  ByteKinds kinds{};
+  for (ByteKind& kind : kinds) kind = field_byte;
+  kinds[' '] = kinds['\t'] = kinds['\r'] = blank_byte;
+  kinds[';'] = mark_byte;
+  if (!decimal_comma) kinds[','] = mark_byte;
+  return kinds;
 }
 
-void skip_blanks(std::string_view line, std::size_t& position) {
-  while (position < line.size() && is_blank(line[position])) ++position;
-}
+constexpr ByteKinds kinds_with_comma_separator = byte_kinds(false);
+constexpr ByteKinds kinds_with_decimal_comma = byte_kinds(true);
 
 // Splits the first `limit` columns of a line; calls on_field(index, text, column) for each.
 template <class OnField>
 int split_columns(std::string_view line, bool decimal_comma, int limit, OnField on_field) {
-  std::size_t position = 0;
-  skip_blanks(line, position);
+  const ByteKinds& kinds = decimal_comma ? kinds_with_decimal_comma : kinds_with_comma_separator;
+  const auto kind = [&](const char* byte) { return kinds[static_cast<unsigned char>(*byte)]; };
+  const char* const begin = line.data();
+  const char* const end = begin + line.size();
+  const char* position = begin;
+  while (position < end && kind(position) == blank_byte) ++position;
   int index = 0;
-  while (position < line.size() && index < limit) {
-    const std::size_t start = position;
-    while (position < line.size() && !is_separator(line[position], decimal_comma)) ++position;
-    on_field(index, line.substr(start, position - start), static_cast<std::int64_t>(start) + 1);
+  while (position < end && index < limit) {
+    const char* const start = position;
+    while (position < end && kind(position) == field_byte) ++position;
+    on_field(index, std::string_view(start, static_cast<std::size_t>(position - start)),
+             static_cast<std::int64_t>(start - begin) + 1);
     ++index;
     // Blanks around one comma or semicolon make a single separator.
-    skip_blanks(line, position);
-    if (position < line.size() && line[position] != ' ' && line[position] != '\t' &&
-        is_separator(line[position], decimal_comma)) {
+    while (position < end && kind(position) == blank_byte) ++position;
+    if (position < end && kind(position) == mark_byte) {
       ++position;
-      skip_blanks(line, position);
+      while (position < end && kind(position) == blank_byte) ++position;
     }
   }
   return index;
@@ -102,6 +114,38 @@ std::array<int, 3> columns_named(std::string_view line, bool decimal_comma) {
   return named;
 }
 
+// Digits with an optional fraction and at most 15 significant digits, as coordinates mostly
+// are: their integer and the power of ten below it are exact doubles, and one division, which
+// rounds correctly, gives the double nearest the decimal value. False for any other text.
+bool parse_short_decimal(std::string_view text, double& value) {
+  static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+  const char* position = text.data();
+  const char* const end = position + text.size();
+  const bool negative = position < end && *position == '-';
+  if (negative) ++position;
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;  // digits after the point; -1 before it
+  for (; position < end; ++position) {
+    const char byte = *position;
+    if (byte >= '0' && byte <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(byte - '0');
+      ++count;
+      if (fraction >= 0) ++fraction;
+    } else if (byte == '.' && fraction < 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || count > 15) return false;
+  const double magnitude = fraction > 0 ? static_cast<double>(digits) / powers_of_ten[fraction]
+                                        : static_cast<double>(digits);
+  value = negative ? -magnitude : magnitude;
+  return true;
+}
+
 }  // namespace
 
 bool is_blank_line(std::string_view line) {
@@ -136,6 +180,7 @@ int split_xyz_line(std::string_view line, const XyzSyntax& syntax, XyzFields& fi
 }
 
 bool parse_coordinate(std::string_view text, bool decimal_comma, double& value) {
+  if (parse_short_decimal(text, value)) return true;
   // A decimal comma is read as a point, in a copy of the (short) number.
   char copy[64];
   if (decimal_comma && text.find(',') != std::string_view::npos) {

@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/conversion_error.h"
 #include "platform/file_io.h"
@@ -107,21 +108,25 @@ ConversionError read_xyz_lines(file_io::Handle handle, const std::string& name, 
   }
 }
 
-// Calls on_line(line, number) for each line of a run of whole lines (its line end dropped).
+// Calls on_line(line, number) for each line of a run of whole lines (its line end dropped),
+// until it returns false; then returns false.
 template <class OnLine>
-ConversionError for_each_line(std::string_view text, std::int64_t first_line, OnLine on_line) {
+bool for_each_line(std::string_view text, std::int64_t first_line, OnLine on_line) {
   std::int64_t number = first_line;
   while (!text.empty()) {
     const std::size_t end = text.find('\n');
-    const std::string_view line = text.substr(0, end);
-    if (ConversionError error = on_line(line, number); error.code != ErrorCode::success) {
-      return error;
-    }
+    if (!on_line(text.substr(0, end), number)) return false;
     if (end == std::string_view::npos) break;
     text.remove_prefix(end + 1);
     ++number;
   }
-  return {};
+  return true;
+}
+
+// Stores `fault` in `error`; false, for the return of a step that failed.
+inline bool fail(ConversionError& error, ConversionError fault) {
+  error = std::move(fault);
+  return false;
 }
 
 // A fault at a line and byte column of an XYZ input.

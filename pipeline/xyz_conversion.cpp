@@ -76,19 +76,21 @@ ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string&
 
 // The index of `value` on a lattice from `origin` every `step`; a fault where it lies farther
 // from the lattice than the tolerance allows.
-ConversionError lattice_index(const std::string& name, std::int64_t line, std::int64_t column,
-                              const char* axis, std::string_view text, double offset, double step,
-                              std::int64_t& index) {
+bool lattice_index(const std::string& name, std::int64_t line, std::int64_t column,
+                   const char* axis, std::string_view text, double offset, double step,
+                   std::int64_t& index, ConversionError& error) {
+  // Offsets are from the smallest x and to the largest y: never negative.
   const double position = offset / step;
-  const double nearest = std::round(position);
+  index = static_cast<std::int64_t>(position + 0.5);
+  const double nearest = static_cast<double>(index);
   if (!(std::fabs(position - nearest) <= xyz_lattice_tolerance)) {
-    return xyz_fault(name, line, column,
-                     std::string(axis) + " " + quoted(text) +
-                         " lies off the grid, whose cells are " + shortest(step) + " apart (by " +
-                         shortest(std::fabs(position - nearest)) + " of a cell)");
+    return fail(error, xyz_fault(name, line, column,
+                                 std::string(axis) + " " + quoted(text) +
+                                     " lies off the grid, whose cells are " + shortest(step) +
+                                     " apart (by " + shortest(std::fabs(position - nearest)) +
+                                     " of a cell)"));
   }
-  index = static_cast<std::int64_t>(nearest);
-  return {};
+  return true;
 }
 
 struct SecondPass {
@@ -98,29 +100,40 @@ struct SecondPass {
   Batch& batch;
   PlacedCells& cells;
   const std::string& raster_path;
+  LastY last_y;
   std::int64_t last_row = -1;
   std::int64_t last_column = -1;
+  ConversionError error;
 };
 
-ConversionError add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
-  if (is_blank_line(line) || number == pass.layout.syntax.header_line) return {};
-  XyzFields fields;
-  double x = 0;
-  double y = 0;
-  TAVRIX_RETURN_IF_FAILED(
-      read_xyz_point(pass.name, line, number, pass.layout.syntax, fields, x, y));
+bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
+  if (number == pass.layout.syntax.header_line) return true;
+  XyzPoint point;
+  if (!read_xyz_point(pass.name, line, number, pass.layout.syntax, pass.last_y, point,
+                      pass.error)) {
+    return false;
+  }
+  if (point.blank) return true;
+  const XyzFields& fields = point.fields;
   std::int64_t column = 0;
-  std::int64_t row = 0;
-  TAVRIX_RETURN_IF_FAILED(lattice_index(pass.name, number, fields.column[0], "x", fields.text[0],
-                                        x - pass.layout.x_min, pass.grid.xdim, column));
-  TAVRIX_RETURN_IF_FAILED(lattice_index(pass.name, number, fields.column[1], "y", fields.text[1],
-                                        pass.layout.y_max - y, pass.grid.ydim, row));
+  if (!lattice_index(pass.name, number, fields.column[0], "x", fields.text[0],
+                     point.x - pass.layout.x_min, pass.grid.xdim, column, pass.error)) {
+    return false;
+  }
+  std::int64_t row = pass.last_row;
+  if (!point.y_repeated) {
+    if (!lattice_index(pass.name, number, fields.column[1], "y", fields.text[1],
+                       pass.layout.y_max - point.y, pass.grid.ydim, row, pass.error)) {
+      return false;
+    }
+  }
   // Points off the lattice by less than the tolerance may still meet at one cell.
   const bool row_after = pass.layout.south_up ? row < pass.last_row : row > pass.last_row;
   if (pass.last_row >= 0 && !row_after && !(row == pass.last_row && column > pass.last_column)) {
-    return xyz_fault(pass.name, number, fields.column[0],
-                     "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
-                         " fall on the cell of an earlier line");
+    return fail(pass.error,
+                xyz_fault(pass.name, number, fields.column[0],
+                          "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
+                              " fall on the cell of an earlier line"));
   }
   pass.last_row = row;
   pass.last_column = column;
@@ -135,9 +148,11 @@ ConversionError add_point(SecondPass& pass, std::string_view line, std::int64_t 
   batch.z_text += '\n';
   batch.points.push_back(BatchPoint{number, static_cast<std::int32_t>(fields.column[2]),
                                     static_cast<std::int32_t>(column), row});
-  if (batch.points.size() == batch_points || batch.z_text.size() >= batch_bytes)
-    return write_batch(batch, pass.cells, pass.raster_path);
-  return {};
+  if (batch.points.size() == batch_points || batch.z_text.size() >= batch_bytes) {
+    pass.error = write_batch(batch, pass.cells, pass.raster_path);
+    return pass.error.code == ErrorCode::success;
+  }
+  return true;
 }
 
 // Copies an input that cannot be read twice to `spool`.
@@ -162,12 +177,12 @@ ConversionError find_layout(file_io::Handle input, const RunSettings& settings,
   if (!file_io::seek_to(input, 0)) return fault(ErrorCode::cannot_read_input, name);
   TAVRIX_RETURN_IF_FAILED(
       read_xyz_lines(input, name, [&](std::string_view text, std::int64_t first_line) {
-        ConversionError error =
+        const bool read =
             for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
               return add_xyz_line(scan, line, number);
             });
         advance_progress(progress, 0, text.size());
-        return error;
+        return read ? ConversionError{} : scan.error;
       }));
   TAVRIX_RETURN_IF_FAILED(finish_xyz_layout(scan));
   layout = scan.layout;
@@ -218,16 +233,17 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   Batch batch{&source.name, plan.cell_format, {}, {}, {}};
   batch.z_text.reserve(2 * batch_bytes);
   batch.points.reserve(batch_points);
-  SecondPass pass{source.name, layout, grid, batch, cells, raster.final_path};
+  SecondPass pass{source.name, layout, grid, batch, cells, raster.final_path, {}, -1, -1, {}};
 
   if (!file_io::seek_to(input, 0)) return fault(ErrorCode::cannot_read_input, source.name);
   std::int64_t cells_shown = 0;
   TAVRIX_RETURN_IF_FAILED(
       read_xyz_lines(input, source.name, [&](std::string_view text, std::int64_t first_line) {
-        TAVRIX_RETURN_IF_FAILED(
-            for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
+        if (!for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
               return add_point(pass, line, number);
-            }));
+            })) {
+          return pass.error;
+        }
         advance_progress(progress, static_cast<std::size_t>(cells.cells_written - cells_shown),
                          text.size());
         cells_shown = cells.cells_written;
