@@ -3,6 +3,7 @@
 // over an XYZ input read it through these.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -102,7 +103,7 @@ ConversionError read_xyz_lines(file_io::Handle handle, const std::string& name, 
       }
     }
     if (ended) return {};
-    for (std::size_t i = 0; i < last_end; ++i) line += text[i] == '\n';
+    line += std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(last_end), '\n');
     carried = text.size() - last_end;
     std::memmove(buffer.get(), text.data() + last_end, carried);
   }

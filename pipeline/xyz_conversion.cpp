@@ -74,23 +74,26 @@ ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string&
   return {};
 }
 
-// The index of `value` on a lattice from `origin` every `step`; a fault where it lies farther
-// from the lattice than the tolerance allows.
-bool lattice_index(const std::string& name, std::int64_t line, std::int64_t column,
-                   const char* axis, std::string_view text, double offset, double step,
-                   std::int64_t& index, ConversionError& error) {
-  // Offsets are from the smallest x and to the largest y: never negative.
-  const double position = offset / step;
+ConversionError off_lattice(const std::string& name, std::int64_t line, std::int64_t column,
+                            const char* axis, std::string_view text, double step, double off) {
+  return xyz_fault(name, line, column,
+                   std::string(axis) + " " + quoted(text) + " lies off the grid, whose cells are " +
+                       shortest(step) + " apart (by " + shortest(off) + " of a cell)");
+}
+
+// The index of an offset on a lattice every `step` (1 / `per_step`); a fault where it lies
+// farther from the lattice than the tolerance allows. Offsets are from the smallest x and to
+// the largest y: never negative.
+inline bool lattice_index(const std::string& name, std::int64_t line, std::int64_t column,
+                          const char* axis, std::string_view text, double offset, double step,
+                          double per_step, std::int64_t& index, ConversionError& error) {
+  const double position = offset * per_step;
   index = static_cast<std::int64_t>(position + 0.5);
-  const double nearest = static_cast<double>(index);
-  if (!(std::fabs(position - nearest) <= xyz_lattice_tolerance)) {
-    return fail(error, xyz_fault(name, line, column,
-                                 std::string(axis) + " " + quoted(text) +
-                                     " lies off the grid, whose cells are " + shortest(step) +
-                                     " apart (by " + shortest(std::fabs(position - nearest)) +
-                                     " of a cell)"));
+  const double off = std::fabs(position - static_cast<double>(index));
+  if (off <= xyz_lattice_tolerance) [[likely]] {
+    return true;
   }
-  return true;
+  return fail(error, off_lattice(name, line, column, axis, text, step, off));
 }
 
 struct SecondPass {
@@ -100,6 +103,8 @@ struct SecondPass {
   Batch& batch;
   PlacedCells& cells;
   const std::string& raster_path;
+  double per_xdim;
+  double per_ydim;
   LastY last_y;
   std::int64_t last_row = -1;
   std::int64_t last_column = -1;
@@ -117,13 +122,15 @@ bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
   const XyzFields& fields = point.fields;
   std::int64_t column = 0;
   if (!lattice_index(pass.name, number, fields.column[0], "x", fields.text[0],
-                     point.x - pass.layout.x_min, pass.grid.xdim, column, pass.error)) {
+                     point.x - pass.layout.x_min, pass.grid.xdim, pass.per_xdim, column,
+                     pass.error)) {
     return false;
   }
   std::int64_t row = pass.last_row;
   if (!point.y_repeated) {
     if (!lattice_index(pass.name, number, fields.column[1], "y", fields.text[1],
-                       pass.layout.y_max - point.y, pass.grid.ydim, row, pass.error)) {
+                       pass.layout.y_max - point.y, pass.grid.ydim, pass.per_ydim, row,
+                       pass.error)) {
       return false;
     }
   }
@@ -233,7 +240,18 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   Batch batch{&source.name, plan.cell_format, {}, {}, {}};
   batch.z_text.reserve(2 * batch_bytes);
   batch.points.reserve(batch_points);
-  SecondPass pass{source.name, layout, grid, batch, cells, raster.final_path, {}, -1, -1, {}};
+  SecondPass pass{.name = source.name,
+                  .layout = layout,
+                  .grid = grid,
+                  .batch = batch,
+                  .cells = cells,
+                  .raster_path = raster.final_path,
+                  .per_xdim = 1 / grid.xdim,
+                  .per_ydim = 1 / grid.ydim,
+                  .last_y = {},
+                  .last_row = -1,
+                  .last_column = -1,
+                  .error = {}};
 
   if (!file_io::seek_to(input, 0)) return fault(ErrorCode::cannot_read_input, source.name);
   std::int64_t cells_shown = 0;
