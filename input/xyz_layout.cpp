@@ -63,7 +63,7 @@ bool read_xyz_point(const std::string& name, std::string_view line, std::int64_t
                                  "x " + quoted(fields.text[0]) + " is not a number"));
   }
   const std::string_view y_text = fields.text[1];
-  point.y_repeated = last_y.size == y_text.size() &&
+  point.y_repeated = last_y.size > 0 && last_y.size == y_text.size() &&
                      std::memcmp(last_y.text.data(), y_text.data(), y_text.size()) == 0;
   if (point.y_repeated) {
     point.y = last_y.value;

@@ -134,6 +134,14 @@ bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
       return false;
     }
   }
+  // Only an input that changed since the first pass holds a point beyond the grid.
+  if (column >= pass.grid.columns || row >= pass.grid.rows) {
+    return fail(pass.error,
+                xyz_fault(pass.name, number, fields.column[0],
+                          "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
+                              " lie outside the grid: the input changed while it "
+                              "was read"));
+  }
   // Points off the lattice by less than the tolerance may still meet at one cell.
   const bool row_after = pass.layout.south_up ? row < pass.last_row : row > pass.last_row;
   if (pass.last_row >= 0 && !row_after && !(row == pass.last_row && column > pass.last_column)) {
