@@ -96,6 +96,8 @@ bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t numbe
   const double x = point.x;
   const double y = point.y;
   if (layout.points == 0) {
+    scan.first_x = x;
+    scan.first_y = y;
     layout.x_min = layout.x_max = x;
     layout.y_min = layout.y_max = y;
     scan.rows = 1;
@@ -134,6 +136,45 @@ bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t numbe
   scan.last_x = x;
   scan.last_line = number;
   ++layout.points;
+  return true;
+}
+
+bool join_xyz_layouts(const XyzLayoutScan& first, const XyzLayoutScan& second, XyzLayout& joined) {
+  const XyzLayout& a = first.layout;
+  const XyzLayout& b = second.layout;
+  if (b.points == 0 || a.points == 0) {
+    joined = b.points == 0 ? a : b;
+    joined.syntax = a.syntax;
+    return true;
+  }
+  joined = a;
+  joined.points = a.points + b.points;
+  joined.x_min = std::min(a.x_min, b.x_min);
+  joined.x_max = std::max(a.x_max, b.x_max);
+  joined.y_min = std::min(a.y_min, b.y_min);
+  joined.y_max = std::max(a.y_max, b.y_max);
+  const auto smaller_step = [](double step, double other) {
+    return step == 0 || (other != 0 && other < step) ? other : step;
+  };
+  joined.x_step = smaller_step(a.x_step, b.x_step);
+  joined.y_step = smaller_step(a.y_step, b.y_step);
+  // The direction of the rows, wherever it shows first: in the first part, across the seam,
+  // or in the second part; everywhere it shows it must be the same.
+  std::optional<bool> south_up;
+  const auto direction = [&](bool up) {
+    if (!south_up) south_up = up;
+    return *south_up == up;
+  };
+  if (first.rows >= 2) direction(a.south_up);
+  if (second.first_y == first.row_y) {
+    if (!(second.first_x > first.last_x)) return false;
+    joined.x_step = smaller_step(joined.x_step, second.first_x - first.last_x);
+  } else {
+    if (!direction(second.first_y > first.row_y)) return false;
+    joined.y_step = smaller_step(joined.y_step, std::fabs(second.first_y - first.row_y));
+  }
+  if (second.rows >= 2 && !direction(b.south_up)) return false;
+  joined.south_up = south_up.value_or(false);
   return true;
 }
 

@@ -63,8 +63,12 @@ struct XyzLayoutScan {
   std::optional<std::array<int, 3>> chosen_columns;
   XyzLayout layout;
 
-  // The row being read.
+  // Set once the syntax is known: by the first non-blank line, or beforehand for a scan of a
+  // later part of the input.
   bool started = false;
+  double first_x = 0;  // the first point's
+  double first_y = 0;
+  // The row being read.
   LastY last_y;
   double row_y = 0;
   double last_x = 0;
@@ -76,6 +80,12 @@ struct XyzLayoutScan {
 
 // Reads the next line; false on a fault, then in scan.error.
 bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t number);
+
+// Joins the scans of two consecutive parts of an input, each done without a fault, the second
+// begun with the first's syntax: the layout that one scan of both would have found. False where
+// the second part does not carry on from the first as the layout requires (the fault is then
+// found by one scan of the whole).
+bool join_xyz_layouts(const XyzLayoutScan& first, const XyzLayoutScan& second, XyzLayout& joined);
 
 // Ends the pass: a fault where the input holds no point.
 ConversionError finish_xyz_layout(XyzLayoutScan& scan);

@@ -54,26 +54,28 @@ bool parse_coordinate(std::string_view text, bool decimal_comma, double& value);
 // Input is read in pieces of this size; no line may be longer.
 constexpr std::size_t xyz_piece_size = 1024 * 1024;
 
-// Reads the input at `handle` from where it stands, in pieces, and calls
-// on_lines(text, first_line) for each run of whole lines (the last one may lack its line end);
-// `first_line` is the 1-based number of the run's first line. A UTF-8 byte-order mark at the
-// start is skipped, and a 0x1A byte ends the input, as for any other input. on_lines returns a
-// ConversionError; the first fault stops the reading and is returned.
-template <class OnLines>
-ConversionError read_xyz_lines(file_io::Handle handle, const std::string& name, OnLines on_lines) {
+// Reads an input through read(buffer, size), which returns the count read, 0 at the end and -1
+// on an error, in pieces, and calls on_lines(text, first_line) for each run of whole lines (the
+// last one may lack its line end); `first_line` is the 1-based number of the run's first line.
+// At the input's start (`at_start`) a UTF-8 byte-order mark is skipped; a 0x1A byte ends the
+// input, as for any other input, and sets `end_mark`. on_lines returns a ConversionError; the
+// first fault stops the reading and is returned.
+template <class Read, class OnLines>
+ConversionError read_lines(Read read, bool at_start, const std::string& name, bool& end_mark,
+                           OnLines on_lines) {
   const auto buffer = std::make_unique_for_overwrite<char[]>(xyz_piece_size);
   std::size_t carried = 0;
   std::int64_t line = 1;
-  bool at_start = true;
+  end_mark = false;
   for (;;) {
-    const std::int64_t count = file_io::read_some(
-        handle, reinterpret_cast<unsigned char*>(buffer.get() + carried), xyz_piece_size - carried);
+    const std::int64_t count =
+        read(reinterpret_cast<unsigned char*>(buffer.get() + carried), xyz_piece_size - carried);
     if (count < 0) return fault(ErrorCode::cannot_read_input, name);
     std::size_t size = carried + static_cast<std::size_t>(count);
     bool ended = count == 0;
-    if (const void* end_mark = std::memchr(buffer.get() + carried, 0x1A, size - carried)) {
-      size = static_cast<std::size_t>(static_cast<const char*>(end_mark) - buffer.get());
-      ended = true;
+    if (const void* mark = std::memchr(buffer.get() + carried, 0x1A, size - carried)) {
+      size = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.get());
+      ended = end_mark = true;
     }
     std::size_t start = 0;
     if (at_start) {
@@ -107,6 +109,15 @@ ConversionError read_xyz_lines(file_io::Handle handle, const std::string& name, 
     carried = text.size() - last_end;
     std::memmove(buffer.get(), text.data() + last_end, carried);
   }
+}
+
+// read_lines() over the whole input at `handle`, from where it stands.
+template <class OnLines>
+ConversionError read_xyz_lines(file_io::Handle handle, const std::string& name, OnLines on_lines) {
+  bool end_mark = false;
+  return read_lines([handle](unsigned char* buffer,
+                             std::size_t size) { return file_io::read_some(handle, buffer, size); },
+                    true, name, end_mark, on_lines);
 }
 
 // Calls on_line(line, number) for each line of a run of whole lines (its line end dropped),

@@ -9,6 +9,7 @@
 #include "core/printable.h"
 #include "input/xyz_layout.h"
 #include "pipeline/placed_cells.h"
+#include "pipeline/xyz_layout_pass.h"
 
 namespace tavrix {
 namespace {
@@ -184,26 +185,6 @@ ConversionError spool_input(InputSource& source, TemporaryOutput& spool) {
   }
 }
 
-ConversionError find_layout(file_io::Handle input, const RunSettings& settings,
-                            const std::string& name, Progress& progress, XyzLayout& layout) {
-  XyzLayoutScan scan;
-  scan.name = name;
-  scan.chosen_columns = settings.xyz_columns;
-  if (!file_io::seek_to(input, 0)) return fault(ErrorCode::cannot_read_input, name);
-  TAVRIX_RETURN_IF_FAILED(
-      read_xyz_lines(input, name, [&](std::string_view text, std::int64_t first_line) {
-        const bool read =
-            for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
-              return add_xyz_line(scan, line, number);
-            });
-        advance_progress(progress, 0, text.size());
-        return read ? ConversionError{} : scan.error;
-      }));
-  TAVRIX_RETURN_IF_FAILED(finish_xyz_layout(scan));
-  layout = scan.layout;
-  return {};
-}
-
 Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layout,
                               const XyzGrid& grid) {
   // The header places the centre of the upper-left cell: the smallest x and the largest y.
@@ -220,17 +201,20 @@ Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layo
 ConversionError convert_xyz(const RunSettings& settings, InputSource& source, RasterPlan& plan,
                             TemporaryOutput& raster, Progress& progress, ScanState& scan) {
   file_io::Handle input = source.handle;
+  std::int64_t size = source.size;
   std::optional<TemporaryOutput> spool;
-  if (source.size < 0) {
+  if (size < 0) {
     spool.emplace(plan.base + ".spool");
     TAVRIX_RETURN_IF_FAILED(spool_input(source, *spool));
     input = spool->handle;
+    size = file_io::regular_file_size(input);
+    if (size < 0) return fault(ErrorCode::cannot_read_input, source.name);
   } else {
-    progress.input_size = 2 * source.size;  // read twice
+    progress.input_size = 2 * size;  // read twice
   }
 
   XyzLayout layout;
-  TAVRIX_RETURN_IF_FAILED(find_layout(input, settings, source.name, progress, layout));
+  TAVRIX_RETURN_IF_FAILED(find_xyz_layout(input, size, settings, source.name, progress, layout));
   XyzGrid grid;
   TAVRIX_RETURN_IF_FAILED(xyz_grid_of(layout, source.name, settings.xdim, settings.ydim, grid));
   plan.georeference = xyz_georeference(settings, layout, grid);

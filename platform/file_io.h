@@ -28,6 +28,10 @@ std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size);
 // Writes all `size` bytes; false on an error or a write that makes no progress.
 bool write_all(Handle handle, const void* data, std::size_t size);
 
+// Reads up to `size` bytes from `offset` bytes into the file, whatever its position, so that
+// two threads may read one file: the count read, 0 past its end, -1 on an error.
+std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, std::size_t size);
+
 // Moves the position of the next read or write to `offset` bytes from the file's start.
 bool seek_to(Handle handle, std::int64_t offset);
 

@@ -48,6 +48,14 @@ bool write_all(Handle handle, const void* data, std::size_t size) {
   return true;
 }
 
+std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::pread(handle, buffer, size, static_cast<off_t>(offset));
+    if (count >= 0) return count;
+    if (errno != EINTR) return -1;
+  }
+}
+
 bool seek_to(Handle handle, std::int64_t offset) {
   return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
 }

@@ -85,6 +85,20 @@ bool write_all(Handle handle, const void* data, std::size_t size) {
   return true;
 }
 
+std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, std::size_t size) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  place.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD count = 0;
+  const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  if (!ReadFile(file, buffer, wanted, &count, &place)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return static_cast<std::int64_t>(count);
+}
+
 bool seek_to(Handle handle, std::int64_t offset) {
   return _lseeki64(handle, offset, SEEK_SET) == offset;
 }

@@ -1,5 +1,7 @@
 // XYZ grids end to end: the raster's cells at their places, its header, standard input, the
 // format options, and each fault of an XYZ input, which leaves every file as it was.
+#include <algorithm>
+
 #include "tests/testing/tool_runner.h"
 
 namespace {
@@ -84,6 +86,50 @@ TEST_F(Xyz, FormatOptionOverridesTheName) {
   EXPECT_EQ(result.err, "ERROR - Option --format: 'csv' is not plain, esri or xyz\r\n");
   result = run_tool({"--xyz-columns", "1,1,2", "grid.xyz", "out"});
   EXPECT_EQ(result.status, 2);
+}
+
+// An input large enough to be scanned in two halves: the raster of one scan, and a fault in the
+// second half named at its line.
+TEST_F(Xyz, LargeInputsAsOneScan) {
+  constexpr int rows = 400;
+  constexpr int columns = 2000;  // about 10 MB of text
+  for (const bool south_up : {false, true}) {
+    SCOPED_TRACE(south_up ? "south-up" : "north-up");
+    std::string text;
+    std::string cells;
+    for (int i = 0; i < rows; ++i) {
+      const int row = south_up ? rows - 1 - i : i;
+      for (int column = 0; column < columns; ++column) {
+        // Every 7th cell of every 5th row missing.
+        if (row % 5 == 2 && column % 7 == 3) continue;
+        text += std::to_string(1000 + column * 10) + " " + std::to_string(9000 - row * 10) + " " +
+                std::to_string((row * columns + column) % 30000) + "\n";
+      }
+    }
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        cells += int16_cells(
+            {row % 5 == 2 && column % 7 == 3 ? -9999 : (row * columns + column) % 30000});
+      }
+    }
+    write("big.xyz", text);
+    ToolRun result = run_tool({"-q", "big.xyz", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(read("out.bil") == cells);
+    EXPECT_EQ(read("out.hdr"), xyz_header(columns, rows, "1000", "9000", "10", "10"));
+
+    // The last line repeats the one before.
+    const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
+    write("big.xyz", text + text.substr(last));
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    result = run_tool({"-q", "big.xyz", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("ERROR - big.xyz: line " + std::to_string(lines + 1) +
+                                   ", column 1: a repeated cell",
+                               0),
+              0u)
+        << result.err;
+  }
 }
 
 struct FaultCase {

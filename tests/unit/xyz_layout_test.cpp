@@ -2,6 +2,10 @@
 // finds, and the grid they make.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 #include "input/xyz_layout.h"
 
 namespace tavrix {
@@ -201,6 +205,60 @@ TEST(XyzLayout, AFaultNamesItsLineAndColumn) {
     EXPECT_EQ(error.code, ErrorCode::grid_header);
     EXPECT_EQ(error.line, fault.line);
     EXPECT_EQ(error.column, fault.column);
+  }
+}
+
+// Scanned in two parts, split at any line, a valid grid joins to the layout of one scan, and a
+// faulty one never joins without a fault in a part.
+TEST(XyzLayout, TwoPartsJoinAsOneScan) {
+  const char* const texts[] = {
+      "x y z\n0 3 1\n2 3 1\n0 2 1\n1 2 1\n2 2 1\n0 0 1\n",
+      "0 9 4\n1 9 5\n0 10 1\n1 10 2\n3 10 2\n0 12 1\n",
+      "5 1 1\n5 2 1\n5 3 1\n",
+      "0 0 1\n0.5 0 1\n\n2 0 1\n",
+      "0 2 1\n0 1 2\n1 1 2\n0 3 3\n",  // a row turning back
+      "0 0 1\n0 1 2\n0 2 3\n1 0 4\n",  // organised by columns
+      "0 0 1\n2 0 2\n1 0 3\n",         // x decreasing
+      "0 0 1\n1 0 2\n1 0 3\n",         // a repeated cell
+      "0 1 1\n0 0 1\n0 1 1\n",         // up after down
+  };
+  for (const char* text : texts) {
+    XyzLayout whole;
+    const bool valid = find_xyz_layout_in(text, std::nullopt, whole).code == ErrorCode::success;
+    std::vector<std::string_view> lines;
+    for (std::string_view rest = text; !rest.empty();) {
+      const std::size_t end = rest.find('\n');
+      lines.push_back(rest.substr(0, end));
+      rest.remove_prefix(end + 1);
+    }
+    for (std::size_t split = 0; split <= lines.size(); ++split) {
+      SCOPED_TRACE(std::string(text) + " split before line " + std::to_string(split + 1));
+      XyzLayoutScan first;
+      XyzLayoutScan second;
+      second.layout.syntax = whole.syntax;
+      second.started = true;
+      bool parts_read = true;
+      for (std::size_t i = 0; i < lines.size(); ++i) {
+        XyzLayoutScan& part = i < split ? first : second;
+        parts_read = parts_read && add_xyz_line(part, lines[i], static_cast<std::int64_t>(i + 1));
+      }
+      XyzLayout joined;
+      const bool join = parts_read && join_xyz_layouts(first, second, joined);
+      // A second part that starts before the header line reads it as data (and the whole is
+      // then scanned once more).
+      if (static_cast<std::int64_t>(split) < whole.syntax.header_line) continue;
+      EXPECT_EQ(join, valid);
+      if (!valid || !join) continue;
+      EXPECT_EQ(joined.points, whole.points);
+      EXPECT_EQ(joined.x_min, whole.x_min);
+      EXPECT_EQ(joined.x_max, whole.x_max);
+      EXPECT_EQ(joined.y_min, whole.y_min);
+      EXPECT_EQ(joined.y_max, whole.y_max);
+      EXPECT_EQ(joined.x_step, whole.x_step);
+      EXPECT_EQ(joined.y_step, whole.y_step);
+      EXPECT_EQ(joined.south_up, whole.south_up);
+      EXPECT_EQ(joined.syntax.columns, whole.syntax.columns);
+    }
   }
 }
 
