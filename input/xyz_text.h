@@ -54,6 +54,17 @@ bool parse_coordinate(std::string_view text, bool decimal_comma, double& value);
 // Input is read in pieces of this size; no line may be longer.
 constexpr std::size_t xyz_piece_size = 1024 * 1024;
 
+// Lines may end with LF, CR LF or a lone CR, as in any other input: each lone CR in `text` is
+// made a LF, in place (a CR at its end only once `ended` says that nothing follows).
+inline void end_lone_lines(char* text, std::size_t size, bool ended) {
+  for (char* cr = static_cast<char*>(std::memchr(text, '\r', size)); cr != nullptr;) {
+    const std::size_t after = static_cast<std::size_t>(cr - text) + 1;
+    if (after < size ? text[after] != '\n' : ended) *cr = '\n';
+    if (after >= size) break;
+    cr = static_cast<char*>(std::memchr(text + after, '\r', size - after));
+  }
+}
+
 // Reads an input through read(buffer, size), which returns the count read, 0 at the end and -1
 // on an error, in pieces, and calls on_lines(text, first_line) for each run of whole lines (the
 // last one may lack its line end); `first_line` is the 1-based number of the run's first line.
@@ -89,6 +100,7 @@ ConversionError read_lines(Read read, bool at_start, const std::string& name, bo
       if (std::string_view(buffer.get(), size).starts_with("\xEF\xBB\xBF")) start = 3;
       at_start = false;
     }
+    end_lone_lines(buffer.get() + start, size - start, ended);
     const std::string_view text(buffer.get() + start, size - start);
     const std::size_t last_end = ended ? text.size() : text.rfind('\n') + 1;
     if (last_end == 0 && !ended) {

@@ -44,8 +44,9 @@ std::optional<XyzSyntax> syntax_at_start(file_io::Handle input, const RunSetting
   const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(look_size);
   const std::int64_t count = file_io::read_at(input, 0, bytes.get(), look_size);
   if (count <= 0) return std::nullopt;
-  std::string_view text(reinterpret_cast<const char*>(bytes.get()),
-                        static_cast<std::size_t>(count));
+  char* const start = reinterpret_cast<char*>(bytes.get());
+  end_lone_lines(start, static_cast<std::size_t>(count), false);
+  std::string_view text(start, static_cast<std::size_t>(count));
   if (text.find('\x1A') != std::string_view::npos) return std::nullopt;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::int64_t number = 1;

@@ -45,7 +45,8 @@ TEST_F(Xyz, PointsGoToTheirPlacesEitherWayUp) {
 }
 
 // A header line names the columns; --xyz-columns picks them by hand; a semicolon file has
-// decimal commas; standard input is spooled and leaves nothing behind.
+// decimal commas; lines may end with a lone CR; standard input is spooled and leaves nothing
+// behind.
 TEST_F(Xyz, ColumnsSeparatorsAndStandardInput) {
   write("named.xyz", "id,Northing,Easting,height\n7,5,1,-3\n8,5,2,4\n");
   ToolRun result = run_tool({"-q", "named.xyz", "out"});
@@ -54,6 +55,11 @@ TEST_F(Xyz, ColumnsSeparatorsAndStandardInput) {
 
   write("points.txt", "7 1 5 -3\n8 2 5 4\n");
   result = run_tool({"-q", "--format", "xyz", "--xyz-columns", "2,3,4", "points.txt", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), int16_cells({-3, 4}));
+
+  write("cr.xyz", "0 5 -3\r1 5 4\r");
+  result = run_tool({"-q", "cr.xyz", "out"});
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(read("out.bil"), int16_cells({-3, 4}));
 
