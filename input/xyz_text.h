@@ -123,15 +123,6 @@ ConversionError read_lines(Read read, bool at_start, const std::string& name, bo
   }
 }
 
-// read_lines() over the whole input at `handle`, from where it stands.
-template <class OnLines>
-ConversionError read_xyz_lines(file_io::Handle handle, const std::string& name, OnLines on_lines) {
-  bool end_mark = false;
-  return read_lines([handle](unsigned char* buffer,
-                             std::size_t size) { return file_io::read_some(handle, buffer, size); },
-                    true, name, end_mark, on_lines);
-}
-
 // Calls on_line(line, number) for each line of a run of whole lines (its line end dropped),
 // until it returns false; then returns false.
 template <class OnLine>

@@ -12,8 +12,8 @@ constexpr std::size_t pending_capacity = 64 * 1024;
 bool write_pending(PlacedCells& cells) {
   if (cells.pending_cells == 0) return true;
   const std::size_t bytes = cells.pending_cells * static_cast<std::size_t>(cells.cell_size);
-  if (!file_io::seek_to(cells.handle, cells.pending_start * cells.cell_size) ||
-      !file_io::write_all(cells.handle, cells.pending.get(), bytes)) {
+  if (!file_io::write_all_at(cells.handle, cells.pending_start * cells.cell_size,
+                             cells.pending.get(), bytes)) {
     return false;
   }
   cells.pending_start += static_cast<std::int64_t>(cells.pending_cells);
@@ -70,11 +70,22 @@ void start_placed_cells(PlacedCells& cells) {
 
 bool place_cell(PlacedCells& cells, std::int64_t row, std::int64_t column,
                 const unsigned char* cell) {
+  if (!cells.fill_before_first) {
+    // The part of the raster before this cell is another's.
+    cells.fill_before_first = true;
+    cells.row = row;
+    cells.next_column = column;
+  }
   if (row != cells.row && !move_to_row(cells, row)) return false;
   if (!fill_row_to(cells, column)) return false;
   if (!append(cells, row * cells.columns + column, cell, 1)) return false;
   cells.next_column = column + 1;
   return true;
+}
+
+bool fill_placed_cells_to(PlacedCells& cells, std::int64_t row, std::int64_t column) {
+  if (row != cells.row && !move_to_row(cells, row)) return false;
+  return fill_row_to(cells, column) && write_pending(cells);
 }
 
 bool finish_placed_cells(PlacedCells& cells) {

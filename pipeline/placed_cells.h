@@ -18,6 +18,9 @@ struct PlacedCells {
   int cell_size = 2;  // bytes
   const unsigned char* nodata_cell = nullptr;
   bool south_up = false;  // rows come from the last (southmost) to the first
+  // The no-data cells before the first cell placed are written too; false for a part of the
+  // raster that starts at its first cell.
+  bool fill_before_first = true;
 
   // Where the writing stands: the row being filled (-1, or `rows` south-up, before the first),
   // and its next column.
@@ -37,6 +40,10 @@ void start_placed_cells(PlacedCells& cells);
 // within a row. Cells passed over are no-data cells. False where writing fails.
 bool place_cell(PlacedCells& cells, std::int64_t row, std::int64_t column,
                 const unsigned char* cell);
+
+// Writes no-data cells from after the last cell placed up to (`row`, `column`), not included,
+// and the cells still pending.
+bool fill_placed_cells_to(PlacedCells& cells, std::int64_t row, std::int64_t column);
 
 // Writes no-data cells everywhere after the last cell placed, and the cells still pending.
 bool finish_placed_cells(PlacedCells& cells);

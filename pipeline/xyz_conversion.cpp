@@ -9,6 +9,7 @@
 #include "core/printable.h"
 #include "input/xyz_layout.h"
 #include "pipeline/placed_cells.h"
+#include "pipeline/worker_thread.h"
 #include "pipeline/xyz_layout_pass.h"
 
 namespace tavrix {
@@ -97,23 +98,28 @@ inline bool lattice_index(const std::string& name, std::int64_t line, std::int64
   return fail(error, off_lattice(name, line, column, axis, text, step, off));
 }
 
+// One part of the second pass (the whole input, or one of its halves): its batch, its cells and
+// where its points stand.
 struct SecondPass {
   const std::string& name;
   const XyzLayout& layout;
   const XyzGrid& grid;
-  Batch& batch;
-  PlacedCells& cells;
   const std::string& raster_path;
   double per_xdim;
   double per_ydim;
-  LastY last_y;
+  std::int64_t header_line;  // the line skipped; 0 for a part that starts later
+  Batch batch;
+  PlacedCells cells;
+  LastY last_y{};
+  std::int64_t first_row = -1;  // the part's first point's
+  std::int64_t first_column = -1;
   std::int64_t last_row = -1;
   std::int64_t last_column = -1;
-  ConversionError error;
+  ConversionError error{};
 };
 
 bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
-  if (number == pass.layout.syntax.header_line) return true;
+  if (number == pass.header_line) return true;
   XyzPoint point;
   if (!read_xyz_point(pass.name, line, number, pass.layout.syntax, pass.last_y, point,
                       pass.error)) {
@@ -150,6 +156,10 @@ bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
                 xyz_fault(pass.name, number, fields.column[0],
                           "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
                               " fall on the cell of an earlier line"));
+  }
+  if (pass.first_row < 0) {
+    pass.first_row = row;
+    pass.first_column = column;
   }
   pass.last_row = row;
   pass.last_column = column;
@@ -196,6 +206,90 @@ Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layo
   return place;
 }
 
+// Writes the cells of the lines in bytes [begin, end) of the input, all but the no-data cells
+// after the last point, into the raster. `end_mark`: a 0x1A byte ended the input there. With
+// `progress`, the bytes read are shown, and with `show_cells` the cells written.
+ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
+                           SecondPass& pass, bool& end_mark, Progress* progress, bool show_cells) {
+  std::int64_t offset = begin;
+  const auto read = [&](unsigned char* buffer, std::size_t size) -> std::int64_t {
+    const std::int64_t left = end - offset;
+    const std::size_t wanted =
+        left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(left) : size;
+    if (wanted == 0) return 0;
+    const std::int64_t count = file_io::read_at(input, offset, buffer, wanted);
+    if (count > 0) offset += count;
+    return count;
+  };
+  std::int64_t cells_shown = 0;
+  TAVRIX_RETURN_IF_FAILED(read_lines(
+      read, begin == 0, pass.name, end_mark, [&](std::string_view text, std::int64_t first_line) {
+        if (!for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
+              return add_point(pass, line, number);
+            })) {
+          return pass.error;
+        }
+        if (progress != nullptr) {
+          const std::int64_t cells = show_cells ? pass.cells.cells_written - cells_shown : 0;
+          advance_progress(*progress, static_cast<std::size_t>(cells), text.size());
+          cells_shown += cells;
+        }
+        return ConversionError{};
+      }));
+  TAVRIX_RETURN_IF_FAILED(write_batch(pass.batch, pass.cells, pass.raster_path));
+  pass.cells.cells_written -= cells_shown;  // those left to show
+  return {};
+}
+
+// Ends the cells of `pass` with no-data cells up to the first point of `next`, the part after
+// it, or else to the raster's end, and shows the cells not shown yet.
+ConversionError finish_part(SecondPass& pass, const SecondPass* next, Progress& progress) {
+  const bool filled = next != nullptr && next->first_row >= 0
+                          ? fill_placed_cells_to(pass.cells, next->first_row, next->first_column)
+                          : finish_placed_cells(pass.cells);
+  if (!filled) return fault(ErrorCode::cannot_write_output, pass.raster_path);
+  advance_progress(progress, static_cast<std::size_t>(pass.cells.cells_written), 0);
+  pass.cells.cells_written = 0;
+  return {};
+}
+
+// Writes the two halves at once; false where they cannot stand for the whole, which is then
+// written once more by one thread, to find the first fault or to read up to a 0x1A byte.
+bool write_by_halves(file_io::Handle input, std::int64_t size, std::int64_t middle,
+                     SecondPass& first, SecondPass& second, Progress& progress) {
+  ConversionError first_error;
+  ConversionError second_error;
+  bool first_end_mark = false;
+  bool second_end_mark = false;
+  {
+    SecondLane lane;
+    start_second_lane(lane);
+    const SettleJobsOnExit settle{lane};
+    begin_job(lane, [&] {
+      second_error = write_part(input, middle, size, second, second_end_mark, nullptr, false);
+    });
+    first_error = write_part(input, 0, middle, first, first_end_mark, &progress, false);
+    finish_job(lane);
+  }
+  if (first_error.code != ErrorCode::success || second_error.code != ErrorCode::success ||
+      first_end_mark) {
+    return false;
+  }
+  // The second half must go on after the first, in the order of the raster's rows.
+  if (first.last_row >= 0 && second.first_row >= 0) {
+    const bool row_after = first.layout.south_up ? second.first_row < first.last_row
+                                                 : second.first_row > first.last_row;
+    if (!row_after &&
+        !(second.first_row == first.last_row && second.first_column > first.last_column)) {
+      return false;
+    }
+  }
+  advance_progress(progress, 0, static_cast<std::size_t>(size - middle));
+  return finish_part(first, &second, progress).code == ErrorCode::success &&
+         (second.first_row < 0 ||
+          finish_part(second, nullptr, progress).code == ErrorCode::success);
+}
+
 }  // namespace
 
 ConversionError convert_xyz(const RunSettings& settings, InputSource& source, RasterPlan& plan,
@@ -221,48 +315,39 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   scan.columns = grid.columns;
   scan.rows = grid.rows;
 
-  PlacedCells cells;
-  cells.handle = raster.handle;
-  cells.columns = grid.columns;
-  cells.rows = grid.rows;
-  cells.cell_size = cell_bytes(plan.cell_type);
-  cells.nodata_cell = plan.cell_format.nodata_cell.data();
-  cells.south_up = layout.south_up;
-  start_placed_cells(cells);
-  Batch batch{&source.name, plan.cell_format, {}, {}, {}};
-  batch.z_text.reserve(2 * batch_bytes);
-  batch.points.reserve(batch_points);
-  SecondPass pass{.name = source.name,
-                  .layout = layout,
-                  .grid = grid,
-                  .batch = batch,
-                  .cells = cells,
-                  .raster_path = raster.final_path,
-                  .per_xdim = 1 / grid.xdim,
-                  .per_ydim = 1 / grid.ydim,
-                  .last_y = {},
-                  .last_row = -1,
-                  .last_column = -1,
-                  .error = {}};
-
-  if (!file_io::seek_to(input, 0)) return fault(ErrorCode::cannot_read_input, source.name);
-  std::int64_t cells_shown = 0;
-  TAVRIX_RETURN_IF_FAILED(
-      read_xyz_lines(input, source.name, [&](std::string_view text, std::int64_t first_line) {
-        if (!for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
-              return add_point(pass, line, number);
-            })) {
-          return pass.error;
-        }
-        advance_progress(progress, static_cast<std::size_t>(cells.cells_written - cells_shown),
-                         text.size());
-        cells_shown = cells.cells_written;
-        return ConversionError{};
-      }));
-  TAVRIX_RETURN_IF_FAILED(write_batch(batch, cells, raster.final_path));
-  if (!finish_placed_cells(cells)) return fault(ErrorCode::cannot_write_output, raster.final_path);
-  advance_progress(progress, static_cast<std::size_t>(cells.cells_written - cells_shown), 0);
-  return {};
+  const auto new_pass = [&](std::int64_t header_line, bool first_part) {
+    auto pass = std::make_unique<SecondPass>(
+        SecondPass{.name = source.name,
+                   .layout = layout,
+                   .grid = grid,
+                   .raster_path = raster.final_path,
+                   .per_xdim = 1 / grid.xdim,
+                   .per_ydim = 1 / grid.ydim,
+                   .header_line = header_line,
+                   .batch = Batch{&source.name, plan.cell_format, {}, {}, {}},
+                   .cells = {}});
+    PlacedCells& cells = pass->cells;
+    cells.handle = raster.handle;
+    cells.columns = grid.columns;
+    cells.rows = grid.rows;
+    cells.cell_size = cell_bytes(plan.cell_type);
+    cells.nodata_cell = plan.cell_format.nodata_cell.data();
+    cells.south_up = layout.south_up;
+    cells.fill_before_first = first_part;
+    start_placed_cells(cells);
+    pass->batch.z_text.reserve(2 * batch_bytes);
+    pass->batch.points.reserve(batch_points);
+    return pass;
+  };
+  if (const std::optional<std::int64_t> middle = middle_line_start(input, size)) {
+    const auto first = new_pass(layout.syntax.header_line, true);
+    const auto second = new_pass(0, false);
+    if (write_by_halves(input, size, *middle, *first, *second, progress)) return {};
+  }
+  const auto pass = new_pass(layout.syntax.header_line, true);
+  bool end_mark = false;
+  TAVRIX_RETURN_IF_FAILED(write_part(input, 0, size, *pass, end_mark, &progress, true));
+  return finish_part(*pass, nullptr, progress);
 }
 
 #undef TAVRIX_RETURN_IF_FAILED

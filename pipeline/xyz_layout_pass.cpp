@@ -8,7 +8,7 @@
 namespace tavrix {
 namespace {
 
-// Inputs from this size on are scanned in two halves, on two threads.
+// Inputs from this size on are read in two halves, on two threads.
 constexpr std::int64_t two_half_size = 8 * 1024 * 1024;
 
 // The start of the file, and the middle, are looked at in this much of it.
@@ -59,10 +59,11 @@ std::optional<XyzSyntax> syntax_at_start(file_io::Handle input, const RunSetting
   return std::nullopt;
 }
 
-// The start of the first line that begins at or after `offset`; nullopt where none does in the
-// bytes looked at, or the file ends first.
-std::optional<std::int64_t> line_start_after(file_io::Handle input, std::int64_t offset,
-                                             std::int64_t size) {
+}  // namespace
+
+std::optional<std::int64_t> middle_line_start(file_io::Handle input, std::int64_t size) {
+  if (size < two_half_size) return std::nullopt;
+  const std::int64_t offset = size / 2;
   const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(look_size);
   const std::int64_t count = file_io::read_at(input, offset - 1, bytes.get(), look_size);
   if (count <= 0) return std::nullopt;
@@ -75,11 +76,13 @@ std::optional<std::int64_t> line_start_after(file_io::Handle input, std::int64_t
   return offset + static_cast<std::int64_t>(end);
 }
 
+namespace {
+
 // Scans the two halves at once; false where they cannot stand for one scan of the whole.
 bool layout_by_halves(file_io::Handle input, std::int64_t size, const RunSettings& settings,
                       const std::string& name, Progress& progress, XyzLayout& layout) {
   const std::optional<XyzSyntax> syntax = syntax_at_start(input, settings);
-  const std::optional<std::int64_t> middle = line_start_after(input, size / 2, size);
+  const std::optional<std::int64_t> middle = middle_line_start(input, size);
   if (!syntax || !middle) return false;
   XyzLayoutScan first;
   first.name = name;
@@ -113,7 +116,7 @@ bool layout_by_halves(file_io::Handle input, std::int64_t size, const RunSetting
 ConversionError find_xyz_layout(file_io::Handle input, std::int64_t size,
                                 const RunSettings& settings, const std::string& name,
                                 Progress& progress, XyzLayout& layout) {
-  if (size >= two_half_size && layout_by_halves(input, size, settings, name, progress, layout)) {
+  if (layout_by_halves(input, size, settings, name, progress, layout)) {
     if (layout.points == 0) return fault(ErrorCode::no_values, name);
     return {};
   }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "core/settings.h"
@@ -12,6 +13,11 @@
 #include "platform/file_io.h"
 
 namespace tavrix {
+
+// Where an input of `size` bytes is cut in two halves for two threads: the start of the first
+// line from its middle on; nullopt for an input too small to be worth it, or where no line
+// starts in the 64 KiB after its middle.
+std::optional<std::int64_t> middle_line_start(file_io::Handle input, std::int64_t size);
 
 // The layout of the XYZ grid in the regular file at `input`, `size` bytes long, read from its
 // start whatever its position. A fault names `name`, the line and the column.

@@ -32,8 +32,9 @@ bool write_all(Handle handle, const void* data, std::size_t size);
 // two threads may read one file: the count read, 0 past its end, -1 on an error.
 std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, std::size_t size);
 
-// Moves the position of the next read or write to `offset` bytes from the file's start.
-bool seek_to(Handle handle, std::int64_t offset);
+// Writes all `size` bytes at `offset` bytes into the file, whatever its position, so that two
+// threads may write to one file; false on an error.
+bool write_all_at(Handle handle, std::int64_t offset, const void* data, std::size_t size);
 
 // Closes the handle; false if the system reports that earlier writes were lost.
 bool close_handle(Handle handle);

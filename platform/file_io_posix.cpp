@@ -56,8 +56,17 @@ std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, 
   }
 }
 
-bool seek_to(Handle handle, std::int64_t offset) {
-  return ::lseek(handle, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset);
+bool write_all_at(Handle handle, std::int64_t offset, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t count = ::pwrite(handle, bytes, size, static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    bytes += count;
+    offset += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
 }
 
 bool close_handle(Handle handle) {

@@ -99,8 +99,22 @@ std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, 
   return static_cast<std::int64_t>(count);
 }
 
-bool seek_to(Handle handle, std::int64_t offset) {
-  return _lseeki64(handle, offset, SEEK_SET) == offset;
+bool write_all_at(Handle handle, std::int64_t offset, const void* data, std::size_t size) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD count = 0;
+    if (!WriteFile(file, bytes, wanted, &count, &place) || count == 0) return false;
+    bytes += count;
+    offset += count;
+    size -= count;
+  }
+  return true;
 }
 
 bool close_handle(Handle handle) {
