@@ -135,6 +135,15 @@ TEST_F(Xyz, LargeInputsAsOneScan) {
                                0),
               0u)
         << result.err;
+
+    // A z that is no number on the last line: found by the second pass.
+    const std::string last_line = text.substr(last, text.size() - last - 1);
+    write("big.xyz", text.substr(0, last) + last_line + "x\n");
+    result = run_tool({"-q", "big.xyz", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ERROR - big.xyz: line " + std::to_string(lines) + ", column " +
+                              std::to_string(last_line.size() + 1) +
+                              ": unexpected character 'x'\r\n");
   }
 }
 
