@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/printable.h"
@@ -65,7 +66,11 @@ ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string&
     error.column += point.z_column - 1;
     return error;
   }
-  for (std::size_t i = 0; i < count && i < batch.points.size(); ++i) {
+  if (count != batch.points.size()) {
+    return grid_fault(*batch.name, batch.points.front().line,
+                      "the z values of this line and the next ones did not read as one each");
+  }
+  for (std::size_t i = 0; i < count; ++i) {
     const BatchPoint& point = batch.points[i];
     if (!place_cell(cells, point.row, point.column, batch.cells.data() + i * size)) {
       return fault(ErrorCode::cannot_write_output, raster_path);
@@ -163,6 +168,13 @@ bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
   }
   pass.last_row = row;
   pass.last_column = column;
+  // An empty z (between two commas) would make an empty line, which the scanner skips.
+  if (fields.text[2].empty()) {
+    ConversionError empty = fault(ErrorCode::empty_value, pass.name);
+    empty.line = number;
+    empty.column = fields.column[2];
+    return fail(pass.error, std::move(empty));
+  }
   Batch& batch = pass.batch;
   const std::size_t z_start = batch.z_text.size();
   batch.z_text += fields.text[2];

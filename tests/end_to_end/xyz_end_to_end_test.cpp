@@ -157,6 +157,7 @@ const FaultCase fault_cases[] = {
     {"too few columns", "0 0 1\n1 0\n", ": line 2, column 4: 2 columns, expected at least 3"},
     {"x not a number", "0 0 1\n1a 0 2\n", ": line 2, column 1: x '1a' is not a number"},
     {"y empty", "0,0,1\n1,,2\n", ": line 2, column 3: y '' is not a number"},
+    {"z empty", "0,0,1\n1,0,,\n", ": line 2, column 5: empty value"},
     {"y not a number", "0 0 1\n1 -- 2\n", ": line 2, column 3: y '--' is not a number"},
     {"x decreasing", "0 0 1\n2 0 2\n1 0 3\n",
      ": line 3, column 1: x '1' is less than on line 2; x must increase along a row"},
