@@ -53,8 +53,10 @@ bool read_xyz_point(const std::string& name, std::string_view line, std::int64_t
   point.blank = found == 0;
   if (point.blank) return true;
   if (found < syntax.fields_needed) {
+    // At the line's end, past any blanks and CR.
+    const std::size_t end = line.find_last_not_of(" \t\r") + 1;
     return fail(error,
-                xyz_fault(name, number, static_cast<std::int64_t>(line.size()) + 1,
+                xyz_fault(name, number, static_cast<std::int64_t>(end) + 1,
                           std::to_string(found) + (found == 1 ? " column" : " columns") +
                               ", expected at least " + std::to_string(syntax.fields_needed)));
   }

@@ -154,7 +154,7 @@ struct FaultCase {
 };
 
 const FaultCase fault_cases[] = {
-    {"too few columns", "0 0 1\n1 0\n", ": line 2, column 4: 2 columns, expected at least 3"},
+    {"too few columns", "0 0 1\r\n1 0 \r\n", ": line 2, column 4: 2 columns, expected at least 3"},
     {"x not a number", "0 0 1\n1a 0 2\n", ": line 2, column 1: x '1a' is not a number"},
     {"y empty", "0,0,1\n1,,2\n", ": line 2, column 3: y '' is not a number"},
     {"z empty", "0,0,1\n1,0,,\n", ": line 2, column 5: empty value"},
