@@ -81,9 +81,10 @@ namespace {
 // Scans the two halves at once; false where they cannot stand for one scan of the whole.
 bool layout_by_halves(file_io::Handle input, std::int64_t size, const RunSettings& settings,
                       const std::string& name, Progress& progress, XyzLayout& layout) {
-  const std::optional<XyzSyntax> syntax = syntax_at_start(input, settings);
   const std::optional<std::int64_t> middle = middle_line_start(input, size);
-  if (!syntax || !middle) return false;
+  if (!middle) return false;
+  const std::optional<XyzSyntax> syntax = syntax_at_start(input, settings);
+  if (!syntax) return false;
   XyzLayoutScan first;
   first.name = name;
   first.chosen_columns = settings.xyz_columns;
