@@ -95,6 +95,10 @@ inline bool lattice_index(const std::string& name, std::int64_t line, std::int64
                           const char* axis, std::string_view text, double offset, double step,
                           double per_step, std::int64_t& index, ConversionError& error) {
   const double position = offset * per_step;
+  // Only an input that changed since the first pass lies this far from the grid.
+  if (!(position > -1 && position < 0x1p62)) [[unlikely]] {
+    return fail(error, off_lattice(name, line, column, axis, text, step, std::fabs(position)));
+  }
   index = static_cast<std::int64_t>(position + 0.5);
   const double off = std::fabs(position - static_cast<double>(index));
   if (off <= xyz_lattice_tolerance) [[likely]] {
