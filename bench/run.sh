@@ -4,7 +4,9 @@
 # loop in bench/, cp), first on a grid of integers, then on a grid of values like 1234.56
 # converted to float32; then each scanner kernel on grids of several shapes, unsigned and
 # little-endian cells among them (bench/kernels.py).
-# Arguments go to both scripts (--rows, --columns, --runs, ...).
+# Arguments go to both scripts (--rows, --columns, --runs, ...). Then an XYZ grid (int16 and
+# float32 z) beside gdal_translate from the same .xyz and cp (bench/compare_xyz.py, its own
+# default shape of about 120 MB).
 # Afterwards the scanner alone: build-bench/bench/scanner_benchmark.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,5 +14,7 @@ cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DTAVRI
 cmake --build build-bench -j"$(nproc)" >/dev/null
 python3 bench/compare.py --build build-bench "$@"
 python3 bench/compare.py --build build-bench --type float32 "$@"
+python3 bench/compare_xyz.py --build build-bench
+python3 bench/compare_xyz.py --build build-bench --type float32
 # Each scanner kernel on the plain grid and on the grids that once were speed cliffs.
 python3 bench/kernels.py --build build-bench "$@"

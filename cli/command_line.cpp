@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -27,6 +28,8 @@ enum class OptionId : std::uint8_t {
   prj,
   type,
   byteorder,
+  format,
+  xyz_columns,
   empty_as_nodata,
   decimal_comma,
   full_header,
@@ -64,6 +67,10 @@ constexpr OptionSpec option_specs[] = {
      "cell type: int16 (default), int32, float32, uint8, uint16 or uint32; GDAL's names too"},
     {OptionId::byteorder, "--byteorder", "", "", "ORDER", 1,
      "cells' byte order: msb (default, BYTEORDER M) or lsb (I)"},
+    {OptionId::format, "--format", "", "", "FMT", 1,
+     "plain, esri or xyz (else xyz for *.xyz, or detected)"},
+    {OptionId::xyz_columns, "--xyz-columns", "", "", "X,Y,Z", 1,
+     "the 1-based columns of x, y and z in an XYZ grid"},
     {OptionId::empty_as_nodata, "--empty-as-nodata", "", "", "", 0,
      "an empty field between commas is a no-data cell"},
     {OptionId::decimal_comma, "--decimal-comma", "", "", "", 0,
@@ -82,6 +89,37 @@ const OptionSpec* find_option(std::string_view name) {
     if (name == spec.long_name || name == spec.short_name || name == spec.gdal_name) return &spec;
   }
   return nullptr;
+}
+
+std::optional<InputFormat> parse_input_format(std::string_view text) {
+  if (text == "plain") return InputFormat::plain;
+  if (text == "esri") return InputFormat::esri;
+  if (text == "xyz") return InputFormat::xyz;
+  return std::nullopt;
+}
+
+// Three distinct column numbers from 1 on, separated by commas: "1,2,3".
+std::optional<std::array<int, 3>> parse_xyz_columns(std::string_view text) {
+  constexpr int max_column = 1024;
+  std::array<int, 3> columns{};
+  const char* position = text.data();
+  const char* const end = text.data() + text.size();
+  for (std::size_t axis = 0; axis < 3; ++axis) {
+    if (axis > 0) {
+      if (position == end || *position != ',') return std::nullopt;
+      ++position;
+    }
+    const auto [next, error] = std::from_chars(position, end, columns[axis]);
+    if (error != std::errc() || columns[axis] < 1 || columns[axis] > max_column) {
+      return std::nullopt;
+    }
+    position = next;
+  }
+  if (position != end || columns[0] == columns[1] || columns[0] == columns[2] ||
+      columns[1] == columns[2]) {
+    return std::nullopt;
+  }
+  return columns;
 }
 
 bool equal_ignoring_case(std::string_view a, std::string_view b) {
@@ -239,6 +277,22 @@ struct Parser {
           return fail("Option --byteorder: " + quoted(value) + " is not msb or lsb");
         }
         return true;
+      case OptionId::format: {
+        const std::optional<InputFormat> format = parse_input_format(value);
+        if (!format)
+          return fail("Option --format: " + quoted(value) + " is not plain, esri or xyz");
+        settings.input_format = *format;
+        return true;
+      }
+      case OptionId::xyz_columns: {
+        const std::optional<std::array<int, 3>> columns = parse_xyz_columns(value);
+        if (!columns) {
+          return fail("Option --xyz-columns: " + quoted(value) +
+                      " is not three different column numbers from 1 to 1024, as 1,2,3");
+        }
+        settings.xyz_columns = *columns;
+        return true;
+      }
       case OptionId::empty_as_nodata:
         settings.empty_as_nodata = true;
         return true;

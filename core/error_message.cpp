@@ -135,6 +135,7 @@ std::string error_message(const ConversionError& error) {
     case ErrorCode::grid_header:
       text += path;
       if (error.line > 0) text += ": line " + std::to_string(error.line);
+      if (error.column > 0) text += ", column " + std::to_string(error.column);
       text += ": " + error.detail;
       break;
   }

@@ -2,6 +2,7 @@
 // by the run. Every field's default gives the plain two-argument conversion.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -11,6 +12,12 @@
 #include "scan/kernel_table.h"
 
 namespace tavrix {
+
+enum class InputFormat : std::uint8_t {
+  plain,  // values, one grid row per line
+  esri,   // an ESRI ASCII grid: its header, then its values
+  xyz,    // x y z lines, one per cell centre
+};
 
 // What the run prints on standard output besides errors.
 enum class ConsoleMode : std::uint8_t {
@@ -73,6 +80,12 @@ struct RunSettings {
   // The coordinate system in ESRI WKT, written as <base>.prj; from --srs or --prj. Without it,
   // a .prj beside an ASCII grid input is copied.
   std::optional<std::string> prj_text;
+
+  // The input's format, from --format; else an input named *.xyz is an XYZ grid, and any other
+  // is an ESRI ASCII grid where it starts with header lines, else a plain grid.
+  std::optional<InputFormat> input_format;
+  // The 1-based columns of x, y and z in an XYZ grid, from --xyz-columns.
+  std::optional<std::array<int, 3>> xyz_columns;
 
   ConsoleMode console_mode = ConsoleMode::dots;
   // The scanner kernel, forced by TAVRIX_KERNEL; else the fastest this processor runs.

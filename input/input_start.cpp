@@ -11,10 +11,32 @@ namespace {
 // An ASCII grid header is read whole before the values; a longer one is refused.
 constexpr std::size_t max_grid_header_size = 64 * 1024;
 
+// A name ending in ".xyz", in any letter case.
+bool names_xyz_file(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string extension = path.substr(path.size() - 4);
+  for (char& byte : extension) byte = byte >= 'A' && byte <= 'Z' ? byte - 'A' + 'a' : byte;
+  return extension == ".xyz";
+}
+
+ConversionError no_grid_header(const InputSource& source) {
+  return grid_fault(source.name, 0,
+                    "no ESRI ASCII grid header (ncols, nrows, ...) starts the input, as "
+                    "--format esri says");
+}
+
 }  // namespace
 
 ConversionError read_input_start(InputSource& source, const RunSettings& settings,
                                  InputStart& start) {
+  // The format named, by --format or the input's name; else the start of the input tells.
+  std::optional<InputFormat> named = settings.input_format;
+  if (!named && names_xyz_file(source.path)) named = InputFormat::xyz;
+  // An XYZ grid is read whole in passes of its own; a plain grid is left to the scanner.
+  if (named == InputFormat::xyz || named == InputFormat::plain) {
+    start.format = *named;
+    return {};
+  }
   static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   bool ended = false;
   for (;;) {
@@ -29,6 +51,7 @@ ConversionError read_input_start(InputSource& source, const RunSettings& setting
                            settings.nodata.has_value() || settings.no_nodata);
       switch (reading.status) {
         case GridHeaderReading::Status::none:
+          if (named) return no_grid_header(source);
           return {};  // the scanner reads the whole input, the mark included
         case GridHeaderReading::Status::complete:
           start.format = InputFormat::esri;
@@ -40,7 +63,8 @@ ConversionError read_input_start(InputSource& source, const RunSettings& setting
         case GridHeaderReading::Status::need_more:
           if (start.bytes.size() >= max_grid_header_size) {
             // Blanks without end before any header line: a grid of values, for the scanner.
-            if (reading.header.lines == 0) return {};
+            if (reading.header.lines == 0)
+              return named ? no_grid_header(source) : ConversionError{};
             return grid_fault(source.name, 0, "the grid header is longer than 64 KiB");
           }
           break;

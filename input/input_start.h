@@ -14,11 +14,6 @@
 
 namespace tavrix {
 
-enum class InputFormat : std::uint8_t {
-  plain,  // values, one grid row per line
-  esri,   // an ESRI ASCII grid: its header, then its values
-};
-
 struct InputStart {
   InputFormat format = InputFormat::plain;
   std::string bytes;                      // read from the input to find its format
@@ -26,8 +21,10 @@ struct InputStart {
   std::optional<GridHeader> grid_header;  // an ESRI ASCII grid's header
 };
 
-// Reads as much of the input as tells its format, and an ASCII grid's header whole (at most
-// 64 KiB). A fault names the input and, for a header, its line.
+// The format is --format's, else XYZ for a name ending in ".xyz" (any letter case); an XYZ or
+// a plain grid is then left unread. Otherwise reads as much of the input as tells its format, and
+// an ASCII grid's header whole (at most 64 KiB). A fault names the input and, for a header, its
+// line.
 ConversionError read_input_start(InputSource& source, const RunSettings& settings,
                                  InputStart& start);
 

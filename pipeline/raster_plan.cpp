@@ -8,7 +8,7 @@
 namespace tavrix {
 namespace {
 
-// The .prj that an ASCII grid's writer leaves beside it: dem.asc gives dem.prj, and with
+// The .prj that an ASCII (or XYZ) grid's writer leaves beside it: dem.asc gives dem.prj, and with
 // `extension` ".PRJ", as older writers name it, DEM.ASC gives DEM.PRJ.
 std::string prj_beside(const std::string& input_path, const char* extension) {
   const std::size_t name_start = file_io::name_start(input_path);
@@ -129,7 +129,8 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
   }
 
   plan.prj_text = settings.prj_text;
-  if (!plan.prj_text && start.grid_header && !reads_standard_input(source)) {
+  const bool georeferenced_input = start.grid_header || start.format == InputFormat::xyz;
+  if (!plan.prj_text && georeferenced_input && !reads_standard_input(source)) {
     for (const char* extension : {".prj", ".PRJ"}) {
       if (plan.prj_text) break;
       ConversionError error = read_prj_beside(prj_beside(source.path, extension), plan.prj_text);

@@ -17,6 +17,7 @@
 #include "output/temporary_outputs.h"
 #include "pipeline/raster_plan.h"
 #include "pipeline/read_loop.h"
+#include "pipeline/xyz_conversion.h"
 #include "platform/file_io.h"
 
 namespace tavrix {
@@ -89,7 +90,9 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   ScanState scan = scan_state_for_values(plan, start);
   progress.input_done += static_cast<std::int64_t>(start.values_start);
   const ConversionError converted =
-      convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
+      start.format == InputFormat::xyz
+          ? convert_xyz(settings, source, plan, raster, progress, scan)
+          : convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
   if (converted.code != ErrorCode::success) return first_line_fault(source, start, converted);
 
   const RasterDescription description = describe_raster(plan, scan.columns, scan.rows);

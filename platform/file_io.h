@@ -58,6 +58,14 @@ void enlarge_pipe(Handle handle, std::size_t size);
 // Writes all `size` bytes; false on an error or a write that makes no progress.
 bool write_all(Handle handle, const void* data, std::size_t size);
 
+// Reads up to `size` bytes from `offset` bytes into the file, whatever its position, so that
+// two threads may read one file: the count read, 0 past its end, -1 on an error.
+std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, std::size_t size);
+
+// Writes all `size` bytes at `offset` bytes into the file, whatever its position, so that two
+// threads may write to one file; false on an error.
+bool write_all_at(Handle handle, std::int64_t offset, const void* data, std::size_t size);
+
 // Closes the handle; false if the system reports that earlier writes were lost.
 bool close_handle(Handle handle);
 
@@ -70,7 +78,8 @@ bool is_directory(const std::string& path);
 bool is_file(const std::string& path);
 
 // Creates a new, empty file with a unique name in the directory of `final_path`, so that it
-// can later be renamed onto `final_path` in one step. Its permissions are those that a plain
+// can later be renamed onto `final_path` in one step; it is open for reading too, so that a
+// spooled input can be read back. Its permissions are those that a plain
 // create of `final_path` would give.
 bool create_temporary_beside(const std::string& final_path, std::string& temp_path, Handle& handle);
 

@@ -93,6 +93,27 @@ bool write_all(Handle handle, const void* data, std::size_t size) {
   return true;
 }
 
+std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, std::size_t size) {
+  for (;;) {
+    const ssize_t count = ::pread(handle, buffer, size, static_cast<off_t>(offset));
+    if (count >= 0) return count;
+    if (errno != EINTR) return -1;
+  }
+}
+
+bool write_all_at(Handle handle, std::int64_t offset, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    const ssize_t count = ::pwrite(handle, bytes, size, static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) continue;
+    if (count <= 0) return false;
+    bytes += count;
+    offset += count;
+    size -= static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
 bool close_handle(Handle handle) {
   // After EINTR the descriptor is already released on Linux; retrying could close another.
   return ::close(handle) == 0 || errno == EINTR;
@@ -120,7 +141,7 @@ bool create_temporary_beside(const std::string& final_path, std::string& temp_pa
   for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
     temp_path = unique_name_beside(final_path, static_cast<std::uint64_t>(attempt));
     // Mode 0666 less the umask, as a plain create gives; mkstemp's 0600 would not.
-    handle = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    handle = ::open(temp_path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (handle >= 0) return true;
     if (errno != EEXIST && errno != EINTR) break;
   }
@@ -134,7 +155,7 @@ bool create_unnamed_beside([[maybe_unused]] const std::string& final_path,
   const std::string directory = directory_of(final_path);
   do {
     handle =
-        ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+        ::open(directory.empty() ? "." : directory.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
   } while (handle < 0 && errno == EINTR);
   return handle >= 0;
 #else

@@ -106,6 +106,38 @@ bool write_all(Handle handle, const void* data, std::size_t size) {
   return true;
 }
 
+std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, std::size_t size) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+  if (file == INVALID_HANDLE_VALUE) return -1;
+  OVERLAPPED place{};
+  place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+  place.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+  DWORD count = 0;
+  const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+  if (!ReadFile(file, buffer, wanted, &count, &place)) {
+    return GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
+  }
+  return static_cast<std::int64_t>(count);
+}
+
+bool write_all_at(Handle handle, std::int64_t offset, const void* data, std::size_t size) {
+  const auto file = reinterpret_cast<HANDLE>(_get_osfhandle(handle));
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const auto* bytes = static_cast<const unsigned char*>(data);
+  while (size > 0) {
+    OVERLAPPED place{};
+    place.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xFFFFFFFFu);
+    place.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    const DWORD wanted = size > 0x40000000u ? 0x40000000u : static_cast<DWORD>(size);
+    DWORD count = 0;
+    if (!WriteFile(file, bytes, wanted, &count, &place) || count == 0) return false;
+    bytes += count;
+    offset += count;
+    size -= count;
+  }
+  return true;
+}
+
 bool close_handle(Handle handle) {
   return _close(handle) == 0;
 }
@@ -134,11 +166,11 @@ bool create_temporary_beside(const std::string& final_path, std::string& temp_pa
   for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
     temp_path = unique_name_beside(final_path, static_cast<std::uint64_t>(attempt));
     // Shared for deletion, so that the console control handler can remove it while it is open.
-    const HANDLE file = CreateFileW(system_path(temp_path).c_str(), GENERIC_WRITE,
+    const HANDLE file = CreateFileW(system_path(temp_path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                     FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
                                     FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_WRONLY | _O_BINARY);
+      handle = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDWR | _O_BINARY);
       if (handle >= 0) return true;
       CloseHandle(file);
       DeleteFileW(system_path(temp_path).c_str());

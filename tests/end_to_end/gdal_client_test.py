@@ -14,7 +14,8 @@ writers write them (wrapped rows, NaN and null no-data, keyword lines after the 
 commas), must read back with the same cells, geotransform, no-data value and CRS as GDAL's own
 reading of each. A rerun that writes no .prj leaves none that would place the new raster
 wrongly, -a_ullr gives the geotransform gdal_translate's -a_ullr gives, and --nodata none a
-raster without a no-data value.
+raster without a no-data value. An XYZ grid, written by GDAL or by hand, must convert to the
+raster that GDAL's XYZ driver reads from it.
 
 Exits 77 (skipped) where GDAL's Python bindings are missing, except under CI=true, where a
 missing client is a failure.
@@ -553,6 +554,93 @@ class DatasetNeverLies(TavrixTestCase):
         self.assertIsNone(raster["nodata"])
         self.assertEqual(raster["type"], "Int16")
         self.assertEqual(raster["cells"].tolist(), [[-9999, 0, 1], [2, 3, 4]])
+
+
+class XyzGrids(TavrixTestCase):
+    """XYZ grids, written by GDAL and by hand, convert to the raster GDAL's XYZ driver reads:
+    the same cells (ours north-up where a file runs south-up), geotransform and CRS, with
+    -9999 where GDAL's driver gives its own no-data value for a missing cell."""
+
+    def gdal_xyz(self, values, geotransform, data_type, creation_options=()):
+        rows, columns = values.shape
+        source = gdal.GetDriverByName("MEM").Create("", columns, rows, 1, data_type)
+        source.SetGeoTransform(geotransform)
+        source.GetRasterBand(1).WriteArray(values)
+        written = gdal.Translate(self.path("dem.xyz"), source, format="XYZ",
+                                 creationOptions=list(creation_options))
+        written = None  # closing writes the file
+
+    def write_text(self, text):
+        with open(self.path("dem.xyz"), "w") as file:
+            file.write(text)
+
+    def gdal_reading(self):
+        """GDAL's XYZ driver's raster, turned north-up."""
+        reading = self.read_raster("dem.xyz")
+        origin_x, size_x, skew_x, origin_y, skew_y, size_y = reading["geotransform"]
+        if size_y > 0:
+            rows = reading["cells"].shape[0]
+            reading["cells"] = reading["cells"][::-1]
+            reading["geotransform"] = (origin_x, size_x, skew_x, origin_y + rows * size_y,
+                                       skew_y, -size_y)
+        return reading
+
+    def check(self, *options, epsg=None):
+        if epsg is not None:
+            with open(self.path("dem.prj"), "w") as file:
+                file.write(spatial_reference(epsg).ExportToWkt(["FORMAT=WKT1_ESRI"]))
+        source = self.gdal_reading()
+        run_tavrix(*options, self.path("dem.xyz"), self.path("out"))
+        raster = self.read_raster("out.bil")
+        self.assertEqual(raster["cells"].shape, source["cells"].shape)
+        missing = raster["cells"] == -9999
+        self.assertTrue(numpy.array_equal(raster["cells"][~missing], source["cells"][~missing]))
+        if missing.any():
+            self.assertTrue((source["cells"][missing] == source["nodata"]).all())
+        for place, expected in zip(raster["geotransform"], source["geotransform"]):
+            self.assertAlmostEqual(place, expected, delta=abs(expected) * 1e-12 + 1e-9)
+        self.assertEqual(raster["nodata"], -9999)
+        if epsg is not None:
+            self.assertTrue(same_crs(raster["crs"], spatial_reference(epsg)))
+        return raster
+
+    def int16_values(self, rows, columns, seed):
+        generator = numpy.random.default_rng(seed)
+        return generator.integers(-32768, 32768, size=(rows, columns), dtype=numpy.int16)
+
+    def test_gdal_writes_north_up_with_spaces(self):
+        self.gdal_xyz(self.int16_values(40, 30, 1), (500000, 30, 0, 4000000, 0, -30),
+                      gdal.GDT_Int16)
+        self.check(epsg=32654)
+
+    def test_gdal_writes_commas_and_a_header_line(self):
+        self.gdal_xyz(self.int16_values(7, 9, 2), (138.5, 0.25, 0, 35.5, 0, -0.125),
+                      gdal.GDT_Int16, ["COLUMN_SEPARATOR=,", "ADD_HEADER_LINE=YES"])
+        self.check(epsg=6668)
+
+    def test_gdal_writes_float32_with_semicolons(self):
+        values = numpy.random.default_rng(3).normal(500, 300, size=(12, 11)).astype(numpy.float32)
+        self.gdal_xyz(values, (-10.5, 0.5, 0, 60, 0, -0.5), gdal.GDT_Float32,
+                      ["COLUMN_SEPARATOR=;", "DECIMAL_PRECISION=9"])
+        raster = self.check("--type", "float32")
+        self.assertTrue(numpy.array_equal(raster["cells"], values))
+
+    def test_south_up_by_hand(self):
+        lines = [f"{x} {y} {x * 10 + y}" for y in range(5) for x in range(4)]
+        self.write_text("\n".join(lines) + "\n")
+        raster = self.check()
+        self.assertEqual(raster["cells"][0].tolist(), [4, 14, 24, 34])
+
+    def test_missing_cells_and_a_missing_row(self):
+        for type_options, z in [((), "{}"), (("--type", "float32"), "{}.5")]:
+            with self.subTest(type_options):
+                lines = ["x y z"] + [f"{x} {y} {z.format(x + 100 * y)}"
+                                     for y in (9, 8, 6, 5) for x in range(6) if (x, y) != (3, 8)]
+                self.write_text("\n".join(lines) + "\n")
+                raster = self.check(*type_options)
+                self.assertEqual(raster["cells"].shape, (5, 6))
+                self.assertTrue((raster["cells"][2] == -9999).all())
+                self.assertEqual(raster["cells"][1][3], -9999)
 
 
 if __name__ == "__main__":

@@ -280,14 +280,30 @@ TEST(CommandLine, PrjMustHoldAWktCoordinateSystem) {
                                " does not hold a coordinate system in WKT");
 }
 
+TEST(CommandLine, FormatAndXyzColumns) {
+  Command command = parse_command_line({"--format", "xyz", "--xyz-columns=3,1,2", "a.txt", "o"});
+  ASSERT_EQ(command.action, Action::convert) << command.error;
+  EXPECT_EQ(command.settings.input_format, InputFormat::xyz);
+  EXPECT_EQ(command.settings.xyz_columns, (std::array{3, 1, 2}));
+  EXPECT_EQ(parse_command_line({"a.xyz", "o"}).settings.input_format, std::nullopt);
+  for (const char* bad : {"1,2", "1,2,2", "0,1,2", "1,2,3,4", "1;2;3", "a,b,c", "1,2,3,"}) {
+    command = parse_command_line({"--xyz-columns", bad, "a.xyz", "o"});
+    EXPECT_EQ(command.action, Action::invalid) << bad;
+  }
+  command = parse_command_line({"--format", "XYZ", "a.xyz", "o"});
+  EXPECT_EQ(command.error, "ERROR - Option --format: 'XYZ' is not plain, esri or xyz");
+}
+
 TEST(CommandLine, HelpListsEveryOption) {
   const std::string help = help_text();
-  for (const char* option : {"--ulxmap",          "--ulymap",        "--xdim",        "--ydim",
-                             "--nodata",          "--srs",           "--prj",         "--type",
-                             "--empty-as-nodata", "--decimal-comma", "--full-header", "--quiet",
-                             "--progress",        "--help",          "--version",     "--ullr",
-                             "-a_ullr",           "-a_nodata",       "-a_srs",        "-ot",
-                             "138.54E 35.52N",    "scripts"}) {
+  for (const char* option :
+       {"--ulxmap",        "--ulymap",      "--xdim",        "--ydim",
+        "--nodata",        "--srs",         "--prj",         "--type",
+        "--byteorder",     "--format",      "--xyz-columns", "--empty-as-nodata",
+        "--decimal-comma", "--full-header", "--quiet",       "--progress",
+        "--help",          "--version",     "--ullr",        "-a_ullr",
+        "-a_nodata",       "-a_srs",        "-ot",           "138.54E 35.52N",
+        "scripts"}) {
     EXPECT_NE(help.find(option), std::string::npos) << option;
   }
   EXPECT_EQ(help.find("\n\n"), std::string::npos);

@@ -1,0 +1,234 @@
+#include "input/xyz_layout.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/printable.h"
+
+namespace tavrix {
+namespace {
+
+// The BIL header states the grid's size as an integer that readers take as 32-bit.
+constexpr std::int64_t max_grid_side = 2147483647;
+
+std::string row_direction(bool south_up) {
+  return south_up ? "up (south to north)" : "down (north to south)";
+}
+
+// A row that turns back: in a file organised by columns, the second column starts again at
+// the first row.
+ConversionError turn_fault(const XyzLayoutScan& scan, const XyzFields& fields,
+                           std::int64_t number) {
+  if (scan.single_point_rows && scan.rows >= 2) {
+    return xyz_fault(scan.name, number, fields.column[1],
+                     "the file is organised by columns (lines of the same x follow each other); "
+                     "the lines of one y must follow each other, x increasing along them");
+  }
+  return xyz_fault(scan.name, number, fields.column[1],
+                   "y " + quoted(fields.text[1]) +
+                       " is neither above nor below the previous row as the rows before it go, " +
+                       row_direction(scan.layout.south_up) +
+                       "; the lines of one y must follow each other");
+}
+
+// The count of steps of about `step` from one end of `extent` to the other, and the spacing:
+// where the extent is a whole number of steps, the extent spread evenly over them, which the
+// rounding of coordinates in text does not shift as it shifts a single step; otherwise the
+// step, so that the second pass names the first point off its lattice.
+double steps_across(double extent, double step, double& spacing) {
+  const double steps = std::round(extent / step);
+  const bool whole = steps > 0 && std::fabs(extent / step - steps) <= xyz_lattice_tolerance;
+  spacing = whole ? extent / steps : step;
+  return steps;
+}
+
+}  // namespace
+
+bool read_xyz_point(const std::string& name, std::string_view line, std::int64_t number,
+                    const XyzSyntax& syntax, LastY& last_y, XyzPoint& point,
+                    ConversionError& error) {
+  XyzFields& fields = point.fields;
+  const int found = split_xyz_line(line, syntax, fields);
+  point.blank = found == 0;
+  if (point.blank) return true;
+  if (found < syntax.fields_needed) {
+    // At the line's end, past any blanks and CR.
+    const std::size_t end = line.find_last_not_of(" \t\r") + 1;
+    return fail(error,
+                xyz_fault(name, number, static_cast<std::int64_t>(end) + 1,
+                          std::to_string(found) + (found == 1 ? " column" : " columns") +
+                              ", expected at least " + std::to_string(syntax.fields_needed)));
+  }
+  if (!parse_coordinate(fields.text[0], syntax.decimal_comma, point.x)) {
+    return fail(error, xyz_fault(name, number, fields.column[0],
+                                 "x " + quoted(fields.text[0]) + " is not a number"));
+  }
+  const std::string_view y_text = fields.text[1];
+  point.y_repeated = last_y.size > 0 && last_y.size == y_text.size() &&
+                     std::memcmp(last_y.text.data(), y_text.data(), y_text.size()) == 0;
+  if (point.y_repeated) {
+    point.y = last_y.value;
+    return true;
+  }
+  if (!parse_coordinate(y_text, syntax.decimal_comma, point.y)) {
+    return fail(error, xyz_fault(name, number, fields.column[1],
+                                 "y " + quoted(y_text) + " is not a number"));
+  }
+  last_y.size = y_text.size() <= last_y.text.size() ? y_text.size() : 0;
+  std::memcpy(last_y.text.data(), y_text.data(), last_y.size);
+  last_y.value = point.y;
+  return true;
+}
+
+bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t number) {
+  XyzLayout& layout = scan.layout;
+  if (!scan.started) {
+    if (is_blank_line(line)) return true;
+    layout.syntax = xyz_syntax_for(line, number, scan.chosen_columns);
+    scan.started = true;
+    if (layout.syntax.header_line == number) return true;
+  }
+  XyzPoint point;
+  if (!read_xyz_point(scan.name, line, number, layout.syntax, scan.last_y, point, scan.error)) {
+    return false;
+  }
+  if (point.blank) return true;
+  const XyzFields& fields = point.fields;
+  const double x = point.x;
+  const double y = point.y;
+  if (layout.points == 0) {
+    scan.first_x = x;
+    scan.first_y = y;
+    layout.x_min = layout.x_max = x;
+    layout.y_min = layout.y_max = y;
+    scan.rows = 1;
+  } else if (y == scan.row_y) {
+    if (x == scan.last_x) {
+      return fail(scan.error, xyz_fault(scan.name, number, fields.column[0],
+                                        "a repeated cell: x " + quoted(fields.text[0]) + " and y " +
+                                            quoted(fields.text[1]) + " as on line " +
+                                            std::to_string(scan.last_line)));
+    }
+    if (x < scan.last_x) {
+      return fail(scan.error,
+                  xyz_fault(scan.name, number, fields.column[0],
+                            "x " + quoted(fields.text[0]) + " is less than on line " +
+                                std::to_string(scan.last_line) + "; x must increase along a row"));
+    }
+    const double step = x - scan.last_x;
+    if (layout.x_step == 0 || step < layout.x_step) layout.x_step = step;
+    scan.single_point_rows = false;
+  } else {
+    const bool up = y > scan.row_y;
+    if (scan.rows == 1) {
+      layout.south_up = up;
+    } else if (up != layout.south_up) {
+      return fail(scan.error, turn_fault(scan, fields, number));
+    }
+    const double step = std::fabs(y - scan.row_y);
+    if (layout.y_step == 0 || step < layout.y_step) layout.y_step = step;
+    ++scan.rows;
+  }
+  layout.x_min = std::min(layout.x_min, x);
+  layout.x_max = std::max(layout.x_max, x);
+  layout.y_min = std::min(layout.y_min, y);
+  layout.y_max = std::max(layout.y_max, y);
+  scan.row_y = y;
+  scan.last_x = x;
+  scan.last_line = number;
+  ++layout.points;
+  return true;
+}
+
+bool join_xyz_layouts(const XyzLayoutScan& first, const XyzLayoutScan& second, XyzLayout& joined) {
+  const XyzLayout& a = first.layout;
+  const XyzLayout& b = second.layout;
+  if (b.points == 0 || a.points == 0) {
+    joined = b.points == 0 ? a : b;
+    joined.syntax = a.syntax;
+    return true;
+  }
+  joined = a;
+  joined.points = a.points + b.points;
+  joined.x_min = std::min(a.x_min, b.x_min);
+  joined.x_max = std::max(a.x_max, b.x_max);
+  joined.y_min = std::min(a.y_min, b.y_min);
+  joined.y_max = std::max(a.y_max, b.y_max);
+  const auto smaller_step = [](double step, double other) {
+    return step == 0 || (other != 0 && other < step) ? other : step;
+  };
+  joined.x_step = smaller_step(a.x_step, b.x_step);
+  joined.y_step = smaller_step(a.y_step, b.y_step);
+  // The direction of the rows, wherever it shows first: in the first part, across the seam,
+  // or in the second part; everywhere it shows it must be the same.
+  std::optional<bool> south_up;
+  const auto direction = [&](bool up) {
+    if (!south_up) south_up = up;
+    return *south_up == up;
+  };
+  if (first.rows >= 2) direction(a.south_up);
+  if (second.first_y == first.row_y) {
+    if (!(second.first_x > first.last_x)) return false;
+    joined.x_step = smaller_step(joined.x_step, second.first_x - first.last_x);
+  } else {
+    if (!direction(second.first_y > first.row_y)) return false;
+    joined.y_step = smaller_step(joined.y_step, std::fabs(second.first_y - first.row_y));
+  }
+  if (second.rows >= 2 && !direction(b.south_up)) return false;
+  joined.south_up = south_up.value_or(false);
+  return true;
+}
+
+ConversionError finish_xyz_layout(XyzLayoutScan& scan) {
+  if (scan.layout.points == 0) return fault(ErrorCode::no_values, scan.name);
+  return {};
+}
+
+ConversionError find_xyz_layout_in(std::string_view text,
+                                   const std::optional<std::array<int, 3>>& chosen_columns,
+                                   XyzLayout& layout) {
+  XyzLayoutScan scan;
+  scan.name = "test.xyz";
+  scan.chosen_columns = chosen_columns;
+  ConversionError error = scan.error;
+  if (for_each_line(text, 1, [&](std::string_view line, std::int64_t number) {
+        return add_xyz_line(scan, line, number);
+      })) {
+    error = finish_xyz_layout(scan);
+  } else {
+    error = scan.error;
+  }
+  layout = scan.layout;
+  return error;
+}
+
+ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
+                            std::optional<double> xdim, std::optional<double> ydim, XyzGrid& grid) {
+  // A grid of one column or one row has the other's spacing, unless the command line gives it.
+  double columns = 1;
+  double rows = 1;
+  grid.xdim = 0;
+  grid.ydim = 0;
+  if (layout.x_step > 0) {
+    columns = steps_across(layout.x_max - layout.x_min, layout.x_step, grid.xdim) + 1;
+  }
+  if (layout.y_step > 0) {
+    rows = steps_across(layout.y_max - layout.y_min, layout.y_step, grid.ydim) + 1;
+  }
+  if (layout.x_step == 0) grid.xdim = xdim.value_or(grid.ydim);
+  if (layout.y_step == 0) grid.ydim = ydim.value_or(grid.xdim);
+  if (!(grid.xdim > 0) || !(grid.ydim > 0)) {
+    return grid_fault(name, 0, "a single point gives no cell size: give --xdim and --ydim");
+  }
+  if (!(columns <= static_cast<double>(max_grid_side)) ||
+      !(rows <= static_cast<double>(max_grid_side))) {
+    return grid_fault(name, 0,
+                      "the points span more than 2147483647 cells of the smallest step in x or y");
+  }
+  grid.columns = static_cast<std::int64_t>(columns);
+  grid.rows = static_cast<std::int64_t>(rows);
+  return {};
+}
+
+}  // namespace tavrix

@@ -1,0 +1,51 @@
+// Cells written at their place in a raster file, row by row in either direction, the cells of a
+// row from west to east, with no-data cells wherever none was given: the raster of an input
+// whose points may come south-up, with gaps, in constant memory.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "platform/file_io.h"
+
+namespace tavrix {
+
+struct PlacedCells {
+  file_io::Handle handle = file_io::no_handle;
+  std::int64_t columns = 0;
+  std::int64_t rows = 0;
+  int cell_size = 2;  // bytes
+  const unsigned char* nodata_cell = nullptr;
+  bool south_up = false;  // rows come from the last (southmost) to the first
+  // The no-data cells before the first cell placed are written too; false for a part of the
+  // raster that starts at its first cell.
+  bool fill_before_first = true;
+
+  // Where the writing stands: the row being filled (-1, or `rows` south-up, before the first),
+  // and its next column.
+  std::int64_t row = -1;
+  std::int64_t next_column = 0;
+  // Cells waiting to be written, from cell `pending_start` of the file on.
+  std::unique_ptr<unsigned char[]> pending;
+  std::int64_t pending_start = 0;
+  std::size_t pending_cells = 0;
+  std::int64_t cells_written = 0;  // given and no-data cells, for the progress
+};
+
+// Readies `cells`, whose fields above `pending` are set, for its first cell.
+void start_placed_cells(PlacedCells& cells);
+
+// Writes the cell at (`row`, `column`): rows in the file's direction, columns increasing
+// within a row. Cells passed over are no-data cells. False where writing fails.
+bool place_cell(PlacedCells& cells, std::int64_t row, std::int64_t column,
+                const unsigned char* cell);
+
+// Writes no-data cells from after the last cell placed up to (`row`, `column`), not included,
+// and the cells still pending.
+bool fill_placed_cells_to(PlacedCells& cells, std::int64_t row, std::int64_t column);
+
+// Writes no-data cells everywhere after the last cell placed, and the cells still pending.
+bool finish_placed_cells(PlacedCells& cells);
+
+}  // namespace tavrix

@@ -1,0 +1,371 @@
+#include "pipeline/xyz_conversion.h"
+
+#include <charconv>
+#include <cmath>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/printable.h"
+#include "input/xyz_layout.h"
+#include "pipeline/placed_cells.h"
+#include "pipeline/worker_thread.h"
+#include "pipeline/xyz_layout_pass.h"
+
+namespace tavrix {
+namespace {
+
+#define TAVRIX_RETURN_IF_FAILED(step) \
+  if (ConversionError error = (step); error.code != ErrorCode::success) return error
+
+// The z values of up to this many points, or of this many bytes, are converted by the cell
+// scanner at a time: small enough to stay in cache.
+constexpr std::size_t batch_points = 4096;
+constexpr std::size_t batch_bytes = 32 * 1024;
+
+// A point whose z waits in the batch: its place, and where its z stands in the input.
+struct BatchPoint {
+  std::int64_t line;
+  std::int32_t z_column;
+  std::int32_t column;
+  std::int64_t row;
+};
+
+// The second pass's state: z texts, one per line, for the scanner, and their points.
+struct Batch {
+  const std::string* name;
+  CellFormat format;
+  std::string z_text;
+  std::vector<BatchPoint> points;
+  std::vector<unsigned char> cells;  // room for the scanner's cells
+};
+
+std::string shortest(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
+}
+
+// Converts the batch's z values with the cell scanner, so that they follow the grammar, ranges
+// and messages of every other input, and writes them at their places.
+ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string& raster_path) {
+  if (batch.points.empty()) return {};
+  const auto size = static_cast<std::size_t>(cells.cell_size);
+  const std::size_t room = max_cells_for(batch.format, batch.z_text.size()) * size;
+  if (batch.cells.size() < room) batch.cells.resize(room);
+  ScanState state = scan_state_at_line_start(batch.format, 1);
+  const std::size_t count =
+      scan_cells(state, reinterpret_cast<const unsigned char*>(batch.z_text.data()),
+                 batch.z_text.size(), batch.cells.data());
+  if (state.error.code != ErrorCode::success) {
+    ConversionError error = state.error;
+    const BatchPoint& point = batch.points[static_cast<std::size_t>(error.line - 1)];
+    error.path = *batch.name;
+    error.line = point.line;
+    error.column += point.z_column - 1;
+    return error;
+  }
+  if (count != batch.points.size()) {
+    return grid_fault(*batch.name, batch.points.front().line,
+                      "the z values of this line and the next ones did not read as one each");
+  }
+  for (std::size_t i = 0; i < count; ++i) {
+    const BatchPoint& point = batch.points[i];
+    if (!place_cell(cells, point.row, point.column, batch.cells.data() + i * size)) {
+      return fault(ErrorCode::cannot_write_output, raster_path);
+    }
+  }
+  batch.z_text.clear();
+  batch.points.clear();
+  return {};
+}
+
+ConversionError off_lattice(const std::string& name, std::int64_t line, std::int64_t column,
+                            const char* axis, std::string_view text, double step, double off) {
+  return xyz_fault(name, line, column,
+                   std::string(axis) + " " + quoted(text) + " lies off the grid, whose cells are " +
+                       shortest(step) + " apart (by " + shortest(off) + " of a cell)");
+}
+
+// The index of an offset on a lattice every `step` (1 / `per_step`); a fault where it lies
+// farther from the lattice than the tolerance allows. Offsets are from the smallest x and to
+// the largest y: never negative.
+inline bool lattice_index(const std::string& name, std::int64_t line, std::int64_t column,
+                          const char* axis, std::string_view text, double offset, double step,
+                          double per_step, std::int64_t& index, ConversionError& error) {
+  const double position = offset * per_step;
+  // Only an input that changed since the first pass lies this far from the grid.
+  if (!(position > -1 && position < 0x1p62)) [[unlikely]] {
+    return fail(error, off_lattice(name, line, column, axis, text, step, std::fabs(position)));
+  }
+  index = static_cast<std::int64_t>(position + 0.5);
+  const double off = std::fabs(position - static_cast<double>(index));
+  if (off <= xyz_lattice_tolerance) [[likely]] {
+    return true;
+  }
+  return fail(error, off_lattice(name, line, column, axis, text, step, off));
+}
+
+// One part of the second pass (the whole input, or one of its halves): its batch, its cells and
+// where its points stand.
+struct SecondPass {
+  const std::string& name;
+  const XyzLayout& layout;
+  const XyzGrid& grid;
+  const std::string& raster_path;
+  double per_xdim;
+  double per_ydim;
+  std::int64_t header_line;  // the line skipped; 0 for a part that starts later
+  Batch batch;
+  PlacedCells cells;
+  LastY last_y{};
+  std::int64_t first_row = -1;  // the part's first point's
+  std::int64_t first_column = -1;
+  std::int64_t last_row = -1;
+  std::int64_t last_column = -1;
+  ConversionError error{};
+};
+
+bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
+  if (number == pass.header_line) return true;
+  XyzPoint point;
+  if (!read_xyz_point(pass.name, line, number, pass.layout.syntax, pass.last_y, point,
+                      pass.error)) {
+    return false;
+  }
+  if (point.blank) return true;
+  const XyzFields& fields = point.fields;
+  std::int64_t column = 0;
+  if (!lattice_index(pass.name, number, fields.column[0], "x", fields.text[0],
+                     point.x - pass.layout.x_min, pass.grid.xdim, pass.per_xdim, column,
+                     pass.error)) {
+    return false;
+  }
+  std::int64_t row = pass.last_row;
+  if (!point.y_repeated) {
+    if (!lattice_index(pass.name, number, fields.column[1], "y", fields.text[1],
+                       pass.layout.y_max - point.y, pass.grid.ydim, pass.per_ydim, row,
+                       pass.error)) {
+      return false;
+    }
+  }
+  // Only an input that changed since the first pass holds a point beyond the grid.
+  if (column >= pass.grid.columns || row >= pass.grid.rows) {
+    return fail(pass.error,
+                xyz_fault(pass.name, number, fields.column[0],
+                          "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
+                              " lie outside the grid: the input changed while it "
+                              "was read"));
+  }
+  // Points off the lattice by less than the tolerance may still meet at one cell.
+  const bool row_after = pass.layout.south_up ? row < pass.last_row : row > pass.last_row;
+  if (pass.last_row >= 0 && !row_after && !(row == pass.last_row && column > pass.last_column)) {
+    return fail(pass.error,
+                xyz_fault(pass.name, number, fields.column[0],
+                          "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
+                              " fall on the cell of an earlier line"));
+  }
+  if (pass.first_row < 0) {
+    pass.first_row = row;
+    pass.first_column = column;
+  }
+  pass.last_row = row;
+  pass.last_column = column;
+  // An empty z (between two commas) would make an empty line, which the scanner skips.
+  if (fields.text[2].empty()) {
+    ConversionError empty = fault(ErrorCode::empty_value, pass.name);
+    empty.line = number;
+    empty.column = fields.column[2];
+    return fail(pass.error, std::move(empty));
+  }
+  Batch& batch = pass.batch;
+  const std::size_t z_start = batch.z_text.size();
+  batch.z_text += fields.text[2];
+  if (pass.layout.syntax.decimal_comma) {
+    for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
+      if (batch.z_text[i] == ',') batch.z_text[i] = '.';
+    }
+  }
+  batch.z_text += '\n';
+  batch.points.push_back(BatchPoint{number, static_cast<std::int32_t>(fields.column[2]),
+                                    static_cast<std::int32_t>(column), row});
+  if (batch.points.size() == batch_points || batch.z_text.size() >= batch_bytes) {
+    pass.error = write_batch(batch, pass.cells, pass.raster_path);
+    return pass.error.code == ErrorCode::success;
+  }
+  return true;
+}
+
+// Copies an input that cannot be read twice to `spool`.
+ConversionError spool_input(InputSource& source, TemporaryOutput& spool) {
+  TAVRIX_RETURN_IF_FAILED(create_temporary(spool));
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(xyz_piece_size);
+  for (;;) {
+    const std::int64_t count = read_input(source, buffer.get(), xyz_piece_size);
+    if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
+    if (count == 0) return {};
+    if (!file_io::write_all(spool.handle, buffer.get(), static_cast<std::size_t>(count))) {
+      return fault(ErrorCode::cannot_write_output, spool.final_path);
+    }
+  }
+}
+
+Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layout,
+                              const XyzGrid& grid) {
+  // The header places the centre of the upper-left cell: the smallest x and the largest y.
+  Georeference place{layout.x_min, layout.y_max, grid.xdim, grid.ydim};
+  if (settings.ulxmap) place.ulxmap = *settings.ulxmap;
+  if (settings.ulymap) place.ulymap = *settings.ulymap;
+  if (settings.xdim) place.xdim = *settings.xdim;
+  if (settings.ydim) place.ydim = *settings.ydim;
+  return place;
+}
+
+// Writes the cells of the lines in bytes [begin, end) of the input, all but the no-data cells
+// after the last point, into the raster. `end_mark`: a 0x1A byte ended the input there. With
+// `progress`, the bytes read are shown, and with `show_cells` the cells written.
+ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
+                           SecondPass& pass, bool& end_mark, Progress* progress, bool show_cells) {
+  std::int64_t offset = begin;
+  const auto read = [&](unsigned char* buffer, std::size_t size) -> std::int64_t {
+    const std::int64_t left = end - offset;
+    const std::size_t wanted =
+        left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(left) : size;
+    if (wanted == 0) return 0;
+    const std::int64_t count = file_io::read_at(input, offset, buffer, wanted);
+    if (count > 0) offset += count;
+    return count;
+  };
+  std::int64_t cells_shown = 0;
+  TAVRIX_RETURN_IF_FAILED(read_lines(
+      read, begin == 0, pass.name, end_mark, [&](std::string_view text, std::int64_t first_line) {
+        if (!for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
+              return add_point(pass, line, number);
+            })) {
+          return pass.error;
+        }
+        if (progress != nullptr) {
+          const std::int64_t cells = show_cells ? pass.cells.cells_written - cells_shown : 0;
+          advance_progress(*progress, static_cast<std::size_t>(cells), text.size());
+          cells_shown += cells;
+        }
+        return ConversionError{};
+      }));
+  TAVRIX_RETURN_IF_FAILED(write_batch(pass.batch, pass.cells, pass.raster_path));
+  pass.cells.cells_written -= cells_shown;  // those left to show
+  return {};
+}
+
+// Ends the cells of `pass` with no-data cells up to the first point of `next`, the part after
+// it, or else to the raster's end, and shows the cells not shown yet.
+ConversionError finish_part(SecondPass& pass, const SecondPass* next, Progress& progress) {
+  const bool filled = next != nullptr && next->first_row >= 0
+                          ? fill_placed_cells_to(pass.cells, next->first_row, next->first_column)
+                          : finish_placed_cells(pass.cells);
+  if (!filled) return fault(ErrorCode::cannot_write_output, pass.raster_path);
+  advance_progress(progress, static_cast<std::size_t>(pass.cells.cells_written), 0);
+  pass.cells.cells_written = 0;
+  return {};
+}
+
+// Writes the two halves at once; false where they cannot stand for the whole, which is then
+// written once more by one thread, to find the first fault or to read up to a 0x1A byte.
+bool write_by_halves(file_io::Handle input, std::int64_t size, std::int64_t middle,
+                     SecondPass& first, SecondPass& second, Progress& progress) {
+  ConversionError first_error;
+  ConversionError second_error;
+  bool first_end_mark = false;
+  bool second_end_mark = false;
+  {
+    SecondLane lane;
+    start_second_lane(lane);
+    const SettleJobsOnExit settle{lane};
+    begin_job(lane, [&] {
+      second_error = write_part(input, middle, size, second, second_end_mark, nullptr, false);
+    });
+    first_error = write_part(input, 0, middle, first, first_end_mark, &progress, false);
+    finish_job(lane);
+  }
+  if (first_error.code != ErrorCode::success || second_error.code != ErrorCode::success ||
+      first_end_mark) {
+    return false;
+  }
+  // The second half must go on after the first, in the order of the raster's rows.
+  if (first.last_row >= 0 && second.first_row >= 0) {
+    const bool row_after = first.layout.south_up ? second.first_row < first.last_row
+                                                 : second.first_row > first.last_row;
+    if (!row_after &&
+        !(second.first_row == first.last_row && second.first_column > first.last_column)) {
+      return false;
+    }
+  }
+  advance_progress(progress, 0, static_cast<std::size_t>(size - middle));
+  return finish_part(first, &second, progress).code == ErrorCode::success &&
+         (second.first_row < 0 ||
+          finish_part(second, nullptr, progress).code == ErrorCode::success);
+}
+
+}  // namespace
+
+ConversionError convert_xyz(const RunSettings& settings, InputSource& source, RasterPlan& plan,
+                            TemporaryOutput& raster, Progress& progress, ScanState& scan) {
+  file_io::Handle input = source.handle;
+  std::int64_t size = source.size;
+  std::optional<TemporaryOutput> spool;
+  if (size < 0) {
+    spool.emplace(plan.base + ".spool");
+    TAVRIX_RETURN_IF_FAILED(spool_input(source, *spool));
+    input = spool->handle;
+    size = file_io::regular_file_size(input);
+    if (size < 0) return fault(ErrorCode::cannot_read_input, source.name);
+  } else {
+    progress.input_size = 2 * size;  // read twice
+  }
+
+  XyzLayout layout;
+  TAVRIX_RETURN_IF_FAILED(find_xyz_layout(input, size, settings, source.name, progress, layout));
+  XyzGrid grid;
+  TAVRIX_RETURN_IF_FAILED(xyz_grid_of(layout, source.name, settings.xdim, settings.ydim, grid));
+  plan.georeference = xyz_georeference(settings, layout, grid);
+  scan.columns = grid.columns;
+  scan.rows = grid.rows;
+
+  const auto new_pass = [&](std::int64_t header_line, bool first_part) {
+    auto pass = std::make_unique<SecondPass>(
+        SecondPass{.name = source.name,
+                   .layout = layout,
+                   .grid = grid,
+                   .raster_path = raster.final_path,
+                   .per_xdim = 1 / grid.xdim,
+                   .per_ydim = 1 / grid.ydim,
+                   .header_line = header_line,
+                   .batch = Batch{&source.name, plan.cell_format, {}, {}, {}},
+                   .cells = {}});
+    PlacedCells& cells = pass->cells;
+    cells.handle = raster.handle;
+    cells.columns = grid.columns;
+    cells.rows = grid.rows;
+    cells.cell_size = cell_bytes(plan.cell_type);
+    cells.nodata_cell = plan.cell_format.nodata_cell.data();
+    cells.south_up = layout.south_up;
+    cells.fill_before_first = first_part;
+    start_placed_cells(cells);
+    pass->batch.z_text.reserve(2 * batch_bytes);
+    pass->batch.points.reserve(batch_points);
+    return pass;
+  };
+  if (const std::optional<std::int64_t> middle = middle_line_start(input, size)) {
+    const auto first = new_pass(layout.syntax.header_line, true);
+    const auto second = new_pass(0, false);
+    if (write_by_halves(input, size, *middle, *first, *second, progress)) return {};
+  }
+  const auto pass = new_pass(layout.syntax.header_line, true);
+  bool end_mark = false;
+  TAVRIX_RETURN_IF_FAILED(write_part(input, 0, size, *pass, end_mark, &progress, true));
+  return finish_part(*pass, nullptr, progress);
+}
+
+#undef TAVRIX_RETURN_IF_FAILED
+
+}  // namespace tavrix

@@ -1,0 +1,196 @@
+// XYZ grids end to end: the raster's cells at their places, its header, standard input, the
+// format options, and each fault of an XYZ input, which leaves every file as it was.
+#include <algorithm>
+
+#include "tests/testing/tool_runner.h"
+
+namespace {
+
+using namespace tavrix::testing_tool;
+
+class Xyz : public EndToEnd {};
+
+std::string int16_cells(std::initializer_list<int> values) {
+  std::string bytes;
+  for (const int value : values) {
+    bytes += static_cast<char>((value >> 8) & 0xFF);
+    bytes += static_cast<char>(value & 0xFF);
+  }
+  return bytes;
+}
+
+std::string xyz_header(int columns, int rows, const char* ulxmap, const char* ulymap,
+                       const char* xdim, const char* ydim) {
+  return std::string("BYTEORDER      M \r\nNODATA -9999\r\nNCOLS ") + std::to_string(columns) +
+         "\r\nNROWS " + std::to_string(rows) + "\r\nULXMAP " + ulxmap + "\r\nULYMAP " + ulymap +
+         "\r\nXDIM " + xdim + "\r\nYDIM " + ydim + "\r\n";
+}
+
+// A grid of 3 by 4 cells, one cell and one whole row missing, north-up and south-up: the same
+// raster, north-up, its no-data cells where no point is.
+TEST_F(Xyz, PointsGoToTheirPlacesEitherWayUp) {
+  const std::string north_up =
+      "10 21 1\n11 21 2\n12 21 3\n10 20.5 4\n12 20.5 6\n10 19.5 7\n11 19.5 8\n12 19.5 9\n";
+  const std::string south_up =
+      "10 19.5 7\n11 19.5 8\n12 19.5 9\n10 20.5 4\n12 20.5 6\n10 21 1\n11 21 2\n12 21 3\n";
+  for (const std::string& text : {north_up, south_up}) {
+    SCOPED_TRACE(text);
+    write("dem.xyz", text);
+    const ToolRun result = run_tool({"dem.xyz", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, banner + std::string(12, '.') + "\r\n");
+    EXPECT_EQ(read("out.bil"), int16_cells({1, 2, 3, 4, -9999, 6, -9999, -9999, -9999, 7, 8, 9}));
+    EXPECT_EQ(read("out.hdr"), xyz_header(3, 4, "10", "21", "1", "0.5"));
+  }
+}
+
+// A header line names the columns; --xyz-columns picks them by hand; a semicolon file has
+// decimal commas; lines may end with a lone CR; standard input is spooled and leaves nothing
+// behind.
+TEST_F(Xyz, ColumnsSeparatorsAndStandardInput) {
+  write("named.xyz", "id,Northing,Easting,height\n7,5,1,-3\n8,5,2,4\n");
+  ToolRun result = run_tool({"-q", "named.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), int16_cells({-3, 4}));
+
+  write("points.txt", "7 1 5 -3\n8 2 5 4\n");
+  result = run_tool({"-q", "--format", "xyz", "--xyz-columns", "2,3,4", "points.txt", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), int16_cells({-3, 4}));
+
+  write("cr.xyz", "0 5 -3\r1 5 4\r");
+  result = run_tool({"-q", "cr.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), int16_cells({-3, 4}));
+
+  write("semi.xyz", "x;y;z\n0,5;1;1,5\n1,5;1;2,25\n");
+  result = run_tool({"-q", "--type", "float32", "semi.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), std::string("\x3F\xC0\x00\x00\x40\x10\x00\x00", 8));
+  EXPECT_NE(read("out.hdr").find("ULXMAP 0.5\r\n"), std::string::npos);
+
+  const Snapshot before = files();
+  result = run_tool({"-q", "--format=xyz", "-", "piped"}, "", "printf '0 1 5\\n1 1 6\\n'");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("piped.bil"), int16_cells({5, 6}));
+  Snapshot after = files();
+  for (const char* name : {"piped.bil", "piped.hdr"}) after.erase(name);
+  EXPECT_EQ(after, before);
+}
+
+// --format overrides the detection both ways.
+TEST_F(Xyz, FormatOptionOverridesTheName) {
+  write("grid.xyz", "1,2,3\n4,5,6\n");
+  ToolRun result = run_tool({"-q", "--format", "plain", "grid.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.hdr").substr(0, 43), header_for(3, 2).substr(0, 43));
+  result = run_tool({"-q", "--format", "esri", "grid.xyz", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err.rfind("ERROR - grid.xyz: no ESRI ASCII grid header", 0), 0u) << result.err;
+  result = run_tool({"--format", "csv", "grid.xyz", "out"});
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "ERROR - Option --format: 'csv' is not plain, esri or xyz\r\n");
+  result = run_tool({"--xyz-columns", "1,1,2", "grid.xyz", "out"});
+  EXPECT_EQ(result.status, 2);
+}
+
+// An input large enough to be scanned in two halves: the raster of one scan, and a fault in the
+// second half named at its line.
+TEST_F(Xyz, LargeInputsAsOneScan) {
+  constexpr int rows = 400;
+  constexpr int columns = 2000;  // about 10 MB of text
+  for (const bool south_up : {false, true}) {
+    SCOPED_TRACE(south_up ? "south-up" : "north-up");
+    std::string text;
+    std::string cells;
+    for (int i = 0; i < rows; ++i) {
+      const int row = south_up ? rows - 1 - i : i;
+      for (int column = 0; column < columns; ++column) {
+        // Every 7th cell of every 5th row missing.
+        if (row % 5 == 2 && column % 7 == 3) continue;
+        text += std::to_string(1000 + column * 10) + " " + std::to_string(9000 - row * 10) + " " +
+                std::to_string((row * columns + column) % 30000) + "\n";
+      }
+    }
+    for (int row = 0; row < rows; ++row) {
+      for (int column = 0; column < columns; ++column) {
+        cells += int16_cells(
+            {row % 5 == 2 && column % 7 == 3 ? -9999 : (row * columns + column) % 30000});
+      }
+    }
+    write("big.xyz", text);
+    ToolRun result = run_tool({"-q", "big.xyz", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(read("out.bil") == cells);
+    EXPECT_EQ(read("out.hdr"), xyz_header(columns, rows, "1000", "9000", "10", "10"));
+
+    // The last line repeats the one before.
+    const std::size_t last = text.rfind('\n', text.size() - 2) + 1;
+    write("big.xyz", text + text.substr(last));
+    const std::size_t lines = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    result = run_tool({"-q", "big.xyz", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err.rfind("ERROR - big.xyz: line " + std::to_string(lines + 1) +
+                                   ", column 1: a repeated cell",
+                               0),
+              0u)
+        << result.err;
+
+    // A z that is no number on the last line: found by the second pass.
+    const std::string last_line = text.substr(last, text.size() - last - 1);
+    write("big.xyz", text.substr(0, last) + last_line + "x\n");
+    result = run_tool({"-q", "big.xyz", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "ERROR - big.xyz: line " + std::to_string(lines) + ", column " +
+                              std::to_string(last_line.size() + 1) +
+                              ": unexpected character 'x'\r\n");
+  }
+}
+
+struct FaultCase {
+  const char* name;
+  const char* text;
+  const char* message;  // the error line, less "ERROR - dem.xyz" and its line end
+};
+
+const FaultCase fault_cases[] = {
+    {"too few columns", "0 0 1\r\n1 0 \r\n", ": line 2, column 4: 2 columns, expected at least 3"},
+    {"x not a number", "0 0 1\n1a 0 2\n", ": line 2, column 1: x '1a' is not a number"},
+    {"y empty", "0,0,1\n1,,2\n", ": line 2, column 3: y '' is not a number"},
+    {"z empty", "0,0,1\n1,0,,\n", ": line 2, column 5: empty value"},
+    {"y not a number", "0 0 1\n1 -- 2\n", ": line 2, column 3: y '--' is not a number"},
+    {"x decreasing", "0 0 1\n2 0 2\n1 0 3\n",
+     ": line 3, column 1: x '1' is less than on line 2; x must increase along a row"},
+    {"repeated cell", "0 0 1\n1 0 2\n1 0 3\n",
+     ": line 3, column 1: a repeated cell: x '1' and y '0' as on line 2"},
+    {"row turning back", "0 2 1\n0 1 2\n1 1 2\n0 3 3\n",
+     ": line 4, column 3: y '3' is neither above nor below the previous row as the rows before "
+     "it go, down (north to south); the lines of one y must follow each other"},
+    {"organised by columns", "0 0 1\n0 1 2\n0 2 3\n1 0 4\n",
+     ": line 4, column 3: the file is organised by columns (lines of the same x follow each "
+     "other); the lines of one y must follow each other, x increasing along them"},
+    {"off the lattice", "0 0 1\n1 0 2\n2.5 0 3\n",
+     ": line 3, column 1: x '2.5' lies off the grid, whose cells are 1 apart (by 0.5 of a cell)"},
+    {"z out of int16", "0 0 1\n1 0 40000\n",
+     ": line 2, column 5: value 40000 is outside -32768..32767 (use --type int32)"},
+    {"z decimal in int16", "0 0 1\n1 0 2.5\n",
+     ": line 2, column 6: '.': the value is not an integer (--type float32 reads decimal values)"},
+    {"no points", "x y z\n\n", ": no values"},
+    {"single point", "5 5 1\n", ": a single point gives no cell size: give --xdim and --ydim"},
+};
+
+TEST_F(Xyz, FaultsNameTheLineAndTouchNothing) {
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  for (const FaultCase& fault : fault_cases) {
+    SCOPED_TRACE(fault.name);
+    write("dem.xyz", fault.text);
+    const Snapshot before = files();
+    const ToolRun result = run_tool({"-q", "dem.xyz", "out"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, std::string("ERROR - dem.xyz") + fault.message + "\r\n");
+    EXPECT_EQ(files(), before);
+  }
+}
+
+}  // namespace
