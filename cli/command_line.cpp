@@ -50,7 +50,7 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::srs, "--srs", "", "DEF", "coordinate system (EPSG:32654, WKT, PROJ) as <base>.prj"},
     {OptionId::prj, "--prj", "", "FILE", "copies FILE as <base>.prj"},
     {OptionId::type, "--type", "", "TYPE",
-     "cell type: int16 (default), int32, float32, uint8, uint16 or uint32"},
+     "cell type: int16 (default), int32, float32, uint8, uint16, uint32 or auto"},
     {OptionId::byteorder, "--byteorder", "", "ORDER",
      "cells' byte order: msb (default, BYTEORDER M) or lsb (I)"},
     {OptionId::empty_as_nodata, "--empty-as-nodata", "", "",
@@ -70,15 +70,16 @@ const OptionSpec* find_option(std::string_view name) {
   return nullptr;
 }
 
-// "int16, int32 or float32": every --type name, for the message that refuses another.
+// "int16, int32, ... or auto": every --type name, for the message that refuses another.
 std::string cell_type_names() {
   std::string names;
-  for (std::size_t i = 0; i < cell_types.size(); ++i) {
-    if (i > 0) names += i + 1 == cell_types.size() ? " or " : ", ";
-    names += cell_types[i].name;
-  }
-  return names;
+  for (const CellTypeTraits& traits : cell_types) names += std::string(traits.name) + ", ";
+  names.resize(names.size() - 2);
+  return names + " or auto";
 }
+
+// The types --type auto chooses from, narrowest first.
+constexpr CellType auto_types[] = {CellType::int16, CellType::int32, CellType::float32};
 
 // A coordinate system's WKT takes a few kilobytes; a larger --prj file is some other file, or
 // a device or pipe without end, which would otherwise be read into memory whole.
@@ -161,8 +162,14 @@ struct Parser {
         return true;
       }
       case OptionId::type: {
+        if (value == "auto") {
+          settings.auto_type = true;
+          settings.cell_type = auto_types[0];
+          return true;
+        }
         const std::optional<CellType> type = cell_type_named(value);
         if (!type) return fail("Option --type: " + quoted(value) + " is not " + cell_type_names());
+        settings.auto_type = false;
         settings.cell_type = *type;
         return true;
       }
@@ -198,6 +205,19 @@ struct Parser {
   }
 
   bool check_nodata() {
+    if (command.settings.auto_type && nodata_text) {
+      // The no-data value counts as a value of the grid: the type starts at the narrowest
+      // that holds it.
+      for (const CellType type : auto_types) {
+        if (const std::optional<double> nodata = parse_cell_value(*nodata_text, type)) {
+          command.settings.cell_type = type;
+          command.settings.nodata = nodata;
+          return true;
+        }
+      }
+      return fail("Option --nodata: " + quoted(*nodata_text) + " is not " +
+                  cell_type_range(CellType::float32) + " (float32)");
+    }
     const CellType type = command.settings.cell_type;
     if (!nodata_text) {
       // The default no-data value, -9999, is no value of an unsigned type; such a raster has

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <exception>
+#include <memory>
 #include <new>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "output/hdr_writer.h"
 #include "output/progress.h"
 #include "output/temporary_outputs.h"
+#include "pipeline/auto_type.h"
 #include "pipeline/convert.h"
 #include "pipeline/read_loop.h"
 #include "platform/file_io.h"
@@ -51,10 +53,29 @@ struct InputStart {
   std::string bytes;
   std::size_t values_start = 0;  // where the scanner takes over
   std::optional<GridHeader> grid_header;
+  // The cell type to convert to first: with --type auto, the narrowest that holds the no-data
+  // value, which a header's nodata_value may widen.
+  CellType cell_type = CellType::int16;
 };
+
+// The header read with the cell type that its nodata_value must be a value of; with --type
+// auto and no --nodata, the narrowest of the automatic types that holds it, in `type`.
+GridHeaderReading read_header_as(std::string_view bytes, bool ended, const RunSettings& settings,
+                                 CellType& type) {
+  GridHeaderReading reading =
+      read_grid_header(bytes, ended, settings.cell_type, settings.nodata.has_value());
+  if (!settings.auto_type || settings.nodata) return reading;
+  for (const CellType wider : {CellType::int32, CellType::float32}) {
+    if (reading.status != GridHeaderReading::Status::fault) break;
+    reading = read_grid_header(bytes, ended, wider, false);
+    if (reading.status != GridHeaderReading::Status::fault) type = wider;
+  }
+  return reading;
+}
 
 ConversionError read_input_start(const std::string& input_path, file_io::Handle input,
                                  const RunSettings& settings, InputStart& start) {
+  start.cell_type = settings.cell_type;
   static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   bool ended = false;
   for (;;) {
@@ -64,8 +85,8 @@ ConversionError read_input_start(const std::string& input_path, file_io::Handle 
                               byte_order_mark.substr(0, mark_part.size()) == mark_part;
     const std::size_t mark = mark_part == byte_order_mark ? byte_order_mark.size() : 0;
     if (!mark_pending) {
-      const GridHeaderReading reading = read_grid_header(
-          bytes.substr(mark), ended, settings.cell_type, settings.nodata.has_value());
+      const GridHeaderReading reading =
+          read_header_as(bytes.substr(mark), ended, settings, start.cell_type);
       switch (reading.status) {
         case GridHeaderReading::Status::none:
           return {};  // the scanner reads the whole input, the mark included
@@ -148,7 +169,7 @@ std::optional<double> raster_nodata(const RunSettings& settings, const InputStar
   return default_nodata;
 }
 
-// The header's description of the raster.
+// The header's description of the raster, whose cells the scan wrote.
 RasterDescription describe_raster(const RunSettings& settings, const InputStart& start,
                                   const ScanState& scan) {
   RasterDescription raster;
@@ -156,7 +177,7 @@ RasterDescription describe_raster(const RunSettings& settings, const InputStart&
   raster.rows = scan.rows;
   raster.georeference = raster_georeference(settings, start);
   raster.nodata = raster_nodata(settings, start);
-  raster.cell_type = settings.cell_type;
+  raster.cell_type = scan.format.type;
   raster.byte_order = settings.byte_order;
   raster.full_header = settings.full_header;
   return raster;
@@ -197,7 +218,7 @@ ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
   return error;
 }
 
-ConversionError run(const RunSettings& settings, Progress& progress) {
+ConversionError run(const RunSettings& settings, Progress& progress, CellType& cell_type) {
   if (!names_a_file(settings.output_name)) {
     return fault(ErrorCode::cannot_create_output, settings.output_name);
   }
@@ -206,10 +227,18 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   const std::string base = paths.header.substr(0, paths.header.size() - 4);  // less ".hdr"
   const std::string prj_path = base + ".prj";
 
+  // Standard input, for --type auto: removed after the input is closed.
+  TemporaryOutput spool(paths.raster);
   InputFile input;
   if (reads_standard_input(settings)) {
     if (!file_io::open_standard_input(input.handle)) {
       return fault(ErrorCode::cannot_open_input, input_path);
+    }
+    if (settings.auto_type) {
+      if (ConversionError error = spool_input(input_path, input.handle, spool);
+          error.code != ErrorCode::success) {
+        return error;
+      }
     }
   } else {
     if (!file_io::open_input(settings.input_path, input.handle)) {
@@ -230,9 +259,9 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
     }
   }
 
-  TemporaryOutput raster(paths.raster);
+  auto raster = std::make_unique<TemporaryOutput>(paths.raster);
   TemporaryOutput header(paths.header);
-  for (TemporaryOutput* output : {&raster, &header}) {
+  for (TemporaryOutput* output : {raster.get(), &header}) {
     if (ConversionError error = create_temporary(*output); error.code != ErrorCode::success) {
       return error;
     }
@@ -264,19 +293,36 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   // Empty fields, with --empty-as-nodata, are cells of the raster's no-data value (the
   // command line refuses the option for a type with no default, without --nodata).
   const std::optional<double> nodata = raster_nodata(settings, start);
-  CellFormat format =
-      cell_format_for(settings.cell_type, nodata.value_or(0),
-                      settings.empty_as_nodata && nodata.has_value(), settings.byte_order);
-  format.kernel = settings.kernel.value_or(fastest_scan_kernel());
-  ScanState scan = scan_state_for(format);
-  if (start.grid_header) {
-    // The header fixes the row length before the first row; lines count from the file's start.
-    scan = scan_state_at_line_start(format, start.grid_header->columns);
-    scan.line = start.grid_header->lines + 1;
-    progress.input_done += static_cast<std::int64_t>(start.values_start);
+  cell_type = start.cell_type;
+  ScanState scan;
+  for (;;) {
+    CellFormat format =
+        cell_format_for(cell_type, nodata.value_or(0),
+                        settings.empty_as_nodata && nodata.has_value(), settings.byte_order);
+    format.kernel = settings.kernel.value_or(fastest_scan_kernel());
+    scan = scan_state_for(format);
+    if (start.grid_header) {
+      // The header fixes the row length before the first row; lines count from the file's
+      // start.
+      scan = scan_state_at_line_start(format, start.grid_header->columns);
+      scan.line = start.grid_header->lines + 1;
+      progress.input_done += static_cast<std::int64_t>(start.values_start);
+    }
+    error = convert_cells(input_path, input.handle, start.bytes.substr(start.values_start), *raster,
+                          progress, scan);
+    const std::optional<CellType> wider =
+        settings.auto_type ? wider_auto_type(cell_type, error) : std::nullopt;
+    if (!wider) break;
+    // Again from the input's first value, into a new temporary raster.
+    cell_type = *wider;
+    raster = std::make_unique<TemporaryOutput>(paths.raster);
+    error = create_temporary(*raster);
+    if (error.code != ErrorCode::success) return error;
+    error = reopen_input(reads_standard_input(settings) ? spool.temp_path : settings.input_path,
+                         input_path, start.bytes.size(), input.handle);
+    if (error.code != ErrorCode::success) return error;
+    restart_progress(progress);
   }
-  error = convert_cells(input_path, input.handle, start.bytes.substr(start.values_start), raster,
-                        progress, scan);
   if (start.grid_header &&
       (error.code == ErrorCode::success || error.code == ErrorCode::row_length_mismatch)) {
     const ConversionError shape = check_grid_shape(input_path, *start.grid_header, scan);
@@ -287,12 +333,12 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   error = write_output(header, header_text(describe_raster(settings, start, scan)));
   if (error.code != ErrorCode::success) return error;
 
-  if (!prj_text) return place_outputs(raster, header, nullptr, base);
+  if (!prj_text) return place_outputs(*raster, header, nullptr, base);
   TemporaryOutput prj(prj_path);
   error = create_temporary(prj);
   if (error.code == ErrorCode::success) error = write_output(prj, *prj_text);
   if (error.code != ErrorCode::success) return error;
-  return place_outputs(raster, header, &prj, base);
+  return place_outputs(*raster, header, &prj, base);
 }
 
 }  // namespace
@@ -308,15 +354,22 @@ bool convert_grid(const RunSettings& settings, const Console& console) {
     return false;
   };
   ConversionError error;
+  CellType cell_type = settings.cell_type;  // the raster's: with --type auto, the one chosen
   try {
-    error = run(settings, progress);
+    error = run(settings, progress, cell_type);
   } catch (const std::bad_alloc&) {
     return fail_with("Not enough memory");
   } catch (const std::exception& exception) {
     return fail_with(exception.what());
   }
   end_progress(progress, error.code == ErrorCode::success);
-  if (error.code == ErrorCode::success) return true;
+  if (error.code == ErrorCode::success) {
+    if (settings.auto_type && settings.console_mode == ConsoleMode::percent) {
+      std::fprintf(console.out, "Cell type: %s\r\n", traits_of(cell_type).name.data());
+      std::fflush(console.out);
+    }
+    return true;
+  }
   const std::string message = error_message(error);
   std::fwrite(message.data(), 1, message.size(), console.err);
   std::fflush(console.err);
