@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Times tavrix with each scanner kernel that runs here, on grids of the shapes that once were
-speed cliffs, of unsigned cells and of little-endian cells, beside cp of the plain grid.
+speed cliffs, of unsigned cells, of little-endian cells and of --type auto, beside cp of the
+plain grid.
 
 Every kernel is forced with TAVRIX_KERNEL; "default" is the one tavrix picks itself. The
 commands run in turn (every kernel on every grid, then again), --runs times, each writing fresh
@@ -43,6 +44,11 @@ GRIDS = [
      ["--type", "int32", "--byteorder", "lsb"]),
     ("float32, lsb", ["--min", "-50000", "--max", "399999", "--decimals", "2"],
      ["--type", "float32", "--byteorder", "lsb"]),
+    # --type auto on the plain, int32 and float32 grids, against the rows with the type given.
+    ("plain, auto", [], ["--type", "auto"]),
+    ("int32, auto", ["--min", "-2000000000", "--max", "2000000000"], ["--type", "auto"]),
+    ("float32, auto", ["--min", "-50000", "--max", "399999", "--decimals", "2"],
+     ["--type", "auto"]),
 ]
 
 

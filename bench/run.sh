@@ -3,7 +3,7 @@
 # found on this machine (gdal_translate from gdal-bin, numpy from python3-numpy, the getc/putc
 # loop in bench/, cp), first on a grid of integers, then on a grid of values like 1234.56
 # converted to float32; then each scanner kernel on grids of several shapes, unsigned and
-# little-endian cells among them (bench/kernels.py).
+# little-endian cells and --type auto among them (bench/kernels.py).
 # Arguments go to both scripts (--rows, --columns, --runs, ...). Then an XYZ grid (int16 and
 # float32 z) beside gdal_translate from the same .xyz and cp (bench/compare_xyz.py, its own
 # default shape of about 120 MB).

@@ -64,7 +64,8 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::prj, "--prj", "", "", "FILE", 1,
      "copies FILE, a WKT coordinate system, as <base>.prj"},
     {OptionId::type, "--type", "", "-ot", "TYPE", 1,
-     "cell type: int16 (default), int32, float32, uint8, uint16 or uint32; GDAL's names too"},
+     "cell type: int16 (default), int32, float32, uint8, uint16, uint32 or auto; GDAL's names "
+     "too"},
     {OptionId::byteorder, "--byteorder", "", "", "ORDER", 1,
      "cells' byte order: msb (default, BYTEORDER M) or lsb (I)"},
     {OptionId::format, "--format", "", "", "FMT", 1,
@@ -131,15 +132,16 @@ bool equal_ignoring_case(std::string_view a, std::string_view b) {
   return true;
 }
 
-// "int16, int32 or float32": every --type name, for the message that refuses another.
+// "int16, int32, ... or auto": every --type name, for the message that refuses another.
 std::string cell_type_names() {
   std::string names;
-  for (std::size_t i = 0; i < cell_types.size(); ++i) {
-    if (i > 0) names += i + 1 == cell_types.size() ? " or " : ", ";
-    names += cell_types[i].name;
-  }
-  return names;
+  for (const CellTypeTraits& traits : cell_types) names += std::string(traits.name) + ", ";
+  names.resize(names.size() - 2);
+  return names + " or auto";
 }
+
+// The types --type auto chooses from, narrowest first.
+constexpr CellType auto_types[] = {CellType::int16, CellType::int32, CellType::float32};
 
 // GDAL's names of the cell types that are not tavrix's in another letter case (Int16 is
 // int16), so that -ot and --type take what gdal_translate's -ot takes.
@@ -199,14 +201,20 @@ struct Parser {
 
   // A cell type by its name or GDAL's, in any letter case.
   bool set_cell_type(const std::string& name, const std::string& value) {
+    RunSettings& settings = command.settings;
+    settings.auto_type = equal_ignoring_case(value, "auto");
+    if (settings.auto_type) {
+      settings.cell_type = auto_types[0];
+      return true;
+    }
     for (const CellTypeTraits& traits : cell_types) {
       if (!equal_ignoring_case(value, traits.name)) continue;
-      command.settings.cell_type = traits.type;
+      settings.cell_type = traits.type;
       return true;
     }
     for (const GdalTypeName& gdal_name : gdal_type_names) {
       if (!equal_ignoring_case(value, gdal_name.name)) continue;
-      command.settings.cell_type = gdal_name.type;
+      settings.cell_type = gdal_name.type;
       return true;
     }
     return fail("Option " + name + ": " + quoted(value) + " is not " + cell_type_names());
@@ -341,6 +349,27 @@ struct Parser {
     if (equal_ignoring_case(*nodata_text, "none")) {
       command.settings.no_nodata = true;
       return true;
+    }
+    if (command.settings.auto_type) {
+      // The no-data value counts as a value of the grid: the type starts at the narrowest
+      // that holds it.
+      if (equal_ignoring_case(*nodata_text, "nan")) {
+        command.settings.cell_type = CellType::float32;
+        command.settings.nodata = std::numeric_limits<double>::quiet_NaN();
+        return true;
+      }
+      if (!is_decimal_form(*nodata_text)) {
+        return fail("Option " + nodata_option + ": " + quoted(*nodata_text) + " is not a number");
+      }
+      for (const CellType candidate : auto_types) {
+        if (const std::optional<double> nodata = parse_cell_value(*nodata_text, candidate)) {
+          command.settings.cell_type = candidate;
+          command.settings.nodata = nodata;
+          return true;
+        }
+      }
+      return fail("Option " + nodata_option + ": " + quoted(*nodata_text) + " is not " +
+                  cell_type_range(CellType::float32) + " (float32)");
     }
     std::optional<double> nodata;
     // NaN marks no data in a float32 raster as GDAL writes it; the header then says nan. No

@@ -74,9 +74,9 @@ constexpr bool holds_integer(const CellTypeTraits& traits, bool negative, std::u
                   : magnitude <= static_cast<std::uint64_t>(traits.highest);
 }
 
-// The type to suggest for an integer value that `current` does not hold: the narrowest of
-// the same signedness that holds it, else the narrowest signed one, else float32, which
-// holds any integer of up to 38 digits, rounded to 24 significant bits. None for a value of
+// The type to suggest for an integer value that `current` does not hold (beside --type auto): the
+// narrowest of the same signedness that holds it, else the narrowest signed one, else float32,
+// which holds any integer of up to 38 digits, rounded to 24 significant bits. None for a value of
 // more digits than `magnitude` keeps (`more_digits`), which may lie past float32 too.
 constexpr std::optional<CellType> type_holding(CellType current, bool negative,
                                                std::uint64_t magnitude, bool more_digits) {

@@ -39,7 +39,7 @@ std::string out_of_range_reason(const ConversionError& error) {
   std::string reason = text + integer_range(error.cell_type);
   const std::optional<CellType> holding =
       type_holding(error.cell_type, error.negative, error.magnitude, error.more_digits);
-  if (holding) reason += " (use --type " + cell_type_name(*holding) + ")";
+  if (holding) reason += " (use --type " + cell_type_name(*holding) + " or --type auto)";
   return reason;
 }
 

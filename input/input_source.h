@@ -24,6 +24,8 @@ struct InputSource {
   // next read may wait as long as its writer likes.
   std::int64_t size = -1;
   bool ended = false;  // a stream's end was read: a terminal would wait for more after it
+  // Where the input can be opened again: a spooled stream's copy; empty, the path itself.
+  std::string reopen_path;
 };
 
 // Opens the input at `path` ("-": standard input). A fault names the input.

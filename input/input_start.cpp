@@ -27,8 +27,28 @@ ConversionError no_grid_header(const InputSource& source) {
 
 }  // namespace
 
+namespace {
+
+// The header read with the cell type whose value its nodata_value must be; with --type auto
+// and no --nodata, the narrowest of the automatic types that holds it, in `type`.
+GridHeaderReading read_header_as(std::string_view bytes, bool ended, const RunSettings& settings,
+                                 CellType& type) {
+  const bool nodata_given = settings.nodata.has_value() || settings.no_nodata;
+  GridHeaderReading reading = read_grid_header(bytes, ended, type, nodata_given);
+  if (!settings.auto_type || nodata_given) return reading;
+  for (const CellType wider : {CellType::int32, CellType::float32}) {
+    if (reading.status != GridHeaderReading::Status::fault) break;
+    reading = read_grid_header(bytes, ended, wider, false);
+    if (reading.status != GridHeaderReading::Status::fault) type = wider;
+  }
+  return reading;
+}
+
+}  // namespace
+
 ConversionError read_input_start(InputSource& source, const RunSettings& settings,
                                  InputStart& start) {
+  start.cell_type = settings.cell_type;
   // The format named, by --format or the input's name; else the start of the input tells.
   std::optional<InputFormat> named = settings.input_format;
   if (!named && names_xyz_file(source.path)) named = InputFormat::xyz;
@@ -47,8 +67,7 @@ ConversionError read_input_start(InputSource& source, const RunSettings& setting
     const std::size_t mark = mark_part == byte_order_mark ? byte_order_mark.size() : 0;
     if (!mark_pending) {
       const GridHeaderReading reading =
-          read_grid_header(bytes.substr(mark), ended, settings.cell_type,
-                           settings.nodata.has_value() || settings.no_nodata);
+          read_header_as(bytes.substr(mark), ended, settings, start.cell_type);
       switch (reading.status) {
         case GridHeaderReading::Status::none:
           if (named) return no_grid_header(source);

@@ -19,6 +19,9 @@ struct InputStart {
   std::string bytes;                      // read from the input to find its format
   std::size_t values_start = 0;           // where in `bytes` the scanner takes over
   std::optional<GridHeader> grid_header;  // an ESRI ASCII grid's header
+  // The cell type to convert to first: the settings', or with --type auto the narrowest that
+  // holds the no-data value, which a header's nodata_value may widen.
+  CellType cell_type = CellType::int16;
 };
 
 // The format is --format's, else XYZ for a name ending in ".xyz" (any letter case); an XYZ or

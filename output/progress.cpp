@@ -44,13 +44,22 @@ void start_progress(Progress& progress) {
   if (progress.console.out_is_terminal) std::fflush(progress.console.out);
 }
 
+void restart_progress(Progress& progress) {
+  progress.input_done = 0;
+  progress.cells_done = 0;
+}
+
 void advance_progress(Progress& progress, std::size_t cells, std::size_t input_bytes) {
   progress.input_done += static_cast<std::int64_t>(input_bytes);
+  progress.cells_done += static_cast<std::int64_t>(cells);
   switch (progress.mode) {
     case ConsoleMode::quiet:
       return;
     case ConsoleMode::dots:
-      print_dots(progress, cells);
+      if (progress.cells_done > progress.cells_shown) {
+        print_dots(progress, static_cast<std::size_t>(progress.cells_done - progress.cells_shown));
+        progress.cells_shown = progress.cells_done;
+      }
       break;
     case ConsoleMode::percent:
       if (progress.input_size <= 0) return;  // size unknown: the steps come at the end

@@ -52,6 +52,10 @@ ConversionError create_temporary(TemporaryOutput& output) {
   return {};
 }
 
+ConversionError name_temporary(TemporaryOutput& output) {
+  return name_and_close(output);
+}
+
 ConversionError write_output(TemporaryOutput& output, const std::string& bytes) {
   if (!file_io::write_all(output.handle, bytes.data(), bytes.size())) {
     return fault(ErrorCode::cannot_write_output, output.final_path);

@@ -34,6 +34,10 @@ struct TemporaryOutput {
 // exists; a fault names the final path.
 ConversionError create_temporary(TemporaryOutput& output);
 
+// Gives the temporary a name (where it has none) and closes it, so that it can be opened again
+// by that name, output.temp_path; it is still removed on destruction or a signal.
+ConversionError name_temporary(TemporaryOutput& output);
+
 // Writes all of `bytes`; a fault names the final path.
 ConversionError write_output(TemporaryOutput& output, const std::string& bytes);
 

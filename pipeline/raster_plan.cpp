@@ -64,17 +64,17 @@ std::optional<double> raster_nodata(const RunSettings& settings, const InputStar
     const GridHeader& header = *start.grid_header;
     if (header.nodata) return *header.nodata;
     if (header.nodata_is_nan) {
-      if (settings.cell_type == CellType::float32) return std::numeric_limits<double>::quiet_NaN();
+      if (start.cell_type == CellType::float32) return std::numeric_limits<double>::quiet_NaN();
       // Empty fields need a no-data value all the same.
       if (!settings.empty_as_nodata) return std::nullopt;
     }
     // `null` fields as GDAL reads them: its no-data value for float32 is the lowest float.
-    if (header.nodata_is_null && settings.cell_type == CellType::float32) {
+    if (header.nodata_is_null && start.cell_type == CellType::float32) {
       return -static_cast<double>(std::numeric_limits<float>::max());
     }
   }
   // -9999 is no value of an unsigned type: such a raster has none, and every cell is data.
-  if (!traits_of(settings.cell_type).is_signed) return std::nullopt;
+  if (!traits_of(start.cell_type).is_signed) return std::nullopt;
   return default_nodata;
 }
 
@@ -101,13 +101,13 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
                       "finite coordinate");
   }
   plan.nodata = raster_nodata(settings, start);
-  plan.cell_type = settings.cell_type;
+  plan.cell_type = start.cell_type;
   plan.full_header = settings.full_header;
   // Empty fields, with --empty-as-nodata, and `null` fields under a header that says so, are
   // cells of the raster's no-data value.
   plan.byte_order = settings.byte_order;
   plan.cell_format =
-      cell_format_for(settings.cell_type, plan.nodata.value_or(0),
+      cell_format_for(plan.cell_type, plan.nodata.value_or(0),
                       settings.empty_as_nodata && plan.nodata.has_value(), settings.byte_order);
   plan.cell_format.kernel = settings.kernel.value_or(fastest_scan_kernel());
   plan.cell_format.decimal_comma = settings.decimal_comma;
@@ -142,6 +142,15 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
     plan.rows = start.grid_header->rows;
   }
   return {};
+}
+
+void plan_cell_type(RasterPlan& plan, CellType type) {
+  const CellFormat& format = plan.cell_format;
+  const CellFormat typed =
+      cell_format_for(type, plan.nodata.value_or(0), format.empty_as_nodata, format.byte_order);
+  plan.cell_type = type;
+  plan.cell_format.type = type;
+  plan.cell_format.nodata_cell = typed.nodata_cell;
 }
 
 RasterDescription describe_raster(const RasterPlan& plan, std::int64_t columns, std::int64_t rows) {

@@ -3,7 +3,9 @@
 // together only when everything succeeded.
 #include "pipeline/run.h"
 
+#include <cstdio>
 #include <exception>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -15,6 +17,8 @@
 #include "output/progress.h"
 #include "output/side_files.h"
 #include "output/temporary_outputs.h"
+#include "pipeline/auto_type.h"
+#include "pipeline/input_spool.h"
 #include "pipeline/raster_plan.h"
 #include "pipeline/read_loop.h"
 #include "pipeline/xyz_conversion.h"
@@ -69,16 +73,45 @@ ScanState scan_state_for_values(const RasterPlan& plan, const InputStart& start)
 #define TAVRIX_RETURN_IF_FAILED(step) \
   if (ConversionError error = (step); error.code != ErrorCode::success) return error
 
-ConversionError run(const RunSettings& settings, Progress& progress) {
+// Converts the values into `raster`. With --type auto, a value that the planned type cannot
+// hold starts the conversion again from the input's first value, into a new temporary raster,
+// with the wider type it needs.
+ConversionError convert_values(const RunSettings& settings, InputSource& source,
+                               const InputStart& start, RasterPlan& plan,
+                               std::unique_ptr<TemporaryOutput>& raster, Progress& progress,
+                               ScanState& scan) {
+  for (;;) {
+    scan = scan_state_for_values(plan, start);
+    progress.input_done += static_cast<std::int64_t>(start.values_start);
+    const ConversionError converted =
+        start.format == InputFormat::xyz
+            ? convert_xyz(settings, source, plan, *raster, progress, scan)
+            : convert_cells(source, start.bytes.substr(start.values_start), *raster, progress,
+                            scan);
+    const std::optional<CellType> wider =
+        settings.auto_type ? wider_auto_type(plan.cell_type, converted) : std::nullopt;
+    if (!wider) return converted;
+    plan_cell_type(plan, *wider);
+    raster = std::make_unique<TemporaryOutput>(plan.paths.raster);
+    TAVRIX_RETURN_IF_FAILED(create_temporary(*raster));
+    TAVRIX_RETURN_IF_FAILED(reopen_input_source(source, start.bytes.size()));
+    restart_progress(progress);
+  }
+}
+
+ConversionError run(const RunSettings& settings, Progress& progress, CellType& cell_type) {
   RasterPlan plan;
   TAVRIX_RETURN_IF_FAILED(plan_outputs(settings, plan));
   InputSource source;
   TAVRIX_RETURN_IF_FAILED(open_input_source(settings.input_path, source));
   TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan, settings));
+  // Standard input is read again from a copy: --type auto may start again.
+  TemporaryOutput spool(plan.base + ".spool");
+  if (settings.auto_type && source.size < 0) TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));
 
-  TemporaryOutput raster(plan.paths.raster);
+  auto raster = std::make_unique<TemporaryOutput>(plan.paths.raster);
   TemporaryOutput header(plan.paths.header);
-  TAVRIX_RETURN_IF_FAILED(create_temporary(raster));
+  TAVRIX_RETURN_IF_FAILED(create_temporary(*raster));
   TAVRIX_RETURN_IF_FAILED(create_temporary(header));
 
   progress.input_size = source.size;
@@ -87,23 +120,21 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   TAVRIX_RETURN_IF_FAILED(read_input_start(source, settings, start));
   TAVRIX_RETURN_IF_FAILED(plan_raster(settings, source, start, plan));
 
-  ScanState scan = scan_state_for_values(plan, start);
-  progress.input_done += static_cast<std::int64_t>(start.values_start);
+  ScanState scan;
   const ConversionError converted =
-      start.format == InputFormat::xyz
-          ? convert_xyz(settings, source, plan, raster, progress, scan)
-          : convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
+      convert_values(settings, source, start, plan, raster, progress, scan);
   if (converted.code != ErrorCode::success) return first_line_fault(source, start, converted);
+  cell_type = plan.cell_type;
 
   const RasterDescription description = describe_raster(plan, scan.columns, scan.rows);
   TAVRIX_RETURN_IF_FAILED(check_extent_cells(source, plan, description));
   TAVRIX_RETURN_IF_FAILED(write_output(header, header_text(description)));
   const Georeference& place = description.georeference;
-  if (!plan.prj_text) return place_outputs(raster, header, nullptr, plan.base, place);
+  if (!plan.prj_text) return place_outputs(*raster, header, nullptr, plan.base, place);
   TemporaryOutput prj(plan.prj_path);
   TAVRIX_RETURN_IF_FAILED(create_temporary(prj));
   TAVRIX_RETURN_IF_FAILED(write_output(prj, *plan.prj_text));
-  return place_outputs(raster, header, &prj, plan.base, place);
+  return place_outputs(*raster, header, &prj, plan.base, place);
 }
 
 #undef TAVRIX_RETURN_IF_FAILED
@@ -121,15 +152,22 @@ bool convert_grid(const RunSettings& settings, const Console& console) {
     return false;
   };
   ConversionError error;
+  CellType cell_type = settings.cell_type;  // the raster's: with --type auto, the one chosen
   try {
-    error = run(settings, progress);
+    error = run(settings, progress, cell_type);
   } catch (const std::bad_alloc&) {
     return fail_with("Not enough memory");
   } catch (const std::exception& exception) {
     return fail_with(exception.what());
   }
   end_progress(progress, error.code == ErrorCode::success);
-  if (error.code == ErrorCode::success) return true;
+  if (error.code == ErrorCode::success) {
+    if (settings.auto_type && settings.console_mode == ConsoleMode::percent) {
+      std::fprintf(console.out, "Cell type: %s\r\n", traits_of(cell_type).name.data());
+      std::fflush(console.out);
+    }
+    return true;
+  }
   const std::string message = error_message(error);
   std::fwrite(message.data(), 1, message.size(), console.err);
   std::fflush(console.err);

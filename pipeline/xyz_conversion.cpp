@@ -9,6 +9,7 @@
 
 #include "core/printable.h"
 #include "input/xyz_layout.h"
+#include "pipeline/input_spool.h"
 #include "pipeline/placed_cells.h"
 #include "pipeline/worker_thread.h"
 #include "pipeline/xyz_layout_pass.h"
@@ -197,20 +198,6 @@ bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
   return true;
 }
 
-// Copies an input that cannot be read twice to `spool`.
-ConversionError spool_input(InputSource& source, TemporaryOutput& spool) {
-  TAVRIX_RETURN_IF_FAILED(create_temporary(spool));
-  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(xyz_piece_size);
-  for (;;) {
-    const std::int64_t count = read_input(source, buffer.get(), xyz_piece_size);
-    if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
-    if (count == 0) return {};
-    if (!file_io::write_all(spool.handle, buffer.get(), static_cast<std::size_t>(count))) {
-      return fault(ErrorCode::cannot_write_output, spool.final_path);
-    }
-  }
-}
-
 Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layout,
                               const XyzGrid& grid) {
   // The header places the centre of the upper-left cell: the smallest x and the largest y.
@@ -316,8 +303,8 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   if (size < 0) {
     spool.emplace(plan.base + ".spool");
     TAVRIX_RETURN_IF_FAILED(spool_input(source, *spool));
-    input = spool->handle;
-    size = file_io::regular_file_size(input);
+    input = source.handle;
+    size = source.size;
     if (size < 0) return fault(ErrorCode::cannot_read_input, source.name);
   } else {
     progress.input_size = 2 * size;  // read twice

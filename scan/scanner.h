@@ -1,5 +1,5 @@
-// The cell scanner: text grid in, big-endian cells of a CellFormat out, one pass in constant
-// memory.
+// The cell scanner: text grid in, cells of a CellFormat (its type and byte order) out, one pass
+// in constant memory.
 //
 // The input grammar: values separated by spaces, tabs or commas, one grid row per line. Line
 // ends are LF, CR LF or a lone CR. Spaces and tabs collapse; a comma separates two fields, and

@@ -99,9 +99,9 @@ TEST_F(CellTypes, NegativeValueInUnsignedCells) {
   write("grid.csv", "1,2\n3,-4\n");
   const ToolRun result = run_tool({"-q", "--type", "uint16", "grid.csv", "out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(
-      result.err,
-      "ERROR - grid.csv: line 2, column 3: value -4 is outside 0..65535 (use --type int16)\r\n");
+  EXPECT_EQ(result.err,
+            "ERROR - grid.csv: line 2, column 3: value -4 is outside 0..65535 (use --type int16 or "
+            "--type auto)\r\n");
   EXPECT_FALSE(fs::exists(in_work("out.bil")));
   EXPECT_FALSE(fs::exists(in_work("out.hdr")));
 }

@@ -72,7 +72,7 @@ TEST_F(Dataset, EachRefusalLeavesEveryFileAsItWas) {
        "greater than ULX, and ULY greater than LRY)"},
       {{"-ot", "Float64", "grid.csv", "out"},
        2,
-       "ERROR - Option -ot: 'Float64' is not int16, int32, float32, uint8, uint16 or uint32"},
+       "ERROR - Option -ot: 'Float64' is not int16, int32, float32, uint8, uint16, uint32 or auto"},
       {{"--nodata", "none", "--empty-as-nodata", "grid.csv", "out"},
        2,
        "ERROR - Option --empty-as-nodata needs a no-data value, and --nodata none gives none"},

@@ -229,8 +229,8 @@ class GeoreferenceOptions(TavrixTestCase):
 
 
 class CellTypesGdalReads(TavrixTestCase):
-    """int32, float32, unsigned and little-endian rasters read back exactly, with the short
-    header and the full one."""
+    """int32, float32, unsigned, little-endian and automatically typed rasters read back
+    exactly, with the short header and the full one."""
 
     def convert_both_ways(self, text, *options):
         with open(self.path("grid.csv"), "w") as file:
@@ -288,6 +288,27 @@ class CellTypesGdalReads(TavrixTestCase):
                     self.assertEqual(raster["type"], gdal_type)
                     self.assertEqual(raster["nodata"], nodata)
                     self.assertTrue(numpy.array_equal(raster["cells"], values))
+
+    def test_auto_type(self):
+        generator = numpy.random.default_rng(10)
+        integers = generator.integers(-32768, 32768, size=(30, 40), dtype=numpy.int64)
+        wide = integers.copy()
+        wide[29, 39] = -2**31
+        decimals = integers.astype(numpy.float32) / numpy.float32(4)
+        past_int32 = integers.copy().astype(numpy.float64)
+        past_int32[29, 39] = 2**40 + 1  # rounded to float32, as GDAL reads such a grid
+        for name, values, gdal_type in (("integers", integers, "Int16"), ("wide", wide, "Int32"),
+                                        ("decimals", decimals, "Float32"),
+                                        ("past int32", past_int32, "Float32")):
+            with self.subTest(grid=name):
+                text = "".join(",".join(numpy.format_float_positional(v, unique=True, trim="-")
+                                        if values.dtype.kind == "f" else str(v) for v in row) +
+                               "\n" for row in values)
+                for raster in self.convert_both_ways(text, "--type", "auto"):
+                    self.assertEqual(raster["type"], gdal_type)
+                    self.assertEqual(raster["nodata"], -9999)
+                    self.assertTrue(numpy.array_equal(raster["cells"],
+                                                      values.astype(raster["cells"].dtype)))
 
     def test_float32(self):
         generator = numpy.random.default_rng(7)

@@ -172,7 +172,7 @@ const FaultCase fault_cases[] = {
     {"off the lattice", "0 0 1\n1 0 2\n2.5 0 3\n",
      ": line 3, column 1: x '2.5' lies off the grid, whose cells are 1 apart (by 0.5 of a cell)"},
     {"z out of int16", "0 0 1\n1 0 40000\n",
-     ": line 2, column 5: value 40000 is outside -32768..32767 (use --type int32)"},
+     ": line 2, column 5: value 40000 is outside -32768..32767 (use --type int32 or --type auto)"},
     {"z decimal in int16", "0 0 1\n1 0 2.5\n",
      ": line 2, column 6: '.': the value is not an integer (--type float32 reads decimal values)"},
     {"no points", "x y z\n\n", ": no values"},

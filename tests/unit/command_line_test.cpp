@@ -54,6 +54,39 @@ TEST(CommandLine, ByteOrder) {
             ByteOrder::msb);
 }
 
+// --type auto starts with the narrowest type that holds --nodata; a later --type wins.
+TEST(CommandLine, AutoTypeStartsWhereTheNodataValueFits) {
+  const struct {
+    std::vector<std::string> arguments;
+    CellType type;
+    std::optional<double> nodata;
+    bool auto_type;
+  } rows[] = {
+      {{"--type", "auto"}, CellType::int16, std::nullopt, true},
+      {{"--type", "auto", "--nodata", "-32768"}, CellType::int16, -32768, true},
+      {{"--nodata", "40000", "--type", "auto"}, CellType::int32, 40000, true},
+      {{"--type", "auto", "--nodata", "2147483647"}, CellType::int32, 2147483647, true},
+      {{"--type", "auto", "--nodata", "2147483648"}, CellType::float32, 2147483648.0, true},
+      {{"--type", "auto", "--nodata", "-9999.5"}, CellType::float32, -9999.5, true},
+      {{"--type", "auto", "--type", "uint8"}, CellType::uint8, std::nullopt, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::PrintToString(row.arguments));
+    std::vector<std::string> arguments = row.arguments;
+    arguments.insert(arguments.end(), {"in", "out"});
+    const Command command = parse_command_line(arguments);
+    ASSERT_EQ(command.action, Action::convert) << command.error;
+    EXPECT_EQ(command.settings.cell_type, row.type);
+    EXPECT_EQ(command.settings.nodata, row.nodata);
+    EXPECT_EQ(command.settings.auto_type, row.auto_type);
+  }
+  const Command refused = parse_command_line({"--type", "auto", "--nodata", "1e39", "in", "out"});
+  EXPECT_EQ(refused.action, Action::invalid);
+  EXPECT_EQ(refused.error,
+            "ERROR - Option --nodata: '1e39' is not a finite number within float32's range "
+            "(float32)");
+}
+
 TEST(CommandLine, PlainNamesAndTheirEdges) {
   struct Row {
     std::vector<std::string> arguments;
@@ -139,7 +172,7 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--xdim", "0"}, "ERROR - Option --xdim: '0' must be greater than 0"},
       {{"--ydim", "-1"}, "ERROR - Option --ydim: '-1' must be greater than 0"},
       {{"--type", "int8"},
-       "ERROR - Option --type: 'int8' is not int16, int32, float32, uint8, uint16 or uint32"},
+       "ERROR - Option --type: 'int8' is not int16, int32, float32, uint8, uint16, uint32 or auto"},
       {{"--nodata", "32768"},
        "ERROR - Option --nodata: '32768' is not an integer in -32768..32767 (int16)"},
       {{"--nodata", "1.5"},
@@ -157,7 +190,7 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--ulxmap", "1e-400"},
        "ERROR - Option --ulxmap: '1e-400' is too close to 0 for a double: it underflows"},
       {{"-ot", "Float64"},
-       "ERROR - Option -ot: 'Float64' is not int16, int32, float32, uint8, uint16 or uint32"},
+       "ERROR - Option -ot: 'Float64' is not int16, int32, float32, uint8, uint16, uint32 or auto"},
       {{"-a_ullr", "0", "1", "2"}, "ERROR - Option -a_ullr needs 4 values"},
       {{"--ullr=0,1,2,3"}, "ERROR - Option --ullr takes its 4 values as the arguments after it"},
       {{"-a_ullr", "0", "1", "0", "0"},
@@ -186,7 +219,8 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--byteorder", "big"}, "ERROR - Option --byteorder: 'big' is not msb or lsb"},
       {{"--byteorder", "LSB"}, "ERROR - Option --byteorder: 'LSB' is not msb or lsb"},
       {{"--type", "uint64"},
-       "ERROR - Option --type: 'uint64' is not int16, int32, float32, uint8, uint16 or uint32"},
+       "ERROR - Option --type: 'uint64' is not int16, int32, float32, uint8, uint16, uint32 or "
+       "auto"},
       {{"--ulxmap", "+-7"}, "ERROR - Option --ulxmap: '+-7' is not a finite decimal number"},
       {{"--prj", "/no/such/file.prj"}, "ERROR - Option --prj: File cannot read /no/such/file.prj"},
       {{"--prj", "/dev/zero"},

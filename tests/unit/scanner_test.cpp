@@ -174,13 +174,18 @@ const Fault faults[] = {
     {"sign_before_end_mark", "1,-\x1A", ErrorCode::sign_without_digits, 1, 3,
      "in.csv: line 1, column 3: sign without digits"},
     {"above_range", "40000\n", ErrorCode::value_out_of_range, 1, 1,
-     "in.csv: line 1, column 1: value 40000 is outside -32768..32767 (use --type int32)"},
+     "in.csv: line 1, column 1: value 40000 is outside -32768..32767 (use --type int32 or --type "
+     "auto)"},
     {"just_above_range", "1,+032768", ErrorCode::value_out_of_range, 1, 3,
-     "in.csv: line 1, column 3: value 32768 is outside -32768..32767 (use --type int32)"},
+     "in.csv: line 1, column 3: value 32768 is outside -32768..32767 (use --type int32 or --type "
+     "auto)"},
     {"just_below_range", "1\n-32769", ErrorCode::value_out_of_range, 2, 1,
-     "in.csv: line 2, column 1: value -32769 is outside -32768..32767 (use --type int32)"},
+     "in.csv: line 2, column 1: value -32769 is outside -32768..32767 (use --type int32 or --type "
+     "auto)"},
     {"eight_digits_just_above_range", ones_then("00032768,1"), ErrorCode::value_out_of_range, 1,
-     201, "in.csv: line 1, column 201: value 32768 is outside -32768..32767 (use --type int32)"},
+     201,
+     "in.csv: line 1, column 201: value 32768 is outside -32768..32767 (use --type int32 or --type "
+     "auto)"},
     {"huge_value", "1,-123456789012345678901234567890", ErrorCode::value_out_of_range, 1, 3,
      "in.csv: line 1, column 3: value -123456789012345678... is outside -32768..32767"},
     {"empty_field", "1,,2\n", ErrorCode::empty_value, 1, 3,

@@ -1,0 +1,51 @@
+#include "pipeline/input_spool.h"
+
+#include <memory>
+
+namespace tavrix {
+namespace {
+
+constexpr std::size_t spool_piece_size = 1024 * 1024;
+
+}  // namespace
+
+ConversionError spool_input(InputSource& source, TemporaryOutput& spool) {
+  if (ConversionError error = create_temporary(spool); error.code != ErrorCode::success) {
+    return error;
+  }
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(spool_piece_size);
+  for (;;) {
+    const std::int64_t count = read_input(source, buffer.get(), spool_piece_size);
+    if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
+    if (count == 0) break;
+    if (!file_io::write_all(spool.handle, buffer.get(), static_cast<std::size_t>(count))) {
+      return fault(ErrorCode::cannot_write_output, spool.final_path);
+    }
+  }
+  if (ConversionError error = name_temporary(spool); error.code != ErrorCode::success) {
+    return error;
+  }
+  source.reopen_path = spool.temp_path;
+  return reopen_input_source(source, 0);
+}
+
+ConversionError reopen_input_source(InputSource& source, std::size_t skip) {
+  if (source.handle != file_io::no_handle) file_io::close_handle(source.handle);
+  source.handle = file_io::no_handle;
+  source.ended = false;
+  const std::string& path = source.reopen_path.empty() ? source.path : source.reopen_path;
+  if (!file_io::open_input(path, source.handle)) {
+    return fault(ErrorCode::cannot_open_input, source.name);
+  }
+  source.size = file_io::regular_file_size(source.handle);
+  unsigned char buffer[16 * 1024];
+  while (skip > 0) {
+    const std::int64_t count =
+        read_input(source, buffer, skip < sizeof buffer ? skip : sizeof buffer);
+    if (count <= 0) return fault(ErrorCode::cannot_read_input, source.name);
+    skip -= static_cast<std::size_t>(count);
+  }
+  return {};
+}
+
+}  // namespace tavrix

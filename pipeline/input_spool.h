@@ -1,0 +1,23 @@
+// An input that must be read more than once (an XYZ grid's two passes, --type auto starting
+// again) but cannot be (standard input, a pipe) is first copied whole to a temporary file
+// beside the outputs, removed as every other temporary is.
+#pragma once
+
+#include <cstddef>
+
+#include "core/conversion_error.h"
+#include "input/input_source.h"
+#include "output/temporary_outputs.h"
+
+namespace tavrix {
+
+// Copies the rest of `source` into `spool`, then leaves `source` reading the spool from its
+// first byte, as a regular file that reopen_input_source() can open again. Faults name the
+// input for reading and the spool's final path for writing.
+ConversionError spool_input(InputSource& source, TemporaryOutput& spool);
+
+// Opens the source again from its first byte (a file by its path, a spooled stream by its
+// spool's) and reads past its first `skip` bytes, which were read before.
+ConversionError reopen_input_source(InputSource& source, std::size_t skip);
+
+}  // namespace tavrix
