@@ -214,16 +214,7 @@ Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layo
 // `progress`, the bytes read are shown, and with `show_cells` the cells written.
 ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
                            SecondPass& pass, bool& end_mark, Progress* progress, bool show_cells) {
-  std::int64_t offset = begin;
-  const auto read = [&](unsigned char* buffer, std::size_t size) -> std::int64_t {
-    const std::int64_t left = end - offset;
-    const std::size_t wanted =
-        left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(left) : size;
-    if (wanted == 0) return 0;
-    const std::int64_t count = file_io::read_at(input, offset, buffer, wanted);
-    if (count > 0) offset += count;
-    return count;
-  };
+  RangeReader read{input, begin, end};
   std::int64_t cells_shown = 0;
   TAVRIX_RETURN_IF_FAILED(read_lines(
       read, begin == 0, pass.name, end_mark, [&](std::string_view text, std::int64_t first_line) {

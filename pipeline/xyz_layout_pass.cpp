@@ -18,16 +18,7 @@ constexpr std::size_t look_size = 64 * 1024;
 // the input there.
 ConversionError scan_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
                           XyzLayoutScan& scan, bool& end_mark, Progress* progress) {
-  std::int64_t offset = begin;
-  const auto read = [&](unsigned char* buffer, std::size_t size) -> std::int64_t {
-    const std::int64_t left = end - offset;
-    const std::size_t wanted =
-        left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(left) : size;
-    if (wanted == 0) return 0;
-    const std::int64_t count = file_io::read_at(input, offset, buffer, wanted);
-    if (count > 0) offset += count;
-    return count;
-  };
+  RangeReader read{input, begin, end};
   return read_lines(
       read, begin == 0, scan.name, end_mark, [&](std::string_view text, std::int64_t first_line) {
         const bool read_all =
@@ -60,6 +51,16 @@ std::optional<XyzSyntax> syntax_at_start(file_io::Handle input, const RunSetting
 }
 
 }  // namespace
+
+std::int64_t RangeReader::operator()(unsigned char* buffer, std::size_t size) {
+  const std::int64_t left = end - offset;
+  const std::size_t wanted =
+      left < static_cast<std::int64_t>(size) ? static_cast<std::size_t>(left) : size;
+  if (wanted == 0) return 0;
+  const std::int64_t count = file_io::read_at(input, offset, buffer, wanted);
+  if (count > 0) offset += count;
+  return count;
+}
 
 std::optional<std::int64_t> middle_line_start(file_io::Handle input, std::int64_t size) {
   if (size < two_half_size) return std::nullopt;

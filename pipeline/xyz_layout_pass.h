@@ -14,6 +14,15 @@
 
 namespace tavrix {
 
+// Reads the bytes from `offset` up to `end` of the file at `input`, in order, a call at a time:
+// the count read, 0 at `end`, -1 on an error.
+struct RangeReader {
+  file_io::Handle input;
+  std::int64_t offset;
+  std::int64_t end;
+  std::int64_t operator()(unsigned char* buffer, std::size_t size);
+};
+
 // Where an input of `size` bytes is cut in two halves for two threads: the start of the first
 // line from its middle on; nullopt for an input too small to be worth it, or where no line
 // starts in the 64 KiB after its middle.
