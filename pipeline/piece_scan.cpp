@@ -5,16 +5,16 @@
 
 namespace tavrix {
 
-PieceScanner make_piece_scanner(const CellFormat& format, std::size_t piece_capacity) {
-  PieceScanner scanner;
-  scanner.format = format;
-  scanner.piece_capacity = piece_capacity;
+PieceBuffers make_piece_buffers(const CellFormat& format, std::size_t piece_capacity) {
+  PieceBuffers buffers;
+  buffers.format = format;
+  buffers.piece_capacity = piece_capacity;
   const auto bytes = static_cast<std::size_t>(cell_bytes(format.type));
   const std::size_t most = max_cells_for(format, piece_capacity);
   // Room for the cells of both parts of a piece, and for those that the end may add.
-  scanner.cells = std::make_unique_for_overwrite<unsigned char[]>(bytes * (most + 2));
-  scanner.rest_cells = std::make_unique_for_overwrite<unsigned char[]>(bytes * most);
-  return scanner;
+  buffers.cells = std::make_unique_for_overwrite<unsigned char[]>(bytes * (most + 2));
+  buffers.rest_cells = std::make_unique_for_overwrite<unsigned char[]>(bytes * most);
+  return buffers;
 }
 
 const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* piece,
@@ -37,45 +37,45 @@ const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* 
   return line_feed == nullptr ? nullptr : line_feed + 1;
 }
 
-void scan_rest(PieceScanner& scanner, std::int64_t columns, const unsigned char* cut,
+void scan_rest(PieceBuffers& buffers, std::int64_t columns, const unsigned char* cut,
                std::size_t size) {
-  scanner.rest = scan_state_at_line_start(scanner.format, columns);
-  scanner.rest_count = scan_cells(scanner.rest, cut, size, scanner.rest_cells.get());
+  buffers.rest = scan_state_at_line_start(buffers.format, columns);
+  buffers.rest_count = scan_cells(buffers.rest, cut, size, buffers.rest_cells.get());
 }
 
-PieceCells scan_piece(PieceScanner& scanner, ScanState& scan, const unsigned char* piece,
+PieceCells scan_piece(PieceBuffers& buffers, ScanState& scan, const unsigned char* piece,
                       std::size_t size, std::size_t first_size,
                       const std::function<void()>& await_rest) {
-  const auto bytes = static_cast<std::size_t>(cell_bytes(scanner.format.type));
+  const auto bytes = static_cast<std::size_t>(cell_bytes(buffers.format.type));
   PieceCells result;
   if (size > 0) {
-    result.count = scan_cells(scan, piece, first_size, scanner.cells.get());
+    result.count = scan_cells(scan, piece, first_size, buffers.cells.get());
     result.nodata_before = scan.nodata_cells_before;
   }
   if (first_size < size) await_rest();
   // A 0x1A byte or a fault before the cut ends the input there: the rest does not count.
   if (first_size < size && scan.phase != ScanState::Phase::ended) {
-    join_scans(scan, scanner.rest);
-    std::memcpy(scanner.cells.get() + bytes * result.count, scanner.rest_cells.get(),
-                bytes * scanner.rest_count);
-    result.count += scanner.rest_count;
+    join_scans(scan, buffers.rest);
+    std::memcpy(buffers.cells.get() + bytes * result.count, buffers.rest_cells.get(),
+                bytes * buffers.rest_count);
+    result.count += buffers.rest_count;
   }
   // The input ends at the end of the file, or earlier at a 0x1A byte or a fault.
   result.input_ended = size == 0 || scan.phase == ScanState::Phase::ended;
   if (result.input_ended) {
-    result.count += finish_scan(scan, scanner.cells.get() + bytes * result.count);
+    result.count += finish_scan(scan, buffers.cells.get() + bytes * result.count);
   }
   return result;
 }
 
-bool write_piece_cells(const PieceScanner& scanner, const PieceCells& piece,
+bool write_piece_cells(const PieceBuffers& buffers, const PieceCells& piece,
                        const std::function<bool(const unsigned char*, std::size_t)>& write) {
-  const auto bytes = static_cast<std::size_t>(cell_bytes(scanner.format.type));
+  const auto bytes = static_cast<std::size_t>(cell_bytes(buffers.format.type));
   if (piece.nodata_before > 0) {
     constexpr std::size_t run_cells = 4096;
     unsigned char run[max_cell_bytes * run_cells];
     for (std::size_t i = 0; i < run_cells; ++i) {
-      std::memcpy(run + bytes * i, scanner.format.nodata_cell.data(), bytes);
+      std::memcpy(run + bytes * i, buffers.format.nodata_cell.data(), bytes);
     }
     for (std::int64_t left = piece.nodata_before; left > 0;) {
       const std::size_t cells = std::min<std::size_t>(run_cells, static_cast<std::size_t>(left));
@@ -83,26 +83,26 @@ bool write_piece_cells(const PieceScanner& scanner, const PieceCells& piece,
       left -= static_cast<std::int64_t>(cells);
     }
   }
-  return piece.count == 0 || write(scanner.cells.get(), bytes * piece.count);
+  return piece.count == 0 || write(buffers.cells.get(), bytes * piece.count);
 }
 
 ScanState scan_in_memory(const CellFormat& format, std::string_view input,
                          const InMemoryPieces& pieces,
                          const std::function<bool(const unsigned char*, std::size_t)>& write) {
   ScanState scan = scan_state_for(format);
-  PieceScanner scanner = make_piece_scanner(format, 0);
+  PieceBuffers buffers = make_piece_buffers(format, 0);
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   std::size_t at = 0;
   for (;;) {
     const std::size_t size = std::min(pieces.next_size(), input.size() - at);
-    if (size > scanner.piece_capacity) scanner = make_piece_scanner(format, size);
+    if (size > buffers.piece_capacity) buffers = make_piece_buffers(format, size);
     const unsigned char* piece = bytes + at;
     const unsigned char* cut = two_thread_cut(scan, piece, size, pieces.cut_share, 0);
     const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);
-    const PieceCells cells = scan_piece(scanner, scan, piece, size, first_size, [&] {
-      scan_rest(scanner, scan.columns, cut, size - first_size);
+    const PieceCells cells = scan_piece(buffers, scan, piece, size, first_size, [&] {
+      scan_rest(buffers, scan.columns, cut, size - first_size);
     });
-    if (!write_piece_cells(scanner, cells, write) || cells.input_ended) return scan;
+    if (!write_piece_cells(buffers, cells, write) || cells.input_ended) return scan;
     at += size;
   }
 }

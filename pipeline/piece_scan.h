@@ -15,7 +15,7 @@
 namespace tavrix {
 
 // Buffers for the cells of pieces of up to `piece_capacity` bytes.
-struct PieceScanner {
+struct PieceBuffers {
   CellFormat format;
   std::size_t piece_capacity = 0;
   std::unique_ptr<unsigned char[]> cells;  // both parts of a piece, and the end
@@ -24,7 +24,7 @@ struct PieceScanner {
   std::size_t rest_count = 0;
 };
 
-PieceScanner make_piece_scanner(const CellFormat& format, std::size_t piece_capacity);
+PieceBuffers make_piece_buffers(const CellFormat& format, std::size_t piece_capacity);
 
 // Where a piece is cut for two threads: at the first line start past `share` 64ths of it, once
 // the first row has fixed the grid's column count, for pieces of at least `smallest` bytes;
@@ -34,11 +34,11 @@ const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* 
 
 // Scans the part of a piece from its cut on, from a fresh state at that line start of a grid
 // of `columns` values a row. May run on another thread while scan_piece() runs.
-void scan_rest(PieceScanner& scanner, std::int64_t columns, const unsigned char* cut,
+void scan_rest(PieceBuffers& buffers, std::int64_t columns, const unsigned char* cut,
                std::size_t size);
 
 // What one piece gave: `nodata_before` no-data cells (for empty fields that earlier pieces
-// ended), then `count` cells at scanner.cells.
+// ended), then `count` cells at buffers.cells.
 struct PieceCells {
   std::int64_t nodata_before = 0;
   std::size_t count = 0;
@@ -50,13 +50,13 @@ struct PieceCells {
 // unless the first part ended the input (a 0x1A byte or a fault before the cut: the rest does not
 // count). A piece of size 0 is the end of the input. When the input ended, the scan is finished:
 // scan.error then says whether the grid is whole.
-PieceCells scan_piece(PieceScanner& scanner, ScanState& scan, const unsigned char* piece,
+PieceCells scan_piece(PieceBuffers& buffers, ScanState& scan, const unsigned char* piece,
                       std::size_t size, std::size_t first_size,
                       const std::function<void()>& await_rest);
 
 // Hands a piece's cells to `write(bytes, byte_count)`, the no-data cells before them first, in
 // runs of bounded size; false as soon as `write` fails.
-bool write_piece_cells(const PieceScanner& scanner, const PieceCells& piece,
+bool write_piece_cells(const PieceBuffers& buffers, const PieceCells& piece,
                        const std::function<bool(const unsigned char*, std::size_t)>& write);
 
 // How scan_in_memory() cuts the input: the size of each next piece (at least 1), and the

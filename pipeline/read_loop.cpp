@@ -12,7 +12,7 @@ namespace tavrix {
 namespace {
 
 // Input is read in pieces of this size: small enough to stay in cache, large enough that the
-// system calls, and handing half of each piece to the second lane, cost little.
+// system calls, and handing half of each piece to the second worker, cost little.
 constexpr std::size_t input_piece_size = 1024 * 1024;
 
 // Pieces at least this large are scanned by two threads, once the first row has fixed the
@@ -22,20 +22,20 @@ constexpr std::size_t two_thread_piece_size = 64 * 1024;
 }  // namespace
 
 // Reads the whole input through the scanner into the raster's temporary file. While this
-// thread scans a piece up to its cut, then writes its cells, the second lane scans the rest
+// thread scans a piece up to its cut, then writes its cells, the second worker scans the rest
 // of it from a fresh state and then reads the next piece (of a stream, only what has already
 // arrived; the rest after the scan); the two scans are joined as if they had been one. The piece's
 // dots are shown before the next piece is awaited.
 ConversionError convert_cells(InputSource& source, const std::string& already_read,
                               TemporaryOutput& raster, Progress& progress, ScanState& scan) {
   const auto pieces = std::make_unique_for_overwrite<unsigned char[]>(2 * input_piece_size);
-  PieceScanner scanner = make_piece_scanner(scan.format, input_piece_size);
-  std::int64_t next_count = 0;  // read ahead by the second lane, which it must outlive
-  SecondLane lane;
-  start_second_lane(lane);
+  PieceBuffers buffers = make_piece_buffers(scan.format, input_piece_size);
+  std::int64_t next_count = 0;  // read ahead by the second worker, which it must outlive
+  WorkerThread worker;
+  start_worker_thread(worker);
 
   // The cut, in 64ths of a piece, moves a step later whenever this thread had to wait for the
-  // second lane and a step earlier when it did not, so that both finish their share of a piece
+  // second worker and a step earlier when it did not, so that both finish their share of a piece
   // at about the same time whatever the machine's speeds of reading, scanning and writing.
   // It starts near where it settles on a machine where reading a piece costs a little more
   // than writing its cells.
@@ -71,31 +71,31 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
     const auto size = static_cast<std::size_t>(count);
     const unsigned char* cut = two_thread_cut(scan, piece, size, cut_share, two_thread_piece_size);
     const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);
-    const SettleJobsOnExit settle{lane};  // the jobs use this iteration's locals
+    const SettleJobsOnExit settle{worker};  // the jobs use this iteration's locals
     if (cut != nullptr) {
-      begin_job(lane, [&] { scan_rest(scanner, scan.columns, cut, size - first_size); });
+      begin_job(worker, [&] { scan_rest(buffers, scan.columns, cut, size - first_size); });
     }
     // Read ahead even if this piece turns out to end the input: it is then never used.
     next_count = 0;
     if (size > 0) {
-      begin_job(lane, [&next_count, &read_piece, buffer = next_piece] {
+      begin_job(worker, [&next_count, &read_piece, buffer = next_piece] {
         next_count = read_piece(buffer, 0, false);
       });
     }
-    // The rest is joined once the second lane has scanned it.
+    // The rest is joined once the second worker has scanned it.
     bool waited = false;
     const PieceCells cells =
-        scan_piece(scanner, scan, piece, size, first_size, [&] { waited = finish_job(lane); });
+        scan_piece(buffers, scan, piece, size, first_size, [&] { waited = finish_job(worker); });
     const bool input_ended = cells.input_ended;
     const bool written =
-        write_piece_cells(scanner, cells, [&](const unsigned char* bytes, std::size_t byte_count) {
+        write_piece_cells(buffers, cells, [&](const unsigned char* bytes, std::size_t byte_count) {
           return file_io::write_all(raster.handle, bytes, byte_count);
         });
     // Shown before waiting for more input, which may be slow to come through a pipe.
     if (written) {
       advance_progress(progress, static_cast<std::size_t>(cells.nodata_before) + cells.count, size);
     }
-    if (size > 0 && finish_job(lane)) waited = true;
+    if (size > 0 && finish_job(worker)) waited = true;
     if (cut != nullptr) cut_share = std::clamp(cut_share + (waited ? 1 : -1), 8, 56);
     if (!written) return fault(ErrorCode::cannot_write_output, raster.final_path);
     if (scan.error.code != ErrorCode::success) {

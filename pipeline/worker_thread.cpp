@@ -8,17 +8,17 @@
 namespace tavrix {
 namespace {
 
-bool has_thread([[maybe_unused]] const SecondLane& lane) {
-#if TAVRIX_LANE_THREADS
-  return lane.thread.joinable();
+bool has_thread([[maybe_unused]] const WorkerThread& worker) {
+#if TAVRIX_WORKER_THREADS
+  return worker.thread.joinable();
 #else
   return false;
 #endif
 }
 
-#if TAVRIX_LANE_THREADS
+#if TAVRIX_WORKER_THREADS
 // Returns true as soon as `ready()` is, false if it is not within about 50 microseconds, after
-// which the caller sleeps on the lane's condition variable instead.
+// which the caller sleeps on the worker's condition variable instead.
 template <class Ready>
 bool watch_briefly(const Ready& ready) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
@@ -36,8 +36,8 @@ bool watch_briefly(const Ready& ready) {
 
 }  // namespace
 
-#if TAVRIX_LANE_THREADS
-SecondLane::~SecondLane() {
+#if TAVRIX_WORKER_THREADS
+WorkerThread::~WorkerThread() {
   if (!thread.joinable()) return;
   {
     const std::lock_guard lock(mutex);
@@ -48,28 +48,29 @@ SecondLane::~SecondLane() {
 }
 #endif
 
-void start_second_lane([[maybe_unused]] SecondLane& lane) {
-#if TAVRIX_LANE_THREADS
+void start_worker_thread([[maybe_unused]] WorkerThread& worker) {
+#if TAVRIX_WORKER_THREADS
   try {
     // The thread keeps the signals that end the run blocked: their handler must run on the
     // run's own thread, beside the temporaries it removes.
     const cleanup_on_signal::Deferral deferral;
-    lane.thread = std::thread([&lane] {
-      std::unique_lock lock(lane.mutex);
+    worker.thread = std::thread([&worker] {
+      std::unique_lock lock(worker.mutex);
       for (;;) {
-        if (lane.handed == lane.done && !lane.stopping) {
+        if (worker.handed == worker.done && !worker.stopping) {
           lock.unlock();
-          watch_briefly([&lane] { return lane.handed.load() > lane.done.load(); });
+          watch_briefly([&worker] { return worker.handed.load() > worker.done.load(); });
           lock.lock();
         }
-        lane.changed.wait(lock, [&lane] { return lane.handed > lane.done || lane.stopping; });
-        if (lane.handed == lane.done) return;  // stopping, and nothing left to do
-        std::function<void()>& job = lane.jobs[lane.done % 2];
+        worker.changed.wait(lock,
+                            [&worker] { return worker.handed > worker.done || worker.stopping; });
+        if (worker.handed == worker.done) return;  // stopping, and nothing left to do
+        std::function<void()>& job = worker.jobs[worker.done % 2];
         lock.unlock();
         job();
         lock.lock();
-        ++lane.done;
-        lane.changed.notify_all();
+        ++worker.done;
+        worker.changed.notify_all();
       }
     });
   } catch (const std::system_error&) {
@@ -78,47 +79,47 @@ void start_second_lane([[maybe_unused]] SecondLane& lane) {
 #endif
 }
 
-void begin_job(SecondLane& lane, std::function<void()> job) {
-  if (!has_thread(lane)) {
-    lane.jobs[lane.handed % 2] = std::move(job);
-    ++lane.handed;
+void begin_job(WorkerThread& worker, std::function<void()> job) {
+  if (!has_thread(worker)) {
+    worker.jobs[worker.handed % 2] = std::move(job);
+    ++worker.handed;
     return;
   }
-#if TAVRIX_LANE_THREADS
+#if TAVRIX_WORKER_THREADS
   {
-    const std::lock_guard lock(lane.mutex);
-    lane.jobs[lane.handed % 2] = std::move(job);
-    ++lane.handed;
+    const std::lock_guard lock(worker.mutex);
+    worker.jobs[worker.handed % 2] = std::move(job);
+    ++worker.handed;
   }
-  lane.changed.notify_all();
+  worker.changed.notify_all();
 #endif
 }
 
-void settle_jobs(SecondLane& lane) {
-  if (lane.awaited == lane.handed) return;  // both counts are the caller's own
-  if (has_thread(lane)) {
-#if TAVRIX_LANE_THREADS
-    std::unique_lock lock(lane.mutex);
-    lane.changed.wait(lock, [&lane] { return lane.done == lane.handed; });
+void settle_jobs(WorkerThread& worker) {
+  if (worker.awaited == worker.handed) return;  // both counts are the caller's own
+  if (has_thread(worker)) {
+#if TAVRIX_WORKER_THREADS
+    std::unique_lock lock(worker.mutex);
+    worker.changed.wait(lock, [&worker] { return worker.done == worker.handed; });
 #endif
   }
-  lane.awaited = lane.handed;
+  worker.awaited = worker.handed;
 }
 
-bool finish_job(SecondLane& lane) {
-  if (!has_thread(lane)) {
-    lane.jobs[lane.awaited++ % 2]();
+bool finish_job(WorkerThread& worker) {
+  if (!has_thread(worker)) {
+    worker.jobs[worker.awaited++ % 2]();
     return true;
   }
-#if TAVRIX_LANE_THREADS
-  const bool waited = lane.done.load() == lane.awaited;
-  if (!waited || watch_briefly([&lane] { return lane.done.load() > lane.awaited; })) {
-    ++lane.awaited;
+#if TAVRIX_WORKER_THREADS
+  const bool waited = worker.done.load() == worker.awaited;
+  if (!waited || watch_briefly([&worker] { return worker.done.load() > worker.awaited; })) {
+    ++worker.awaited;
     return waited;
   }
-  std::unique_lock lock(lane.mutex);
-  lane.changed.wait(lock, [&lane] { return lane.done > lane.awaited; });
-  ++lane.awaited;
+  std::unique_lock lock(worker.mutex);
+  worker.changed.wait(lock, [&worker] { return worker.done > worker.awaited; });
+  ++worker.awaited;
   return true;
 #else
   return true;

@@ -7,12 +7,12 @@
 #include <cstdint>
 #include <functional>
 
-// A standard library without threads (MinGW's win32 thread model, before GCC 13) gets a lane
+// A standard library without threads (MinGW's win32 thread model, before GCC 13) gets a worker
 // that runs each job on the caller's thread.
 #if defined(__GLIBCXX__) && !defined(_GLIBCXX_HAS_GTHREADS)
-#define TAVRIX_LANE_THREADS 0
+#define TAVRIX_WORKER_THREADS 0
 #else
-#define TAVRIX_LANE_THREADS 1
+#define TAVRIX_WORKER_THREADS 1
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -20,43 +20,43 @@
 
 namespace tavrix {
 
-// Each side of the lane waits for the other by watching its count for a moment before it
+// Each side waits for the other by watching its count for a moment before it
 // sleeps: a piece's jobs take a few hundred microseconds, and waking a sleeping thread costs a
 // good share of that.
-struct SecondLane {
+struct WorkerThread {
   std::function<void()> jobs[2];
   std::atomic<std::uint64_t> handed = 0;  // jobs handed over; changed under the mutex
   std::atomic<std::uint64_t> done = 0;    // jobs done; changed under the mutex
   std::uint64_t awaited = 0;              // jobs finish_job() has returned for
-#if TAVRIX_LANE_THREADS
+#if TAVRIX_WORKER_THREADS
   std::mutex mutex;
   std::condition_variable changed;
   bool stopping = false;
   std::thread thread;  // not joinable when no thread could be started
-  ~SecondLane();       // lets the jobs handed over finish first
+  ~WorkerThread();     // lets the jobs handed over finish first
 #endif
 };
 
-// Starts the lane's thread. Where the system has none to give, jobs run on the caller's
+// Starts the worker's thread. Where the system has none to give, jobs run on the caller's
 // thread, in finish_job(), and the conversion is the same, only slower.
-void start_second_lane(SecondLane& lane);
+void start_worker_thread(WorkerThread& worker);
 
-// Hands the lane a job; at most two may be handed over and not yet awaited.
-void begin_job(SecondLane& lane, std::function<void()> job);
+// Hands the worker a job; at most two may be handed over and not yet awaited.
+void begin_job(WorkerThread& worker, std::function<void()> job);
 
 // Returns once no job handed over is running or left to run, whatever finish_job() has awaited:
-// the lane's thread is waited for, and jobs kept for the caller's thread are dropped. For
+// the worker's thread is waited for, and jobs kept for the caller's thread are dropped. For
 // whatever leaves the caller's scope early, so that no job outlives the locals it uses.
-void settle_jobs(SecondLane& lane);
+void settle_jobs(WorkerThread& worker);
 
-// Settles the lane's jobs (see settle_jobs) when the scope that handed them over is left.
+// Settles the worker's jobs (see settle_jobs) when the scope that handed them over is left.
 struct SettleJobsOnExit {
-  SecondLane& lane;
-  ~SettleJobsOnExit() { settle_jobs(lane); }
+  WorkerThread& worker;
+  ~SettleJobsOnExit() { settle_jobs(worker); }
 };
 
 // Returns once the oldest job not yet awaited is done: true if the caller had to wait for it,
 // false if it was done already.
-bool finish_job(SecondLane& lane);
+bool finish_job(WorkerThread& worker);
 
 }  // namespace tavrix

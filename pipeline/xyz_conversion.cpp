@@ -256,14 +256,14 @@ bool write_by_halves(file_io::Handle input, std::int64_t size, std::int64_t midd
   bool first_end_mark = false;
   bool second_end_mark = false;
   {
-    SecondLane lane;
-    start_second_lane(lane);
-    const SettleJobsOnExit settle{lane};
-    begin_job(lane, [&] {
+    WorkerThread worker;
+    start_worker_thread(worker);
+    const SettleJobsOnExit settle{worker};
+    begin_job(worker, [&] {
       second_error = write_part(input, middle, size, second, second_end_mark, nullptr, false);
     });
     first_error = write_part(input, 0, middle, first, first_end_mark, &progress, false);
-    finish_job(lane);
+    finish_job(worker);
   }
   if (first_error.code != ErrorCode::success || second_error.code != ErrorCode::success ||
       first_end_mark) {
