@@ -75,9 +75,28 @@ bool add_digit_run(const char*& at, const char* last, std::uint64_t& significand
   }
 }
 
-// The value w * 10^q rounded to float32 by fast_float's Eisel-Lemire step (exact, or says it
-// cannot tell); false when it cannot tell or the value rounds past the largest float32.
+constexpr double exact_powers_of_ten[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                            1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                            1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The value w * 10^q rounded to float32; false when the value rounds past the largest float32
+// or neither step below can tell how it rounds.
 bool scaled_to_float(std::uint64_t w, std::int64_t q, float& value) {
+  // With w below 2^53 and |q| at most 22 both are exact doubles, and one multiplication or
+  // division gives the double nearest w * 10^q. Rounding that double to float32 gives the
+  // float nearest the value itself, unless the double lies exactly halfway between two floats
+  // (its 29 bits below float32's precision 1 then 0s): halfway points are doubles, so none
+  // lies strictly between the value and its nearest double. The result is a normal float
+  // (1e-22 to 9e37), so those are the bits to look at.
+  if (w <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
+    const double scaled = q < 0 ? static_cast<double>(w) / exact_powers_of_ten[-q]
+                                : static_cast<double>(w) * exact_powers_of_ten[q];
+    if ((std::bit_cast<std::uint64_t>(scaled) & 0x1FFFFFFF) != 0x10000000) {
+      value = static_cast<float>(scaled);
+      return true;
+    }
+  }
+  // Else fast_float's Eisel-Lemire step, exact where it does not say that it cannot tell.
   using format = fast_float::binary_format<float>;
   const fast_float::adjusted_mantissa rounded = fast_float::compute_float<format>(q, w);
   if (rounded.power2 < 0 || rounded.power2 >= format::infinite_power()) return false;
