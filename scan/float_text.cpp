@@ -58,8 +58,9 @@ constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,    
 // Adds the run of digits at `at` to `significand`, eight bytes at a time; false when the
 // digits would pass 19 (the most a 64-bit significand holds whole) or run to within eight
 // bytes of `last`.
-bool add_digit_run(const char*& at, const char* last, std::uint64_t& significand, int& digits,
-                   int& run) {
+[[gnu::always_inline]] inline bool add_digit_run(const char*& at, const char* last,
+                                                 std::uint64_t& significand, int& digits,
+                                                 int& run) {
   run = 0;
   for (;;) {
     if (last - at < 8) return false;
