@@ -3,7 +3,9 @@
 # found on this machine (gdal_translate from gdal-bin, numpy from python3-numpy, the getc/putc
 # loop in bench/, cp), first on a grid of integers, then on a grid of values like 1234.56
 # converted to float32; then each scanner kernel on grids of several shapes, unsigned and
-# little-endian cells among them (bench/kernels.py).
+# little-endian cells among them (bench/kernels.py); then the floors (bench/floors.py): float32
+# grids of four value shapes beside the int16 grid, the plain grid beside cp and beside reading
+# it alone, and from a pipe beside cat | cat.
 # Arguments go to both scripts (--rows, --columns, --runs, ...).
 # Afterwards the scanner alone: build-bench/bench/scanner_benchmark.
 set -euo pipefail
@@ -14,3 +16,5 @@ python3 bench/compare.py --build build-bench "$@"
 python3 bench/compare.py --build build-bench --type float32 "$@"
 # Each scanner kernel on the plain grid and on the grids that once were speed cliffs.
 python3 bench/kernels.py --build build-bench "$@"
+# The floors under tavrix: decimal shapes, the plain grid beside cp, a pipe beside cat | cat.
+python3 bench/floors.py --build build-bench "$@"
