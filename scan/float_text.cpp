@@ -87,8 +87,8 @@ bool scaled_to_float(std::uint64_t w, std::int64_t q, float& value) {
   // division gives the double nearest w * 10^q. Rounding that double to float32 gives the
   // float nearest the value itself, unless the double lies exactly halfway between two floats
   // (its 29 bits below float32's precision 1 then 0s): halfway points are doubles, so none
-  // lies strictly between the value and its nearest double. The result is a normal float
-  // (1e-22 to 9e37), so those are the bits to look at.
+  // lies strictly between the value and its nearest double. The result is zero or a normal
+  // float (1e-22 to 9e37), so those are the bits to look at.
   if (w <= (std::uint64_t{1} << 53) && q >= -22 && q <= 22) {
     const double scaled = q < 0 ? static_cast<double>(w) / exact_powers_of_ten[-q]
                                 : static_cast<double>(w) * exact_powers_of_ten[q];
