@@ -2,12 +2,15 @@
 // arguments on every machine.
 //
 //   generate_grid ROWS COLUMNS [--min N] [--max N] [--separator TEXT] [--crlf | --cr]
-//                 [--seed N] [--aaigrid] [--decimals D] [--width W]
+//                 [--seed N] [--aaigrid] [--decimals D] [--width W] [--shape g9|g17|e5]
 //
 // --crlf ends lines with CR LF, --cr with a lone CR. --width pads each integer's digits with
 // leading zeros to W digits (after its sign), as some exporters write them: 000123.
 // --decimals writes each value divided by 10^D with D digits after the point: --min -50000
 // --max 399999 --decimals 2 gives values like 1234.56 in -500.00..3999.99.
+// --shape writes each value (divided by 10^D) as other tools print floating-point numbers:
+// g9 as numpy prints a float32 (the float nearest the value, "%.9g": 1234.56006), g17 as a
+// double is printed ("%.17g": 1234.5599999999999), e5 in exponent form ("%.5e": 1.23456e+03).
 // --aaigrid writes the header of an ASCII grid first (for readers that want one) and should
 // be used with a space as separator.
 #include <cstdint>
@@ -29,7 +32,7 @@ std::uint64_t next_random(std::uint64_t& state) {
 int usage() {
   std::fputs(
       "usage: generate_grid ROWS COLUMNS [--min N] [--max N] [--separator TEXT] [--crlf | --cr] "
-      "[--seed N] [--aaigrid] [--decimals D] [--width W]\n",
+      "[--seed N] [--aaigrid] [--decimals D] [--width W] [--shape g9|g17|e5]\n",
       stderr);
   return 2;
 }
@@ -48,6 +51,7 @@ int main(int argc, char** argv) {
   bool aaigrid = false;
   int decimals = 0;
   int width = 0;
+  std::string shape;
   for (int i = 3; i < argc; ++i) {
     const bool has_value = i + 1 < argc;
     if (std::strcmp(argv[i], "--min") == 0 && has_value) {
@@ -66,6 +70,9 @@ int main(int argc, char** argv) {
       width = std::atoi(argv[++i]);
     } else if (std::strcmp(argv[i], "--decimals") == 0 && has_value) {
       decimals = std::atoi(argv[++i]);
+    } else if (std::strcmp(argv[i], "--shape") == 0 && has_value) {
+      shape = argv[++i];
+      if (shape != "g9" && shape != "g17" && shape != "e5") return usage();
     } else if (std::strcmp(argv[i], "--aaigrid") == 0) {
       aaigrid = true;
     } else {
@@ -90,7 +97,14 @@ int main(int argc, char** argv) {
     for (long long column = 0; column < columns; ++column) {
       if (column > 0) std::fputs(separator.c_str(), stdout);
       const long long value = minimum + static_cast<long long>(next_random(state) % span);
-      if (decimals == 0) {
+      const double scaled = static_cast<double>(value) / static_cast<double>(scale);
+      if (shape == "g9") {
+        std::printf("%.9g", static_cast<double>(static_cast<float>(scaled)));
+      } else if (shape == "g17") {
+        std::printf("%.17g", scaled);
+      } else if (shape == "e5") {
+        std::printf("%.5e", scaled);
+      } else if (decimals == 0) {
         std::printf("%s%0*lld", value < 0 ? "-" : "", width, value < 0 ? -value : value);
       } else {
         const long long magnitude = value < 0 ? -value : value;

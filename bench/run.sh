@@ -3,10 +3,12 @@
 # found on this machine (gdal_translate from gdal-bin, numpy from python3-numpy, the getc/putc
 # loop in bench/, cp), first on a grid of integers, then on a grid of values like 1234.56
 # converted to float32; then each scanner kernel on grids of several shapes, unsigned and
-# little-endian cells and --type auto among them (bench/kernels.py).
-# Arguments go to both scripts (--rows, --columns, --runs, ...). Then an XYZ grid (int16 and
-# float32 z) beside gdal_translate from the same .xyz and cp (bench/compare_xyz.py, its own
-# default shape of about 120 MB).
+# little-endian cells and --type auto among them (bench/kernels.py); then an XYZ grid (int16
+# and float32 z) beside gdal_translate from the same .xyz and cp (bench/compare_xyz.py, its own
+# default shape of about 120 MB); then the floors (bench/floors.py): float32 grids of four value
+# shapes beside the int16 grid, the plain grid beside cp and beside reading it alone, and from a
+# pipe beside cat | cat.
+# Arguments go to both scripts (--rows, --columns, --runs, ...).
 # Afterwards the scanner alone: build-bench/bench/scanner_benchmark.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -18,3 +20,5 @@ python3 bench/compare_xyz.py --build build-bench
 python3 bench/compare_xyz.py --build build-bench --type float32
 # Each scanner kernel on the plain grid and on the grids that once were speed cliffs.
 python3 bench/kernels.py --build build-bench "$@"
+# The floors under tavrix: decimal shapes, the plain grid beside cp, a pipe beside cat | cat.
+python3 bench/floors.py --build build-bench "$@"

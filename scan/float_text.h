@@ -12,4 +12,11 @@ namespace tavrix {
 // match that grammar, which the caller has checked.
 bool decimal_to_float(std::string_view text, float& value);
 
+// Reads the longest unsigned decimal number that starts at `first` (same grammar, at least one
+// digit, none of the bytes from `last` on) into `value`, rounded as decimal_to_float rounds,
+// and returns the byte after it; or returns nullptr when no such number starts there, when its
+// value is not finite, or when this build has no fast reader (the caller then reads the value
+// its own slower way). The scanner's fast path reads long decimals with it.
+const char* read_decimal_prefix(const char* first, const char* last, float& value);
+
 }  // namespace tavrix

@@ -351,8 +351,9 @@ struct LongIntegerCells : IntegerCells<cell_type, order, 10> {
 // digits read as one integer, and the power of ten it is to be divided by, are both exact
 // in a float (below 2^24, and 10^7 = 2^7 5^7 with 5^7 below 2^24). One division, rounded to
 // nearest with ties to even as every IEEE 754 operation is, then gives the float nearest the
-// decimal value: the same float as rounding the text directly. Anything else, an exponent
-// included, goes to the state machine.
+// decimal value: the same float as rounding the text directly. Longer values and exponents go
+// whole to read_decimal_prefix (fast_float), which rounds the text exactly too; only a value
+// it cannot read (a fault, or one out of range) goes to the state machine.
 template <ByteOrder byte_order>
 struct Float32Cells {
   static constexpr ByteOrder order = byte_order;
@@ -422,12 +423,30 @@ struct Float32Cells {
       after += 1 + fraction_digits;
     }
     const int digits = whole_digits + fraction_digits;
-    if (digits == 0 || digits > fast_digits || !ends_value_fast(*after)) return false;
+    if (digits == 0 || digits > fast_digits || !ends_value_fast(*after)) {
+      return parse_long(p, q, negative, out);
+    }
     const std::uint32_t magnitude =
         digits_value(whole, whole_digits) * integer_powers_of_ten[fraction_digits] +
         digits_value(fraction, fraction_digits);
     float value = static_cast<float>(magnitude);
     if (fraction_digits > 0) value /= powers_of_ten[fraction_digits];
+    write_float_cell<order>(out, negative ? -value : value);
+    return true;
+  }
+
+  // The value whose digits (or point) start at q, within the block at p, read whole: it ends
+  // at the first byte that continues no number, which must be a separator or line end. The
+  // bytes up to p + 128 may be read, which bounds a value the fast path takes.
+  static bool parse_long(const unsigned char* p, const unsigned char* q, bool negative,
+                         unsigned char*& out) {
+    float value = 0;
+    const char* const after = read_decimal_prefix(
+        reinterpret_cast<const char*>(q), reinterpret_cast<const char*>(p + 2 * block_size), value);
+    if (after == nullptr || after == reinterpret_cast<const char*>(p + 2 * block_size) ||
+        !ends_value_fast(static_cast<unsigned char>(*after))) {
+      return false;
+    }
     write_float_cell<order>(out, negative ? -value : value);
     return true;
   }
