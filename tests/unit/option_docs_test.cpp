@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <fstream>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -30,15 +30,33 @@ std::string section(const std::string& text, const std::string& heading,
   return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::set<std::string> options_in(const std::string& text, const std::regex& option) {
+bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         c == '-';
+}
+
+// The options named in `text`: words of one or two dashes and a letter, then letters, digits,
+// '_' and '-', each after one of `openers` (or a blank, where `openers` is empty).
+std::set<std::string> options_in(const std::string& text, const std::string& openers) {
   std::set<std::string> names;
-  for (auto it = std::sregex_iterator(text.begin(), text.end(), option);
-       it != std::sregex_iterator(); ++it) {
-    std::string name = (*it)[1];
-    name.erase(std::remove(name.begin(), name.end(), '\\'), name.end());  // roff's "\-"
-    names.insert(name);
+  for (std::size_t at = 0; at < text.size(); ++at) {
+    const char before = at == 0 ? ' ' : text[at - 1];
+    const bool opened = openers.empty() ? (before == ' ' || before == '\n')
+                                        : openers.find(before) != std::string::npos;
+    if (!opened || text[at] != '-') continue;
+    std::size_t end = at + (text.compare(at, 2, "--") == 0 ? 2 : 1);
+    if (end >= text.size() || !std::isalpha(static_cast<unsigned char>(text[end]))) continue;
+    while (end < text.size() && is_name_byte(text[end])) ++end;
+    names.insert(text.substr(at, end - at));
+    at = end;
   }
   return names;
+}
+
+// roff writes a dash as "\-".
+std::string without_roff_escapes(std::string text) {
+  for (std::size_t at = 0; (at = text.find("\\-", at)) != std::string::npos;) text.erase(at, 1);
+  return text;
 }
 
 std::set<std::string> table_options() {
@@ -55,7 +73,7 @@ TEST(OptionDocs, ReadmeTableNamesEveryOption) {
   for (std::string line; std::getline(lines, line);) {
     if (line.rfind("| `", 0) == 0) first_cells += line.substr(0, line.find(" | ")) + "\n";
   }
-  EXPECT_EQ(options_in(first_cells, std::regex("`(--?[A-Za-z][A-Za-z0-9_-]*)")), table_options());
+  EXPECT_EQ(options_in(first_cells, "`"), table_options());
 }
 
 // Each option of the man page is a tagged paragraph (.TP) whose tag names it.
@@ -67,8 +85,7 @@ TEST(OptionDocs, ManPageNamesEveryOption) {
   for (std::string line; std::getline(lines, line);) {
     if (line == ".TP" && std::getline(lines, line)) tags += line + "\n";
   }
-  EXPECT_EQ(options_in(tags, std::regex(R"(((?:\\-){1,2}[A-Za-z](?:[A-Za-z0-9_]|\\-)*))")),
-            table_options());
+  EXPECT_EQ(options_in(without_roff_escapes(tags), ""), table_options());
 }
 
 }  // namespace
