@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -29,6 +30,7 @@ enum class OptionId : std::uint8_t {
   byteorder,
   empty_as_nodata,
   decimal_comma,
+  separator,
   full_header,
   quiet,
   progress,
@@ -68,6 +70,9 @@ constexpr OptionSpec option_specs[] = {
      "an empty field between commas is a no-data cell"},
     {OptionId::decimal_comma, "--decimal-comma", "", "", "", 0,
      "a comma in a value is its decimal mark, never a separator"},
+    {OptionId::separator, "--separator", "", "", "SEP", 1,
+     "what separates fields: comma, tab, semicolon, space (runs of blanks) or one punctuation "
+     "character; without it a comma or a tab does"},
     {OptionId::full_header, "--full-header", "", "", "", 0,
      "every layout keyword, for readers other than GDAL"},
     {OptionId::quiet, "--quiet", "-q", "", "", 0,
@@ -198,6 +203,26 @@ struct Parser {
     return true;
   }
 
+  // comma, tab, semicolon, space, or one ASCII punctuation character that no value holds.
+  bool set_separator(const std::string& value) {
+    const std::pair<const char*, unsigned char> named[] = {
+        {"comma", ','}, {"tab", '\t'}, {"semicolon", ';'}, {"space", ' '}};
+    for (const auto& [word, byte] : named) {
+      if (!equal_ignoring_case(value, word)) continue;
+      command.settings.separator = byte;
+      return true;
+    }
+    const std::string_view no_separators = "+-.\"";
+    if (value.size() == 1 && std::ispunct(static_cast<unsigned char>(value[0])) != 0 &&
+        no_separators.find(value[0]) == std::string_view::npos) {
+      command.settings.separator = static_cast<unsigned char>(value[0]);
+      return true;
+    }
+    return fail("Option --separator: " + quoted(value) +
+                " is not comma, tab, semicolon, space or one punctuation character other than "
+                "+ - . and \"");
+  }
+
   // `name` is the option as typed, for messages.
   bool apply(const OptionSpec& spec, const std::string& name,
              const std::vector<std::string>& values) {
@@ -245,6 +270,8 @@ struct Parser {
       case OptionId::decimal_comma:
         settings.decimal_comma = true;
         return true;
+      case OptionId::separator:
+        return set_separator(value);
       case OptionId::full_header:
         settings.full_header = true;
         return true;
@@ -318,6 +345,11 @@ struct Parser {
       return fail(
           "Option --ullr places the raster whole; give it without --ulxmap, --ulymap, --xdim "
           "and --ydim");
+    }
+    if (settings.decimal_comma && settings.separator == ',') {
+      return fail(
+          "Options --decimal-comma and --separator comma both claim the comma; give one "
+          "of them");
     }
     if (settings.no_nodata && settings.empty_as_nodata) {
       return fail("Option --empty-as-nodata needs a no-data value, and --nodata none gives none");
