@@ -72,7 +72,8 @@ constexpr OptionSpec option_specs[] = {
      "a comma in a value is its decimal mark, never a separator"},
     {OptionId::separator, "--separator", "", "", "SEP", 1,
      "what separates fields: comma, tab, semicolon, space (runs of blanks) or one punctuation "
-     "character; without it a comma or a tab does"},
+     "character; without it a comma or a tab does, and a first value line holding ';' is read "
+     "as ';'-separated with decimal commas"},
     {OptionId::full_header, "--full-header", "", "", "", 0,
      "every layout keyword, for readers other than GDAL"},
     {OptionId::quiet, "--quiet", "-q", "", "", 0,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "input/separator_guess.h"
 #include "platform/file_io.h"
 
 namespace tavrix {
@@ -116,6 +117,20 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
   } else if (settings.separator) {
     plan.cell_format.separators = Separators::one_byte;
     plan.cell_format.separator_byte = *settings.separator;
+  }
+  if (!settings.separator && !start.grid_header) {
+    const SeparatorGuess guess = guess_separators(start.bytes);
+    if (guess.semicolons) {
+      plan.cell_format.separators = Separators::one_byte;
+      plan.cell_format.separator_byte = ';';
+      plan.cell_format.decimal_comma = true;
+      plan.semicolons_guessed = true;
+    } else if (guess.commas_may_be_decimal_marks && !settings.decimal_comma) {
+      return grid_fault(source.name, guess.line,
+                        "the commas may be decimal marks: each tab-separated field is digits, a "
+                        "comma and digits; give --decimal-comma to read them so, or --separator "
+                        "comma where the commas separate fields");
+    }
   }
   if (start.grid_header) {
     const GridHeader& grid = *start.grid_header;

@@ -9,6 +9,7 @@
 
 #include "input/input_source.h"
 #include "input/input_start.h"
+#include "input/separator_guess.h"
 #include "output/cleanup_on_signal.h"
 #include "output/hdr_writer.h"
 #include "output/placement_lock.h"
@@ -90,7 +91,10 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   progress.input_done += static_cast<std::int64_t>(start.values_start);
   const ConversionError converted =
       convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
-  if (converted.code != ErrorCode::success) return first_line_fault(source, start, converted);
+  if (converted.code != ErrorCode::success) {
+    if (plan.semicolons_guessed) return semicolon_grid_fault(converted);
+    return first_line_fault(source, start, converted);
+  }
 
   const RasterDescription description = describe_raster(plan, scan.columns, scan.rows);
   TAVRIX_RETURN_IF_FAILED(check_extent_cells(source, plan, description));
