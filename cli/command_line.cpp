@@ -31,6 +31,7 @@ enum class OptionId : std::uint8_t {
   empty_as_nodata,
   decimal_comma,
   separator,
+  skip_rows,
   full_header,
   quiet,
   progress,
@@ -74,6 +75,8 @@ constexpr OptionSpec option_specs[] = {
      "what separates fields: comma, tab, semicolon, space (runs of blanks) or one punctuation "
      "character; without it a comma or a tab does, and a first value line holding ';' is read "
      "as ';'-separated with decimal commas"},
+    {OptionId::skip_rows, "--skip-rows", "", "", "N", 1,
+     "the first N lines (a header row of column names) are not grid rows"},
     {OptionId::full_header, "--full-header", "", "", "", 0,
      "every layout keyword, for readers other than GDAL"},
     {OptionId::quiet, "--quiet", "-q", "", "", 0,
@@ -273,6 +276,18 @@ struct Parser {
         return true;
       case OptionId::separator:
         return set_separator(value);
+      case OptionId::skip_rows: {
+        // A count of lines: digits only, and no more than a file could hold.
+        std::int64_t count = 0;
+        const auto [end, problem] =
+            std::from_chars(value.data(), value.data() + value.size(), count);
+        if (value.empty() || problem != std::errc() || end != value.data() + value.size() ||
+            count < 0 || value[0] == '-' || value[0] == '+') {
+          return fail("Option --skip-rows: " + quoted(value) + " is not a count of lines");
+        }
+        settings.skip_rows = count;
+        return true;
+      }
       case OptionId::full_header:
         settings.full_header = true;
         return true;

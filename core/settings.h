@@ -72,6 +72,7 @@ struct RunSettings {
   // --separator: the one byte that separates fields (',', '\t', ';' or other punctuation), or
   // ' ' for runs of spaces and tabs. Without it, a comma or a tab separates.
   std::optional<unsigned char> separator;
+  std::int64_t skip_rows = 0;  // --skip-rows: the first lines of a plain grid are not rows
 
   // The coordinate system in ESRI WKT, written as <base>.prj; from --srs or --prj. Without it,
   // a .prj beside an ASCII grid input is copied.

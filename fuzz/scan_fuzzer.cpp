@@ -77,6 +77,8 @@ tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes, std::size_t
     }
   }
   format.null_is_nodata = (modes & 0x02) != 0;
+  // A plain grid skips none, one or two first lines, by the input's length.
+  format.skip_rows = (modes & 0x04) != 0 ? 0 : static_cast<std::int64_t>((input_size >> 3) % 3);
   if ((modes & 0x04) != 0) {
     static constexpr std::int64_t columns[] = {1, 2, 3, 16};
     static constexpr std::int64_t rows[] = {1, 2, 3, 64};

@@ -26,7 +26,7 @@ bool is_decimal_comma_shape(std::string_view field) {
 
 }  // namespace
 
-SeparatorGuess guess_separators(std::string_view start) {
+SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows) {
   if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
   start = start.substr(0, start.find('\x1A'));
   SeparatorGuess guess;
@@ -38,7 +38,7 @@ SeparatorGuess guess_separators(std::string_view start) {
     for (const char c : line) {
       holds_value = holds_value || is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
     }
-    if (holds_value) {
+    if (holds_value && number > skip_rows) {
       guess.line = number;
       guess.semicolons = line.find(';') != std::string_view::npos;
       if (line.find('\t') != std::string_view::npos && line.find(',') != std::string_view::npos) {
@@ -65,6 +65,28 @@ SeparatorGuess guess_separators(std::string_view start) {
     ++number;
   }
   return guess;
+}
+
+bool is_header_row(std::string_view start, std::int64_t line) {
+  if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
+  for (std::int64_t number = 1; number < line; ++number) {
+    const std::size_t end = start.find_first_of("\r\n");
+    if (end == std::string_view::npos) return false;
+    start.remove_prefix(start.substr(end, 2) == "\r\n" ? end + 2 : end + 1);
+  }
+  const std::string_view text = start.substr(0, start.find_first_of("\r\n\x1A"));
+  bool any_field = false;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    const std::size_t first = text.find_first_not_of(" \t,;|", at);
+    if (first == std::string_view::npos) break;
+    const char c = static_cast<char>(text[first] | 0x20);
+    if (!(c >= 'a' && c <= 'z') && text[first] != '"') return false;
+    any_field = true;
+    at = text.find_first_of(" \t,;|", first);
+    if (at == std::string_view::npos) break;
+  }
+  return any_field;
 }
 
 ConversionError semicolon_grid_fault(const ConversionError& error) {

@@ -112,6 +112,7 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
                       settings.empty_as_nodata && plan.nodata.has_value(), settings.byte_order);
   plan.cell_format.kernel = settings.kernel.value_or(fastest_scan_kernel());
   plan.cell_format.decimal_comma = settings.decimal_comma;
+  plan.cell_format.skip_rows = settings.skip_rows;
   if (settings.separator == ' ') {
     plan.cell_format.separators = Separators::blanks;
   } else if (settings.separator) {
@@ -119,7 +120,7 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
     plan.cell_format.separator_byte = *settings.separator;
   }
   if (!settings.separator && !start.grid_header) {
-    const SeparatorGuess guess = guess_separators(start.bytes);
+    const SeparatorGuess guess = guess_separators(start.bytes, settings.skip_rows);
     if (guess.semicolons) {
       plan.cell_format.separators = Separators::one_byte;
       plan.cell_format.separator_byte = ';';

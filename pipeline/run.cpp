@@ -92,8 +92,8 @@ ConversionError run(const RunSettings& settings, Progress& progress) {
   const ConversionError converted =
       convert_cells(source, start.bytes.substr(start.values_start), raster, progress, scan);
   if (converted.code != ErrorCode::success) {
-    if (plan.semicolons_guessed) return semicolon_grid_fault(converted);
-    return first_line_fault(source, start, converted);
+    return first_line_fault(source, start,
+                            plan.semicolons_guessed ? semicolon_grid_fault(converted) : converted);
   }
 
   const RasterDescription description = describe_raster(plan, scan.columns, scan.rows);

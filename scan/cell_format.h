@@ -35,6 +35,8 @@ struct CellFormat {
   // part of a value.
   bool decimal_comma = false;
   Separators separators = Separators::comma_or_tab;
+  // The first lines of a plain grid (a header row of column names, say) are not rows.
+  std::int64_t skip_rows = 0;
   unsigned char separator_byte = ',';  // with Separators::one_byte
   // A field `null` (in any letter case) is a no-data cell.
   bool null_is_nodata = false;

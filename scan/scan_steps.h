@@ -634,6 +634,8 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
   std::uint64_t line_start_carry = values_in_line == 0 ? 1 : 0;
   state.after_comma = false;
   const ScanState::LastSeparator separator_at_entry = state.last_separator;
+  // Every way out but the last stands after a value or a line end.
+  state.last_separator = ScanState::LastSeparator::none;
   const unsigned char* const entry = p;
   const bool empty_fields_are_cells = state.format.empty_as_nodata;
   // All ones or all zeros: which of commas and tabs separate.
@@ -936,7 +938,8 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
     // Decimal commas and separators other than commas and tabs are left to the state
     // machine: the blocks are classified with commas as separators.
     if (state.phase == Phase::between_values && p >= slow_until &&
-        state.leading_empty_fields == 0 && fast_reads) {
+        state.leading_empty_fields == 0 && fast_reads &&
+        (state.line > state.format.skip_rows || state.columns != 0)) {
       p = scan_blocks<Kernel, Cells>(state, p, end, out, origin, origin_offset, slow_until);
       if (state.phase == Phase::ended || p == end) break;
     }
@@ -951,6 +954,13 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
 
       case Phase::between_values: {
         const std::uint8_t c = *p;
+        // A skipped line runs up to its line end, which is then handled here. A state that
+        // starts with the row length known starts past them.
+        if (state.line <= state.format.skip_rows && state.columns == 0 && c != '\n' && c != '\r' &&
+            c != 0x1A) {
+          state.phase = Phase::in_skipped_line;
+          break;
+        }
         switch (classes[c]) {
           case blank:
             ++p;

@@ -65,7 +65,7 @@ struct ScanState {
     after_exponent_sign,  // float32: after the exponent's sign
     in_exponent,          // float32: inside the exponent's digits
     in_word,              // inside a field that begins with a letter: nan, null or a fault
-    in_skipped_line,      // a line after the last value of a grid of grid_cells values
+    in_skipped_line,      // a line after a grid of grid_cells values, or one of skip_rows
     ended,                // a 0x1A byte ended the input, or an error stopped the scan
   };
   CellFormat format;

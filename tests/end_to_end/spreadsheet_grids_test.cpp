@@ -101,6 +101,16 @@ TEST_F(SpreadsheetGrids, ReadsEachSeparator) {
        {"--type", "float32", "--decimal-comma"},
        std::string("\x41\x48\x00\x00\x41\x54\x00\x00", 8),
        "NCOLS 2\r\nNROWS 1\r\n"},
+      {"--skip-rows over a header row of column names",
+       "x;y\n1,5;2\n",
+       {"--type", "float32", "--skip-rows", "1"},
+       std::string("\x3F\xC0\x00\x00\x40\x00\x00\x00", 8),
+       "NCOLS 2\r\nNROWS 1\r\n"},
+      {"--skip-rows skips whatever the lines hold",
+       "title: survey 3\r\n\r\n1,2\r\n",
+       {"--skip-rows", "2"},
+       int16_cells({1, 2}),
+       "NCOLS 2\r\nNROWS 1\r\n"},
       {"an ASCII grid's tabs stay blanks",
        "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n1\t\t2\n",
        {},
@@ -153,6 +163,16 @@ TEST_F(SpreadsheetGrids, FaultsSayWhatIsWrong) {
        "line 2, column 4: a point in a grid whose first value line holds ';', which is read as "
        "';'-separated with decimal commas (the point may be a thousands mark); --separator "
        "semicolon reads decimal points, with --decimal-comma decimal commas"},
+      {"a header row of column names",
+       "Elevation,Slope\n1,2\n",
+       {},
+       "line 1: a header row of column names, where a row of values should be; --skip-rows 1 "
+       "skips it"},
+      {"a second header row",
+       "\"x\"\t\"y\"\nm\tdeg\n1\t2\n",
+       {"--skip-rows", "1"},
+       "line 2: a header row of column names, where a row of values should be; --skip-rows 2 "
+       "skips it"},
       {"a comma where the tab separates",
        "1\t2,5\n",
        {"--separator", "tab"},
@@ -193,6 +213,8 @@ TEST_F(SpreadsheetGrids, OptionFaultsTouchNoFile) {
       {{"--separator", "pipe"}, "Option --separator: 'pipe'" + not_a_separator},
       {{"--separator", "."}, "Option --separator: '.'" + not_a_separator},
       {{"--separator", "a"}, "Option --separator: 'a'" + not_a_separator},
+      {{"--skip-rows", "-1"}, "Option --skip-rows: '-1' is not a count of lines"},
+      {{"--skip-rows", "one"}, "Option --skip-rows: 'one' is not a count of lines"},
       {{"--separator", "comma", "--decimal-comma"},
        "Options --decimal-comma and --separator comma both claim the comma; give one of them"},
   };

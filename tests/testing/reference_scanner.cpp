@@ -279,6 +279,8 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
   std::int64_t grid_values = 0;  // a grid of format.grid_cells: the values of ended lines
 
   for (const Line& line : split_lines(input)) {
+    // A plain grid's first skip_rows lines are no rows, whatever they hold.
+    if (format.grid_cells == 0 && line.number <= format.skip_rows) continue;
     // After the whole grid, a line that begins with a letter is a keyword line, skipped.
     const std::size_t first_byte = line.text.find_first_not_of(" \t");
     if (format.grid_cells > 0 && grid_values == format.grid_cells &&

@@ -21,6 +21,8 @@ CellFormat format_for(std::mt19937& random) {
   const ByteOrder order = random() % 2 == 0 ? ByteOrder::msb : ByteOrder::lsb;
   CellFormat format =
       cell_format_for(type, type == CellType::int16 ? -9999 : -3.5e6, empty_as_nodata, order);
+  // Now and then a first line or two skipped.
+  if (random() % 4 == 0) format.skip_rows = 1 + static_cast<std::int64_t>(random() % 2);
   // Mostly commas or tabs; now and then another reading of the separators.
   const int separators = static_cast<int>(random() % 8);
   if (separators == 4) format.separators = Separators::blanks;
@@ -126,7 +128,8 @@ std::string describe(int round, const CellFormat& format, const std::string& gri
          std::to_string(static_cast<int>(format.type)) + ", separators " +
          std::to_string(static_cast<int>(format.separators)) + " '" +
          std::string(1, static_cast<char>(format.separator_byte)) + "'" +
-         (format.empty_as_nodata ? ", empty as no-data" : "") + "\n" + testing::PrintToString(grid);
+         (format.empty_as_nodata ? ", empty as no-data" : "") + ", skip " +
+         std::to_string(format.skip_rows) + "\n" + testing::PrintToString(grid);
 }
 
 TEST(ScannerAgreement, GeneratedGrids) {
