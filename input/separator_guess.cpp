@@ -75,18 +75,19 @@ bool is_header_row(std::string_view start, std::int64_t line) {
     start.remove_prefix(start.substr(end, 2) == "\r\n" ? end + 2 : end + 1);
   }
   const std::string_view text = start.substr(0, start.find_first_of("\r\n\x1A"));
-  bool any_field = false;
+  int fields = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t first = text.find_first_not_of(" \t,;|", at);
     if (first == std::string_view::npos) break;
     const char c = static_cast<char>(text[first] | 0x20);
     if (!(c >= 'a' && c <= 'z') && text[first] != '"') return false;
-    any_field = true;
+    ++fields;
     at = text.find_first_of(" \t,;|", first);
     if (at == std::string_view::npos) break;
   }
-  return any_field;
+  // One word alone is as likely a stray byte as a column's name.
+  return fields >= 2;
 }
 
 ConversionError semicolon_grid_fault(const ConversionError& error) {

@@ -21,8 +21,8 @@ struct SeparatorGuess {
 // From the input's first bytes: its first line after `skip_rows` that holds a digit or a letter.
 SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows = 0);
 
-// The line and the fields of the first value line when each field begins with a letter or a
-// quote: a header row of column names, which a grid cannot hold.
+// Whether line `line` holds two or more fields, each beginning with a letter or a quote: a
+// header row of column names, which a grid cannot hold.
 bool is_header_row(std::string_view start, std::int64_t line);
 
 // A fault of a grid read as `;`-separated with decimal commas because its first value line
