@@ -72,9 +72,7 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::decimal_comma, "--decimal-comma", "", "", "", 0,
      "a comma in a value is its decimal mark, never a separator"},
     {OptionId::separator, "--separator", "", "", "SEP", 1,
-     "what separates fields: comma, tab, semicolon, space (runs of blanks) or one punctuation "
-     "character; without it a comma or a tab does, and a first value line holding ';' is read "
-     "as ';'-separated with decimal commas"},
+     "what separates fields: comma, tab, semicolon, space or one punctuation character"},
     {OptionId::skip_rows, "--skip-rows", "", "", "N", 1,
      "the first N lines (a header row of column names) are not grid rows"},
     {OptionId::full_header, "--full-header", "", "", "", 0,
@@ -422,6 +420,10 @@ std::string help_text() {
     names.resize(names.size() < 26 ? 26 : names.size() + 26, ' ');
     text += names + spec.help + "\r\n";
   }
+  text +=
+      "Without --separator a comma or a tab separates fields (space: runs of blanks do), and a "
+      "grid\r\nwhose first value line holds ';' is read as ';'-separated with decimal "
+      "commas.\r\n";
   text += "With no georeference given, a raster lies at 138.54E 35.52N in cells of about 50 m.\r\n";
   return text;
 }
