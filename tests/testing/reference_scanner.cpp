@@ -263,7 +263,13 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
   result.byte_order = format.byte_order;
   const bool decimals = format.type == CellType::float32;
   const std::string_view byte_order_mark = "\xEF\xBB\xBF";
-  if (input.substr(0, 3) == byte_order_mark) input.remove_prefix(3);
+  if (input.substr(0, 3) == byte_order_mark) {
+    input.remove_prefix(3);
+  } else if (!input.empty() && input[0] == byte_order_mark[0]) {
+    // A mark that breaks off is a fault at its first byte, even in a line to be skipped.
+    result.error.byte = 0xEF;
+    return fail(result, ErrorCode::unexpected_byte, 1, 1);
+  }
   if (const std::size_t end_mark = input.find('\x1A'); end_mark != std::string_view::npos) {
     input = input.substr(0, end_mark);
   }
@@ -282,7 +288,12 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
     // A plain grid's first skip_rows lines are no rows, whatever they hold.
     if (format.grid_cells == 0 && line.number <= format.skip_rows) continue;
     // After the whole grid, a line that begins with a letter is a keyword line, skipped.
-    const std::size_t first_byte = line.text.find_first_not_of(" \t");
+    // (Tabs that separate fields come before a value, not before a keyword.)
+    std::size_t first_byte = 0;
+    while (first_byte < line.text.size() && gap_of(line.text[first_byte], format) == Gap::padding) {
+      ++first_byte;
+    }
+    if (first_byte == line.text.size()) first_byte = std::string_view::npos;
     if (format.grid_cells > 0 && grid_values == format.grid_cells &&
         first_byte != std::string_view::npos && is_letter(line.text[first_byte])) {
       continue;
