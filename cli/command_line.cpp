@@ -1,6 +1,7 @@
 #include "cli/command_line.h"
 
 #include <array>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -32,6 +33,8 @@ enum class OptionId : std::uint8_t {
   xyz_columns,
   empty_as_nodata,
   decimal_comma,
+  separator,
+  skip_rows,
   full_header,
   quiet,
   progress,
@@ -76,6 +79,10 @@ constexpr OptionSpec option_specs[] = {
      "an empty field between commas is a no-data cell"},
     {OptionId::decimal_comma, "--decimal-comma", "", "", "", 0,
      "a comma in a value is its decimal mark, never a separator"},
+    {OptionId::separator, "--separator", "", "", "SEP", 1,
+     "what separates fields: comma, tab, semicolon, space or one punctuation character"},
+    {OptionId::skip_rows, "--skip-rows", "", "", "N", 1,
+     "the first N lines (a header row of column names) are not grid rows"},
     {OptionId::full_header, "--full-header", "", "", "", 0,
      "every layout keyword, for readers other than GDAL"},
     {OptionId::quiet, "--quiet", "-q", "", "", 0,
@@ -244,6 +251,26 @@ struct Parser {
     return true;
   }
 
+  // comma, tab, semicolon, space, or one ASCII punctuation character that no value holds.
+  bool set_separator(const std::string& value) {
+    const std::pair<const char*, unsigned char> named[] = {
+        {"comma", ','}, {"tab", '\t'}, {"semicolon", ';'}, {"space", ' '}};
+    for (const auto& [word, byte] : named) {
+      if (!equal_ignoring_case(value, word)) continue;
+      command.settings.separator = byte;
+      return true;
+    }
+    const std::string_view no_separators = "+-.\"";
+    if (value.size() == 1 && std::ispunct(static_cast<unsigned char>(value[0])) != 0 &&
+        no_separators.find(value[0]) == std::string_view::npos) {
+      command.settings.separator = static_cast<unsigned char>(value[0]);
+      return true;
+    }
+    return fail("Option --separator: " + quoted(value) +
+                " is not comma, tab, semicolon, space or one punctuation character other than "
+                "+ - . and \"");
+  }
+
   // `name` is the option as typed, for messages.
   bool apply(const OptionSpec& spec, const std::string& name,
              const std::vector<std::string>& values) {
@@ -307,6 +334,20 @@ struct Parser {
       case OptionId::decimal_comma:
         settings.decimal_comma = true;
         return true;
+      case OptionId::separator:
+        return set_separator(value);
+      case OptionId::skip_rows: {
+        // A count of lines: digits only, and no more than a file could hold.
+        std::int64_t count = 0;
+        const auto [end, problem] =
+            std::from_chars(value.data(), value.data() + value.size(), count);
+        if (value.empty() || problem != std::errc() || end != value.data() + value.size() ||
+            count < 0 || value[0] == '-' || value[0] == '+') {
+          return fail("Option --skip-rows: " + quoted(value) + " is not a count of lines");
+        }
+        settings.skip_rows = count;
+        return true;
+      }
       case OptionId::full_header:
         settings.full_header = true;
         return true;
@@ -402,6 +443,11 @@ struct Parser {
           "Option --ullr places the raster whole; give it without --ulxmap, --ulymap, --xdim "
           "and --ydim");
     }
+    if (settings.decimal_comma && settings.separator == ',') {
+      return fail(
+          "Options --decimal-comma and --separator comma both claim the comma; give one "
+          "of them");
+    }
     if (settings.no_nodata && settings.empty_as_nodata) {
       return fail("Option --empty-as-nodata needs a no-data value, and --nodata none gives none");
     }
@@ -457,6 +503,10 @@ std::string help_text() {
     names.resize(names.size() < 26 ? 26 : names.size() + 26, ' ');
     text += names + spec.help + "\r\n";
   }
+  text +=
+      "Without --separator a comma or a tab separates fields (space: runs of blanks do), and a "
+      "grid\r\nwhose first value line holds ';' is read as ';'-separated with decimal "
+      "commas.\r\n";
   text += "With no georeference given, a raster lies at 138.54E 35.52N in cells of about 50 m.\r\n";
   return text;
 }

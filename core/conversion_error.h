@@ -22,7 +22,7 @@ enum class ErrorCode : std::uint8_t {
   point_without_digits,     // float32: a decimal point with no digit before or after it
   exponent_without_digits,  // float32: an "e" or "E" (and its sign) not followed by a digit
   not_an_integer,           // integer cells: a decimal point or exponent after a value's digits
-  empty_value,              // a comma with no value since the previous comma or the line start
+  empty_value,              // a separator with no value since the previous one or the line start
   value_out_of_range,       // a value outside the cell type's range
   row_length_mismatch,      // a row whose value count differs from the first row's
   no_values,                // the input holds no value at all
@@ -40,7 +40,9 @@ struct ConversionError {
   // byte-order mark is not counted). The column is 0 for row_length_mismatch.
   std::int64_t line = 0;
   std::int64_t column = 0;
-  std::uint8_t byte = 0;  // unexpected_byte and not_an_integer: the offending byte
+  // unexpected_byte and not_an_integer: the offending byte; empty_value: the separator that
+  // began the empty field.
+  std::uint8_t byte = 0;
   // value_out_of_range: the cell type, and for integer cells the value's sign and its first
   // significant digits; more_digits says that digits beyond those 18 were dropped.
   CellType cell_type = CellType::int16;

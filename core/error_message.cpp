@@ -73,7 +73,11 @@ std::string value_fault_reason(const ConversionError& error) {
     case ErrorCode::not_an_integer:
       return not_an_integer_reason(error);
     case ErrorCode::empty_value:
-      return "empty value";
+      // A run of tabs may only align the columns of a blank-separated grid.
+      return error.byte == '\t' ? "empty value between tabs (--empty-as-nodata reads it as "
+                                  "no-data; --separator space reads runs of tabs as one "
+                                  "separator)"
+                                : "empty value";
     case ErrorCode::nan_not_an_integer:
       return "nan: the value is not an integer (--type float32 reads NaN)";
     default:

@@ -79,6 +79,10 @@ struct RunSettings {
   // numbers have decimal commas asks for it by itself.
   bool decimal_comma = false;
   bool full_header = false;  // the header also states what readers would otherwise assume
+  // --separator: the one byte that separates fields (',', '\t', ';' or other punctuation), or
+  // ' ' for runs of spaces and tabs. Without it, a comma or a tab separates.
+  std::optional<unsigned char> separator;
+  std::int64_t skip_rows = 0;  // --skip-rows: the first lines of a plain grid are not rows
 
   // The coordinate system in ESRI WKT, written as <base>.prj; from --srs or --prj. Without it,
   // a .prj beside an ASCII grid input is copied.

@@ -3,9 +3,9 @@
 // The first byte of each input chooses the cell type, whether empty fields are no-data and the
 // scanner kernel, and seeds the sizes of the pieces that the rest is fed in, so that values, CR LF
 // pairs and the byte-order mark land across piece edges. The second chooses the grammar's
-// modes: decimal commas, null fields as no-data, and values that fill a grid of a given shape
-// whatever the line breaks, as under an ASCII grid header. Any disagreement, a grid whose cell
-// count is not columns x rows, or an error position outside the input aborts.
+// modes: decimal commas, null fields as no-data, values that fill a grid of a given shape
+// whatever the line breaks, as under an ASCII grid header, and the separators. Any disagreement, a
+// grid whose cell count is not columns x rows, or an error position outside the input aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -63,8 +63,22 @@ tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes, std::size_t
   // Bits 0x01 decimal commas, 0x02 null fields as no-data, 0x04 a grid of 1, 2, 3 or 16
   // columns (bits 0x18) and 1, 2, 3 or 64 rows (bits 0x60) whose values fill rows whatever the
   // line breaks: small grids end within tiny inputs, the largest run through the block fast path.
+  // Bit 0x80: separators other than a comma or a tab, taken in turn by the input's length.
   format.decimal_comma = (modes & 0x01) != 0;
+  if ((modes & 0x80) != 0) {
+    static constexpr unsigned char one_bytes[] = {';', '\t', ',', '|'};
+    const std::size_t choice = input_size % 6;
+    if (choice < 4) {
+      format.separators = tavrix::Separators::one_byte;
+      format.separator_byte = one_bytes[choice];
+    } else {
+      format.separators =
+          choice == 4 ? tavrix::Separators::blanks : tavrix::Separators::blanks_or_comma;
+    }
+  }
   format.null_is_nodata = (modes & 0x02) != 0;
+  // A plain grid skips none, one or two first lines, by the input's length.
+  format.skip_rows = (modes & 0x04) != 0 ? 0 : static_cast<std::int64_t>((input_size >> 3) % 3);
   if ((modes & 0x04) != 0) {
     static constexpr std::int64_t columns[] = {1, 2, 3, 16};
     static constexpr std::int64_t rows[] = {1, 2, 3, 64};
@@ -78,6 +92,7 @@ bool same_error(const ConversionError& a, const ConversionError& b) {
   if (a.code != b.code || a.line != b.line || a.column != b.column) return false;
   switch (a.code) {
     case ErrorCode::unexpected_byte:
+    case ErrorCode::empty_value:
       return a.byte == b.byte;
     case ErrorCode::value_out_of_range:
       return a.cell_type == b.cell_type && a.negative == b.negative && a.magnitude == b.magnitude &&

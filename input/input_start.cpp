@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/printable.h"
+#include "input/separator_guess.h"
 
 namespace tavrix {
 namespace {
@@ -99,9 +100,16 @@ ConversionError read_input_start(InputSource& source, const RunSettings& setting
 
 ConversionError first_line_fault(const InputSource& source, const InputStart& start,
                                  const ConversionError& error) {
-  if (start.grid_header || error.code != ErrorCode::unexpected_byte || error.line != 1) {
-    return error;
+  if (start.grid_header || error.code != ErrorCode::unexpected_byte) return error;
+  // Column names over the values, as a spreadsheet exports them.
+  if (error.line == guess_separators(start.bytes, error.line - 1).line &&
+      is_header_row(start.bytes, error.line)) {
+    return grid_fault(
+        source.name, error.line,
+        "a header row of column names, where a row of values should be; --skip-rows " +
+            std::to_string(error.line) + " skips it");
   }
+  if (error.line != 1) return error;
   std::string_view line = start.bytes;
   if (line.substr(0, 3) == "\xEF\xBB\xBF") line.remove_prefix(3);
   const std::size_t first = line.find_first_not_of(" \t");

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "input/separator_guess.h"
 #include "platform/file_io.h"
 
 namespace tavrix {
@@ -111,6 +112,27 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
                       settings.empty_as_nodata && plan.nodata.has_value(), settings.byte_order);
   plan.cell_format.kernel = settings.kernel.value_or(fastest_scan_kernel());
   plan.cell_format.decimal_comma = settings.decimal_comma;
+  plan.cell_format.skip_rows = settings.skip_rows;
+  if (settings.separator == ' ') {
+    plan.cell_format.separators = Separators::blanks;
+  } else if (settings.separator) {
+    plan.cell_format.separators = Separators::one_byte;
+    plan.cell_format.separator_byte = *settings.separator;
+  }
+  if (!settings.separator && !start.grid_header) {
+    const SeparatorGuess guess = guess_separators(start.bytes, settings.skip_rows);
+    if (guess.semicolons) {
+      plan.cell_format.separators = Separators::one_byte;
+      plan.cell_format.separator_byte = ';';
+      plan.cell_format.decimal_comma = true;
+      plan.semicolons_guessed = true;
+    } else if (guess.commas_may_be_decimal_marks && !settings.decimal_comma) {
+      return grid_fault(source.name, guess.line,
+                        "the commas may be decimal marks: each tab-separated field is digits, a "
+                        "comma and digits; give --decimal-comma to read them so, or --separator "
+                        "comma where the commas separate fields");
+    }
+  }
   if (start.grid_header) {
     const GridHeader& grid = *start.grid_header;
     if (grid.rows > std::numeric_limits<std::int64_t>::max() / grid.columns) {
@@ -119,6 +141,8 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
     // The values fill the header's rows in order, however its writer broke the lines.
     plan.cell_format.grid_columns = grid.columns;
     plan.cell_format.grid_cells = grid.rows * grid.columns;
+    // An ASCII grid's writer separates values with blanks (or commas); a tab is a blank there.
+    if (!settings.separator) plan.cell_format.separators = Separators::blanks_or_comma;
     if (grid.nodata_is_null && !plan.nodata) {
       return grid_fault(source.name, 0,
                         "its null fields are no-data cells, and --nodata none gives no no-data "

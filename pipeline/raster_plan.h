@@ -31,6 +31,9 @@ struct RasterPlan {
   ByteOrder byte_order = ByteOrder::msb;
   bool full_header = false;
   CellFormat cell_format;  // how the scanner writes the cells
+  // The first value line holds a `;`, and no --separator was given: read as `;`-separated with
+  // decimal commas, as the spreadsheets that write `;` write their values.
+  bool semicolons_guessed = false;
   // The coordinate system written as <base>.prj: the command line's, else the .prj beside an
   // ASCII grid; none, no .prj.
   std::optional<std::string> prj_text;

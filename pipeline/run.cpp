@@ -11,6 +11,7 @@
 
 #include "input/input_source.h"
 #include "input/input_start.h"
+#include "input/separator_guess.h"
 #include "output/cleanup_on_signal.h"
 #include "output/hdr_writer.h"
 #include "output/placement_lock.h"
@@ -123,7 +124,10 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   ScanState scan;
   const ConversionError converted =
       convert_values(settings, source, start, plan, raster, progress, scan);
-  if (converted.code != ErrorCode::success) return first_line_fault(source, start, converted);
+  if (converted.code != ErrorCode::success) {
+    return first_line_fault(source, start,
+                            plan.semicolons_guessed ? semicolon_grid_fault(converted) : converted);
+  }
   cell_type = plan.cell_type;
 
   const RasterDescription description = describe_raster(plan, scan.columns, scan.rows);

@@ -10,6 +10,19 @@
 
 namespace tavrix {
 
+// What separates two fields of a line. Spaces pad around fields in every reading.
+enum class Separators : std::uint8_t {
+  // A comma or a tab; a comma and the tabs beside it (spaces between) are one boundary. With
+  // decimal commas, a tab alone.
+  comma_or_tab,
+  // Runs of spaces and tabs, which collapse: a blank-separated grid.
+  blanks,
+  // Runs of spaces and tabs, or one comma: an ASCII grid's reading.
+  blanks_or_comma,
+  // separator_byte alone; tabs pad as spaces do (unless it is the tab).
+  one_byte,
+};
+
 struct CellFormat {
   CellType type = CellType::int16;
   ByteOrder byte_order = ByteOrder::msb;
@@ -21,6 +34,10 @@ struct CellFormat {
   // A comma is a value's decimal mark (float32) and never a separator; a point is then no
   // part of a value.
   bool decimal_comma = false;
+  Separators separators = Separators::comma_or_tab;
+  // The first lines of a plain grid (a header row of column names, say) are not rows.
+  std::int64_t skip_rows = 0;
+  unsigned char separator_byte = ',';  // with Separators::one_byte
   // A field `null` (in any letter case) is a no-data cell.
   bool null_is_nodata = false;
   // A grid under an ASCII grid header: its `grid_cells` values fill rows of `grid_columns` in

@@ -50,7 +50,8 @@ enum ByteClass : std::uint8_t {
   digit,
   sign,
   blank,
-  comma,
+  comma,  // a separator
+  tab,    // a separator that is one boundary with a comma beside it
   line_feed,
   carriage_return,
   end_mark,
@@ -80,16 +81,30 @@ constexpr std::array<std::uint8_t, 256> make_byte_classes() {
 }
 constexpr std::array<std::uint8_t, 256> byte_classes = make_byte_classes();
 
-// With decimal commas a comma is a value's decimal mark, and a point no part of a value (it
-// may be a thousands mark).
-constexpr std::array<std::uint8_t, 256> make_decimal_comma_byte_classes() {
-  std::array<std::uint8_t, 256> classes = make_byte_classes();
-  classes[','] = point;
-  classes['.'] = other;
+// The classes of a format's bytes: its separators, and with decimal commas a comma as a
+// value's decimal mark and a point as no part of a value (it may be a thousands mark).
+inline std::array<std::uint8_t, 256> byte_classes_for(const CellFormat& format) {
+  std::array<std::uint8_t, 256> classes = byte_classes;
+  switch (format.separators) {
+    case Separators::comma_or_tab:
+      classes['\t'] = format.decimal_comma ? comma : tab;
+      break;
+    case Separators::blanks:
+      classes[','] = other;
+      break;
+    case Separators::blanks_or_comma:
+      break;
+    case Separators::one_byte:
+      classes[','] = other;
+      classes[format.separator_byte] = comma;
+      break;
+  }
+  if (format.decimal_comma) {
+    classes[','] = point;
+    classes['.'] = other;
+  }
   return classes;
 }
-constexpr std::array<std::uint8_t, 256> decimal_comma_byte_classes =
-    make_decimal_comma_byte_classes();
 
 constexpr bool is_ascii_letter(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -463,30 +478,56 @@ inline void write_nodata_cell(ScanState& state, unsigned char*& out) {
   ++state.values_in_line;
 }
 
-// A comma at `column`. Before the line's first value it ends an empty field if the line turns
-// out to hold a value; after a comma with no value since, it ends one now.
+// The empty field that a separator `byte` at `column` began: the byte is kept for the message
+// (runs of tabs that only align columns ask for --separator space).
+inline bool empty_field_fault(ScanState& state, std::uint8_t byte, std::int64_t column) {
+  state.error.byte = byte;
+  return stop(state, ErrorCode::empty_value, column);
+}
+
+// A separator `byte` at `column` that begins a boundary between fields. Before the line's
+// first value it ends an empty field if the line turns out to hold a value; after a separator
+// with no value since, it ends one now.
 template <class Cells>
-bool on_comma(ScanState& state, unsigned char*& out, std::int64_t column) {
+bool on_comma(ScanState& state, unsigned char*& out, std::int64_t column, std::uint8_t byte) {
   if (state.values_in_line == 0) {
-    if (state.leading_comma_column == 0) state.leading_comma_column = column;
+    if (state.leading_comma_column == 0) {
+      state.leading_comma_column = column;
+      state.leading_separator_byte = byte;
+    }
     ++state.leading_empty_fields;
     return true;
   }
   if (state.after_comma) {
-    if (!state.format.empty_as_nodata) return stop(state, ErrorCode::empty_value, column);
+    if (!state.format.empty_as_nodata) return empty_field_fault(state, byte, column);
     write_nodata_cell<Cells>(state, out);
   }
   state.after_comma = true;
   return true;
 }
 
+// A comma or (`is_tab`) a tab at `column`: a tab after a comma, or a comma after a tab that
+// began a boundary, is part of that boundary; any other begins one.
+template <class Cells>
+bool on_separator(ScanState& state, unsigned char*& out, std::int64_t column, bool is_tab) {
+  using Last = ScanState::LastSeparator;
+  const Last last = state.last_separator;
+  if (is_tab ? last == Last::comma : last == Last::open_tab) {
+    state.last_separator = is_tab ? Last::absorbed_tab : Last::comma;
+    return true;
+  }
+  state.last_separator = is_tab ? Last::open_tab : Last::comma;
+  return on_comma<Cells>(state, out, column, is_tab ? '\t' : ',');
+}
+
 // A value starts: the line holds one, so commas before it ended empty fields.
 template <class Cells>
 bool on_value_start(ScanState& state, unsigned char*& out) {
   state.after_comma = false;
+  state.last_separator = ScanState::LastSeparator::none;
   if (state.values_in_line > 0 || state.leading_empty_fields == 0) return true;
   if (!state.format.empty_as_nodata) {
-    return stop(state, ErrorCode::empty_value, state.leading_comma_column);
+    return empty_field_fault(state, state.leading_separator_byte, state.leading_comma_column);
   }
   // Those that earlier pieces ended come before this call's cells; the caller writes them.
   state.nodata_cells_before += state.leading_empty_fields_carried;
@@ -505,6 +546,7 @@ template <class Cells>
 bool end_line(ScanState& state, unsigned char*& out) {
   if (state.after_comma && state.format.empty_as_nodata) write_nodata_cell<Cells>(state, out);
   state.after_comma = false;
+  state.last_separator = ScanState::LastSeparator::none;
   state.leading_comma_column = 0;
   state.leading_empty_fields = 0;
   state.leading_empty_fields_carried = 0;
@@ -543,6 +585,47 @@ inline std::uint64_t first_after_blanks(std::uint64_t marks, std::uint64_t carry
   return (starts & ~blanks) | (sum & ~blanks);
 }
 
+// Which separators the fast path knows in a format: commas, tabs, or both (a comma and a tab
+// in one boundary are left to the state machine). None for the formats it does not read.
+struct FastSeparators {
+  bool commas = false;
+  bool tabs = false;
+};
+
+inline FastSeparators fast_separators(const CellFormat& format) {
+  if (format.decimal_comma) return {};
+  switch (format.separators) {
+    case Separators::comma_or_tab:
+      return {true, true};
+    case Separators::blanks_or_comma:
+      return {true, false};
+    case Separators::blanks:
+      return {false, false};
+    case Separators::one_byte:
+      if (format.separator_byte == ',') return {true, false};
+      if (format.separator_byte == '\t') return {false, true};
+      return {};
+  }
+  return {};
+}
+
+// Whether the fast path reads a format at all.
+inline bool fast_path_reads(const CellFormat& format) {
+  if (format.decimal_comma) return false;
+  const FastSeparators separators = fast_separators(format);
+  return separators.commas || separators.tabs || format.separators == Separators::blanks;
+}
+
+// The separator before `p` (spaces between), found after the fast path stopped within a
+// boundary: back no further than `first`, where the state's own one holds.
+inline ScanState::LastSeparator separator_before(const unsigned char* p, const unsigned char* first,
+                                                 bool tabs_separate,
+                                                 ScanState::LastSeparator at_first) {
+  while (p > first && (p[-1] == ' ' || (p[-1] == '\t' && !tabs_separate))) --p;
+  if (p == first) return at_first;
+  return p[-1] == '\t' ? ScanState::LastSeparator::open_tab : ScanState::LastSeparator::comma;
+}
+
 // The fast path for what real grids are made of: blocks of values, separators and line ends.
 // Each block is classified in a few vector instructions and checked as a whole: no byte that
 // has no place in a grid, no empty field, and the cell type's own checks. The values that
@@ -569,38 +652,61 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
   std::uint64_t comma_carry = state.after_comma ? 1 : 0;
   std::uint64_t line_start_carry = values_in_line == 0 ? 1 : 0;
   state.after_comma = false;
+  const ScanState::LastSeparator separator_at_entry = state.last_separator;
+  // Every way out but the last stands after a value or a line end.
+  state.last_separator = ScanState::LastSeparator::none;
+  const unsigned char* const entry = p;
   const bool empty_fields_are_cells = state.format.empty_as_nodata;
+  // All ones or all zeros: which of commas and tabs separate.
+  const FastSeparators fast = fast_separators(state.format);
+  const std::uint64_t comma_separators = fast.commas ? ~std::uint64_t{0} : 0;
+  const std::uint64_t tab_separators = fast.tabs ? ~std::uint64_t{0} : 0;
+  // Commas that do not separate have no place in the grid, even where they end a value.
+  const auto classify = [&](const unsigned char* q) {
+    BlockMasks masks = Kernel::template classify<Cells::decimals>(q);
+    masks.others |= masks.commas & ~comma_separators;
+    masks.commas &= comma_separators;
+    return masks;
+  };
   const unsigned char* resume = p;  // just past the last line end, or the block start
-  BlockMasks block = Kernel::template classify<Cells::decimals>(p);
+  BlockMasks block = classify(p);
 
   for (; end - p >= 2 * block_size; p += block_size) {
-    const BlockMasks next = Kernel::template classify<Cells::decimals>(p + block_size);
+    const BlockMasks next = classify(p + block_size);
     const std::uint64_t value_starts = block.value_bytes & ~(block.value_bytes << 1 | value_carry);
+    const std::uint64_t separators = block.commas | (block.tabs & tab_separators);
     std::uint64_t faults = block.others | Cells::block_faults(block, next, value_starts);
+    if (!fast.commas && (block.value_bytes >> 63) != 0) {
+      // A value that runs on into the next block and ends at a comma there (which a value's
+      // parser takes for a separator).
+      const int tail = std::countr_zero(~next.value_bytes);
+      if (tail < 64) faults |= (next.others >> tail) & 1;
+    }
     if (faults != 0) {
       slow_until = p + block_size;
       break;
     }
-    // A comma after a comma or a line start with only blanks between is an empty field (or
-    // the first comma of a line that may hold no value); so is a last comma before a line
-    // end when empty fields are cells.
-    const std::uint64_t blanks = block.blanks();
+    // A separator after a separator or a line start with only blanks between is an empty
+    // field (or the first separator of a line that may hold no value), or a comma and a tab
+    // that are one boundary; so is a last separator before a line end when empty fields are
+    // cells. The state machine reads them.
+    const std::uint64_t blanks = block.blanks() & ~separators;
     const std::uint64_t line_end_bytes = block.line_feeds | block.carriage_returns;
     std::uint64_t after_commas;
     std::uint64_t comma_carry_out;
     std::uint64_t line_start_carry_out;
     if ((blanks | comma_carry | line_start_carry) == 0) {
       // Values separated by commas alone: the byte after each comma and line end.
-      const std::uint64_t marks = block.commas | line_end_bytes;
-      after_commas = block.commas << 1;
-      faults |= marks << 1 & block.commas;
-      comma_carry_out = block.commas >> 63;
+      const std::uint64_t marks = separators | line_end_bytes;
+      after_commas = separators << 1;
+      faults |= marks << 1 & separators;
+      comma_carry_out = separators >> 63;
       line_start_carry_out = line_end_bytes >> 63;
     } else {
-      after_commas = first_after_blanks(block.commas, comma_carry, blanks, comma_carry_out);
+      after_commas = first_after_blanks(separators, comma_carry, blanks, comma_carry_out);
       faults |= (after_commas | first_after_blanks(line_end_bytes, line_start_carry, blanks,
                                                    line_start_carry_out)) &
-                block.commas;
+                separators;
     }
     if (empty_fields_are_cells) faults |= after_commas & line_end_bytes;
     if (faults != 0) {
@@ -670,6 +776,9 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
   if (resume > p) return resume;
   if (value_carry) return p + std::countr_zero(~block.value_bytes);
   state.after_comma = comma_carry != 0;
+  state.last_separator = state.after_comma
+                             ? separator_before(p, entry, fast.tabs, separator_at_entry)
+                             : ScanState::LastSeparator::none;
   return p;
 }
 
@@ -693,6 +802,7 @@ template <class Cells>
 inline bool begin_value(ScanState& state, unsigned char*& out, std::int64_t column) {
   if (state.leading_empty_fields == 0) {
     state.after_comma = false;
+    state.last_separator = ScanState::LastSeparator::none;
   } else if (!on_value_start<Cells>(state, out)) {
     return false;
   }
@@ -782,8 +892,7 @@ bool end_word(ScanState& state, unsigned char*& out) {
 template <class Kernel, class Cells>
 std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
                  unsigned char* cells) {
-  const std::array<std::uint8_t, 256>& classes =
-      state.format.decimal_comma ? decimal_comma_byte_classes : byte_classes;
+  const std::array<std::uint8_t, 256> classes = byte_classes_for(state.format);
   const unsigned char* p = data;
   const unsigned char* const end = data + size;
   unsigned char* out = cells;
@@ -843,11 +952,13 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
   };
 
   const unsigned char* slow_until = p;
+  const bool fast_reads = fast_path_reads(state.format);
   while (p < end && state.phase != Phase::ended) {
-    // Decimal commas are left to the state machine: the blocks are classified with commas
-    // as separators.
+    // Decimal commas and separators other than commas and tabs are left to the state
+    // machine: the blocks are classified with commas as separators.
     if (state.phase == Phase::between_values && p >= slow_until &&
-        state.leading_empty_fields == 0 && !state.format.decimal_comma) {
+        state.leading_empty_fields == 0 && fast_reads &&
+        (state.line > state.format.skip_rows || state.columns != 0)) {
       p = scan_blocks<Kernel, Cells>(state, p, end, out, origin, origin_offset, slow_until);
       if (state.phase == Phase::ended || p == end) break;
     }
@@ -862,18 +973,33 @@ std::size_t scan(ScanState& state, const unsigned char* data, std::size_t size,
 
       case Phase::between_values: {
         const std::uint8_t c = *p;
+        // A skipped line runs up to its line end, which is then handled here. A state that
+        // starts with the row length known starts past them.
+        if (state.line <= state.format.skip_rows && state.columns == 0 && c != '\n' && c != '\r' &&
+            c != 0x1A) {
+          state.phase = Phase::in_skipped_line;
+          break;
+        }
         switch (classes[c]) {
           case blank:
             ++p;
             break;
           case comma:
-            // Most commas follow a value.
+            // Most separators follow a value.
             if (state.values_in_line > 0 && !state.after_comma) {
               state.after_comma = true;
+              state.last_separator = ScanState::LastSeparator::comma;
               ++p;
-            } else if (on_comma<Cells>(state, out, column_of(p))) {
+            } else if (state.last_separator == ScanState::LastSeparator::open_tab && c == ',') {
+              state.last_separator = ScanState::LastSeparator::comma;
+              ++p;
+            } else if (on_comma<Cells>(state, out, column_of(p), c)) {
+              state.last_separator = ScanState::LastSeparator::comma;
               ++p;
             }
+            break;
+          case tab:
+            if (on_separator<Cells>(state, out, column_of(p), true)) ++p;
             break;
           case digit:
             if (begin_value<Cells>(state, out, column_of(p))) state.phase = Phase::in_digits;

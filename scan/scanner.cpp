@@ -48,6 +48,8 @@ void join_scans(ScanState& state, const ScanState& rest) {
   state.offset = offset_before + rest.offset;
   state.line_start = offset_before + rest.line_start;
   state.after_comma = rest.after_comma;
+  state.last_separator = rest.last_separator;
+  state.leading_separator_byte = rest.leading_separator_byte;
   state.leading_comma_column = rest.leading_comma_column;
   state.leading_empty_fields = rest.leading_empty_fields;
   state.leading_empty_fields_carried = rest.leading_empty_fields_carried;

@@ -1,26 +1,28 @@
 // The cell scanner: text grid in, cells of a CellFormat (its type and byte order) out, one pass
 // in constant memory.
 //
-// The input grammar: values separated by spaces, tabs or commas, one grid row per line. Line
-// ends are LF, CR LF or a lone CR. Spaces and tabs collapse; a comma separates two fields, and
-// the field between two commas (or before a line's first comma) must hold a value, unless the
-// format makes an empty field a no-data cell. One comma after a line's last value is allowed
-// (with empty fields as no-data, it ends an empty field). An integer value is an optional "-"
-// or "+" followed at once by one or more ASCII digits, with any number of leading zeros, within
-// the cell type's range. A float32 value is an optional sign, then digits with an optional
-// fraction (`12`, `12.5`, `.5`, `5.`), then an optional exponent (`e` or `E`, an optional sign,
-// digits); it is rounded to the nearest float32, ties to even, and must not round past the
-// largest. A UTF-8 byte-order mark as the very first bytes is skipped; a 0x1A byte ends the
-// input. Lines without a value are skipped and are not rows. Every row must hold as many
+// The input grammar: values separated by commas, tabs or spaces, one grid row per line. Line
+// ends are LF, CR LF or a lone CR. Spaces collapse and pad around fields; a comma or a tab
+// separates two fields (a comma and the tabs beside it, spaces between, are one boundary), and
+// the field between two separators (or before a line's first one) must hold a value, unless
+// the format makes an empty field a no-data cell. One separator after a line's last value is
+// allowed (with empty fields as no-data, it ends an empty field). The format's separators may
+// instead be runs of spaces and tabs, those or a comma (an ASCII grid's), or one byte alone. An
+// integer value is an optional "-" or "+" followed at once by one or more ASCII digits, with any
+// number of leading zeros, within the cell type's range. A float32 value is an optional sign, then
+// digits with an optional fraction (`12`, `12.5`, `.5`, `5.`), then an optional exponent (`e` or
+// `E`, an optional sign, digits); it is rounded to the nearest float32, ties to even, and must not
+// round past the largest. A UTF-8 byte-order mark as the very first bytes is skipped; a 0x1A byte
+// ends the input. Lines without a value are skipped and are not rows. Every row must hold as many
 // values as the first. Anything else is an error at the offending byte.
 //
 // A float32 field `nan`, `-nan` or `+nan` (any letter case) is a quiet NaN cell; in an integer
 // grid it is an error. With the format's null_is_nodata, a field `null` is a no-data cell. With
-// decimal_comma, a comma is a float32 value's decimal mark, and values are separated by spaces
-// and tabs. With grid_cells, values fill the rows in order whatever the line breaks (an ASCII
-// grid's writer may wrap its rows): more values than grid_cells is an error at the line of the
-// first extra one, fewer an error at the end, and after the last one, lines whose first byte
-// other than a space or tab is a letter are skipped.
+// decimal_comma, a comma is a float32 value's decimal mark and never a separator. With grid_cells,
+// values fill the rows in order whatever the line breaks (an ASCII grid's writer may wrap its
+// rows): more values than grid_cells is an error at the line of the first extra one, fewer an error
+// at the end, and after the last one, lines whose first byte other than a space or tab is a letter
+// are skipped.
 //
 // The scanner is fed the input in pieces of any size, so that it runs in constant memory; a
 // value, a CR LF pair or the byte-order mark may straddle two pieces.
@@ -63,7 +65,7 @@ struct ScanState {
     after_exponent_sign,  // float32: after the exponent's sign
     in_exponent,          // float32: inside the exponent's digits
     in_word,              // inside a field that begins with a letter: nan, null or a fault
-    in_skipped_line,      // a line after the last value of a grid of grid_cells values
+    in_skipped_line,      // a line after a grid of grid_cells values, or one of skip_rows
     ended,                // a 0x1A byte ended the input, or an error stopped the scan
   };
   CellFormat format;
@@ -79,8 +81,13 @@ struct ScanState {
   std::int64_t offset = 0;      // bytes of the input consumed, the byte-order mark not counted
   std::int64_t line_start = 0;  // offset of the current line's first byte
 
-  // Fields: a comma since the line's last value, with only spaces and tabs after it.
+  // Fields: a separator since the line's last value, with only blanks after it.
   bool after_comma = false;
+  // The last separator byte since the line's last value (or its start), with only spaces
+  // after it: a comma and the tabs beside it are one boundary.
+  enum class LastSeparator : std::uint8_t { none, comma, open_tab, absorbed_tab };
+  LastSeparator last_separator = LastSeparator::none;
+  std::uint8_t leading_separator_byte = 0;  // the first of the commas below
   // Commas before the line's first value, which is not known yet to hold one: the first one's
   // column (a fault unless empty fields are no-data), and how many (each ends an empty field).
   std::int64_t leading_comma_column = 0;

@@ -398,7 +398,8 @@ inline BlockMasks classify_integer_block(const unsigned char* p) {
           digits | signs,
           signs,
           class_mask<comma_bit>(low, high),
-          others};
+          others,
+          class_mask<tab_bit>(low, high)};
 }
 
 // The masks of a float32 grid's block, 32 bytes at a time, a compare for each byte value.

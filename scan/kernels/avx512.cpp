@@ -233,9 +233,10 @@ struct Avx512Kernel {
     const std::uint64_t line_feeds = equal('\n');
     const std::uint64_t carriage_returns = equal('\r');
     const std::uint64_t commas = equal(',');
+    const std::uint64_t tabs = equal('\t');
     const std::uint64_t known =
-        value_bytes | line_feeds | carriage_returns | commas | equal(' ') | equal('\t');
-    return {line_feeds, carriage_returns, digits, value_bytes, signs, commas, ~known};
+        value_bytes | line_feeds | carriage_returns | commas | equal(' ') | tabs;
+    return {line_feeds, carriage_returns, digits, value_bytes, signs, commas, ~known, tabs};
   }
 
   template <class Cells>

@@ -19,8 +19,8 @@ namespace {
 template <class Vectors, bool decimals>
 BlockMasks classify_by_compares(const unsigned char* p) {
   using Vector = typename Vectors::Vector;
-  // line feeds, CRs, digits, signs, commas, known bytes, decimal bytes
-  std::uint64_t masks[7] = {};
+  // line feeds, CRs, digits, signs, commas, known bytes, tabs, decimal bytes
+  std::uint64_t masks[8] = {};
   for (int part = 0; part < block_size / Vectors::width; ++part) {
     const Vector bytes = Vectors::load(p + Vectors::width * part);
     const auto equal = [&](char c) { return Vectors::equal(bytes, Vectors::splat(c)); };
@@ -32,7 +32,8 @@ BlockMasks classify_by_compares(const unsigned char* p) {
         Vectors::equal(Vectors::most(Vectors::minus(bytes, Vectors::splat('0')), nine), nine);
     const Vector signs = Vectors::either(equal('-'), equal('+'));
     const Vector commas = equal(',');
-    const Vector separators = Vectors::either(Vectors::either(commas, equal(' ')), equal('\t'));
+    const Vector tabs = equal('\t');
+    const Vector separators = Vectors::either(Vectors::either(commas, equal(' ')), tabs);
     Vector known = Vectors::either(Vectors::either(separators, Vectors::either(digits, signs)),
                                    Vectors::either(line_feeds, carriage_returns));
     Vector decimal_bytes = Vectors::zero();
@@ -43,14 +44,14 @@ BlockMasks classify_by_compares(const unsigned char* p) {
           Vectors::equal(Vectors::either(bytes, Vectors::splat(0x20)), Vectors::splat('e')));
       known = Vectors::either(known, decimal_bytes);
     }
-    const Vector kinds[7] = {line_feeds, carriage_returns, digits, signs, commas,
-                             known,      decimal_bytes};
-    for (int kind = 0; kind < (decimals ? 7 : 6); ++kind) {
+    const Vector kinds[8] = {line_feeds, carriage_returns, digits, signs, commas, known,
+                             tabs,       decimal_bytes};
+    for (int kind = 0; kind < (decimals ? 8 : 7); ++kind) {
       masks[kind] |= Vectors::bits(kinds[kind]) << (Vectors::width * part);
     }
   }
-  return {masks[0], masks[1], masks[2], masks[2] | masks[3] | masks[6],
-          masks[3], masks[4], ~masks[5]};
+  return {masks[0], masks[1], masks[2],  masks[2] | masks[3] | masks[7],
+          masks[3], masks[4], ~masks[5], masks[6]};
 }
 
 }  // namespace

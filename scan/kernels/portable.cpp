@@ -47,10 +47,11 @@ struct PortableKernel {
       masks.value_bytes |= flag_bits(value_bytes) << shift;
       masks.signs |= flag_bits(signs) << shift;
       masks.commas |= flag_bits(equal(',')) << shift;
-      blanks |= flag_bits(equal(' ') | equal('\t')) << shift;
+      masks.tabs |= flag_bits(equal('\t')) << shift;
+      blanks |= flag_bits(equal(' ')) << shift;
     }
-    masks.others =
-        ~(masks.value_bytes | masks.line_feeds | masks.carriage_returns | masks.commas | blanks);
+    masks.others = ~(masks.value_bytes | masks.line_feeds | masks.carriage_returns | masks.commas |
+                     blanks | masks.tabs);
     return masks;
   }
 

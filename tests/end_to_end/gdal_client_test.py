@@ -664,5 +664,39 @@ class XyzGrids(TavrixTestCase):
                 self.assertEqual(raster["cells"][1][3], -9999)
 
 
+
+class SpreadsheetExports(TavrixTestCase):
+    """Grids as spreadsheets export them read back through GDAL hold the cells numpy's
+    genfromtxt reads from the same file, blank cells as no-data."""
+
+    def same_as_genfromtxt(self, name, text, delimiter, *options, decimal_comma=False):
+        with open(self.path(name), "w", newline="") as grid:
+            grid.write(text)
+        run_tavrix("-q", "--type", "float32", "--empty-as-nodata", *options, self.path(name),
+                   self.path("out"))
+        raster = self.read_raster("out.bil")
+        lines = text.splitlines()
+        if decimal_comma:
+            lines = [line.replace(",", ".") for line in lines]
+        expected = numpy.genfromtxt(lines, delimiter=delimiter, dtype=numpy.float32,
+                                    filling_values=-9999)
+        self.assertEqual(raster["type"], "Float32")
+        self.assertEqual(raster["nodata"], -9999)
+        self.assertEqual(raster["cells"].shape, expected.shape)
+        self.assertTrue(numpy.array_equal(raster["cells"], expected))
+
+    def test_semicolons_and_decimal_commas(self):
+        text = "12,5;;-3,25\r\n;4;1,125\r\n7,75;0,5;\r\n"
+        self.same_as_genfromtxt("export.csv", text, ";", decimal_comma=True)
+
+    def test_blank_cells_between_tabs(self):
+        text = "1\t2\t3\t\t\n\t4\t5\t6\t\n\t\t7\t8\t9\n"
+        self.same_as_genfromtxt("strip.tsv", text, "\t")
+
+    def test_tab_separated_decimal_commas(self):
+        text = "12,5\t\t14,0\n15,1\t16,7\t17,3\n"
+        self.same_as_genfromtxt("field.tsv", text, "\t", "--decimal-comma", decimal_comma=True)
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)

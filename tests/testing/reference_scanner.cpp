@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "scan/float_text.h"
 
@@ -13,6 +14,61 @@ namespace {
 
 bool is_blank(char c) {
   return c == ' ' || c == '\t';
+}
+
+// What a byte is between fields in a format.
+enum class Gap : std::uint8_t {
+  none,       // part of a field
+  padding,    // spaces, and tabs where they do not separate
+  separator,  // a boundary between two fields
+  tab,        // a tab that is one boundary with a comma beside it
+};
+
+Gap gap_of(char c, const CellFormat& format) {
+  const bool comma_is_mark = format.decimal_comma;
+  switch (format.separators) {
+    case Separators::comma_or_tab:
+      if (c == '\t') return comma_is_mark ? Gap::separator : Gap::tab;
+      if (c == ',' && !comma_is_mark) return Gap::separator;
+      break;
+    case Separators::blanks:
+      break;
+    case Separators::blanks_or_comma:
+      if (c == ',' && !comma_is_mark) return Gap::separator;
+      break;
+    case Separators::one_byte:
+      if (c == static_cast<char>(format.separator_byte) && !(c == ',' && comma_is_mark)) {
+        return Gap::separator;
+      }
+      break;
+  }
+  return is_blank(c) ? Gap::padding : Gap::none;
+}
+
+// Where each boundary between fields begins in a run of padding and separators: each
+// separator begins one, but a tab right after a comma (padding between) is part of the
+// comma's, and a comma right after a tab that no comma took is part of the tab's.
+std::vector<std::size_t> boundaries_in(std::string_view line, std::size_t from, std::size_t to,
+                                       const CellFormat& format) {
+  std::vector<std::pair<std::size_t, Gap>> separators;
+  for (std::size_t at = from; at < to; ++at) {
+    const Gap gap = gap_of(line[at], format);
+    if (gap != Gap::padding) separators.emplace_back(at, gap);
+  }
+  std::vector<std::size_t> starts;
+  for (std::size_t k = 0; k < separators.size(); ++k) {
+    const Gap gap = separators[k].second;
+    const Gap before = k > 0 ? separators[k - 1].second : Gap::none;
+    const Gap two_before = k > 1 ? separators[k - 2].second : Gap::none;
+    const bool is_comma = gap == Gap::separator && line[separators[k].first] == ',';
+    const bool after_comma = before == Gap::separator && line[separators[k - 1].first] == ',';
+    const bool two_after_comma =
+        two_before == Gap::separator && line[separators[k - 2].first] == ',';
+    if (gap == Gap::tab && after_comma) continue;
+    if (is_comma && before == Gap::tab && !two_after_comma) continue;
+    starts.push_back(separators[k].first);
+  }
+  return starts;
 }
 bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
@@ -207,7 +263,13 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
   result.byte_order = format.byte_order;
   const bool decimals = format.type == CellType::float32;
   const std::string_view byte_order_mark = "\xEF\xBB\xBF";
-  if (input.substr(0, 3) == byte_order_mark) input.remove_prefix(3);
+  if (input.substr(0, 3) == byte_order_mark) {
+    input.remove_prefix(3);
+  } else if (!input.empty() && input[0] == byte_order_mark[0]) {
+    // A mark that breaks off is a fault at its first byte, even in a line to be skipped.
+    result.error.byte = 0xEF;
+    return fail(result, ErrorCode::unexpected_byte, 1, 1);
+  }
   if (const std::size_t end_mark = input.find('\x1A'); end_mark != std::string_view::npos) {
     input = input.substr(0, end_mark);
   }
@@ -219,43 +281,50 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
   }
   // With decimal commas a comma belongs to a value and a point to none.
   const char point = format.decimal_comma ? ',' : '.';
-  const auto is_separator = [&](char c) {
-    return is_blank(c) || (c == ',' && !format.decimal_comma);
-  };
+  const auto is_separator = [&](char c) { return gap_of(c, format) != Gap::none; };
   std::int64_t grid_values = 0;  // a grid of format.grid_cells: the values of ended lines
 
   for (const Line& line : split_lines(input)) {
+    // A plain grid's first skip_rows lines are no rows, whatever they hold.
+    if (format.grid_cells == 0 && line.number <= format.skip_rows) continue;
     // After the whole grid, a line that begins with a letter is a keyword line, skipped.
-    const std::size_t first_byte = line.text.find_first_not_of(" \t");
+    // (Tabs that separate fields come before a value, not before a keyword.)
+    std::size_t first_byte = 0;
+    while (first_byte < line.text.size() && gap_of(line.text[first_byte], format) == Gap::padding) {
+      ++first_byte;
+    }
+    if (first_byte == line.text.size()) first_byte = std::string_view::npos;
     if (format.grid_cells > 0 && grid_values == format.grid_cells &&
         first_byte != std::string_view::npos && is_letter(line.text[first_byte])) {
       continue;
     }
-    std::int64_t values = 0;  // cells of the line, empty fields included
-    bool after_comma = false;
-    std::int64_t leading_commas = 0;
-    std::size_t first_leading_comma = 0;
+    std::int64_t values = 0;           // cells of the line, empty fields included
+    bool after_comma = false;          // a boundary since the last value
+    std::vector<std::size_t> leading;  // the boundaries before the first value
     const auto column_of = [](std::size_t at) { return static_cast<std::int64_t>(at + 1); };
+    const auto empty_field = [&](std::size_t at) {
+      result.error.byte = static_cast<std::uint8_t>(line.text[at]);
+      return fail(result, ErrorCode::empty_value, line.number, column_of(at));
+    };
     std::size_t i = 0;
     while (i < line.text.size()) {
-      if (is_blank(line.text[i])) {
-        ++i;
-        continue;
-      }
-      if (line.text[i] == ',' && !format.decimal_comma) {
+      if (is_separator(line.text[i])) {
+        // A run between fields: each boundary in it after the first ends an empty field.
+        std::size_t run_end = i;
+        while (run_end < line.text.size() && is_separator(line.text[run_end])) ++run_end;
+        const std::vector<std::size_t> starts = boundaries_in(line.text, i, run_end, format);
         if (values == 0) {
-          if (leading_commas++ == 0) first_leading_comma = i;
+          leading = starts;
         } else {
-          if (after_comma) {
-            if (!format.empty_as_nodata) {
-              return fail(result, ErrorCode::empty_value, line.number, column_of(i));
-            }
+          for (std::size_t k = 0; k < starts.size(); ++k) {
+            if (k == 0 && !after_comma) continue;
+            if (!format.empty_as_nodata) return empty_field(starts[k]);
             append_cell(result.cells, format, nodata_bits);
             ++values;
           }
-          after_comma = true;
+          after_comma = after_comma || !starts.empty();
         }
-        ++i;
+        i = run_end;
         continue;
       }
       // A field: every byte up to the next separator or the end of the line.
@@ -280,15 +349,13 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
         result.error.byte = static_cast<std::uint8_t>(first);
         return fail(result, ErrorCode::unexpected_byte, line.number, column_of(start));
       }
-      // A value: the commas before it on its line each ended an empty field.
-      if (values == 0 && leading_commas > 0) {
-        if (!format.empty_as_nodata) {
-          return fail(result, ErrorCode::empty_value, line.number, column_of(first_leading_comma));
-        }
-        for (std::int64_t k = 0; k < leading_commas; ++k) {
+      // A value: the boundaries before it on its line each ended an empty field.
+      if (values == 0 && !leading.empty()) {
+        if (!format.empty_as_nodata) return empty_field(leading[0]);
+        for (std::size_t k = 0; k < leading.size(); ++k) {
           append_cell(result.cells, format, nodata_bits);
         }
-        values = leading_commas;
+        values = static_cast<std::int64_t>(leading.size());
       }
       after_comma = false;
 
@@ -348,7 +415,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
       }
       ++values;
     }
-    // With empty fields as cells, a last comma ends one.
+    // With empty fields as cells, a last separator ends one.
     if (format.empty_as_nodata && after_comma) {
       append_cell(result.cells, format, nodata_bits);
       ++values;

@@ -18,6 +18,7 @@ void expect_same(const BlockMasks& a, const BlockMasks& b) {
   EXPECT_EQ(a.signs, b.signs);
   EXPECT_EQ(a.commas, b.commas);
   EXPECT_EQ(a.others, b.others);
+  EXPECT_EQ(a.tabs, b.tabs);
 }
 
 TEST(BlockClasses, PortableClassifierKnowsEveryByte) {
@@ -33,6 +34,7 @@ TEST(BlockClasses, PortableClassifierKnowsEveryByte) {
   EXPECT_EQ(masks.commas & 0xFFF, 0b000000000010u);
   EXPECT_EQ(masks.others & 0xFFF, 0b110000000000u);
   EXPECT_EQ(masks.blanks() & 0xFFF, 0b000010010000u);
+  EXPECT_EQ(masks.tabs & 0xFFF, 0b000000010000u);
 }
 
 TEST(BlockClasses, DecimalsAreValueBytesOnlyForFloats) {
@@ -65,7 +67,9 @@ BlockMasks classify_bytewise(const unsigned char* p, bool decimals) {
       masks.carriage_returns |= bit;
     } else if (c == ',') {
       masks.commas |= bit;
-    } else if (c != ' ' && c != '\t') {
+    } else if (c == '\t') {
+      masks.tabs |= bit;
+    } else if (c != ' ') {
       masks.others |= bit;
     }
   }

@@ -32,6 +32,8 @@ CellFormat format_of(const Mode& mode) {
   CellFormat format = cell_format_for(mode.type, -9999, false);
   format.grid_columns = mode.grid_columns;
   format.grid_cells = mode.grid_columns * mode.grid_rows;
+  // Under an ASCII grid header tabs are blanks, as the raster plan reads them.
+  if (mode.grid_columns > 0) format.separators = Separators::blanks_or_comma;
   format.null_is_nodata = mode.null_is_nodata;
   format.decimal_comma = mode.decimal_comma;
   return format;

@@ -19,7 +19,19 @@ CellFormat format_for(std::mt19937& random) {
   const CellType type = types[random() % 3];
   const bool empty_as_nodata = random() % 3 == 0;
   const ByteOrder order = random() % 2 == 0 ? ByteOrder::msb : ByteOrder::lsb;
-  return cell_format_for(type, type == CellType::int16 ? -9999 : -3.5e6, empty_as_nodata, order);
+  CellFormat format =
+      cell_format_for(type, type == CellType::int16 ? -9999 : -3.5e6, empty_as_nodata, order);
+  // Now and then a first line or two skipped.
+  if (random() % 4 == 0) format.skip_rows = 1 + static_cast<std::int64_t>(random() % 2);
+  // Mostly commas or tabs; now and then another reading of the separators.
+  const int separators = static_cast<int>(random() % 8);
+  if (separators == 4) format.separators = Separators::blanks;
+  if (separators == 5) format.separators = Separators::blanks_or_comma;
+  if (separators >= 6) {
+    format.separators = Separators::one_byte;
+    format.separator_byte = separators == 6 ? '\t' : ',';
+  }
+  return format;
 }
 
 // One value of the format's type, mostly in range and of the usual shapes.
@@ -51,27 +63,46 @@ std::string value_text(std::mt19937& random, CellType type, int fault_rate) {
 
 // A grid of `rows` x `columns` values written in one of many styles; with `fault_rate`,
 // some bytes are replaced by something the grammar may or may not allow.
-std::string generate_grid(std::mt19937& random, CellType type, int rows, int columns,
-                          int fault_rate, bool empty_fields) {
-  const char* separators[] = {",", " ", "\t", ", ", "  ", " ,"};
+// The separators between two values in a grid of `format`, the first one that ends an empty
+// field.
+std::vector<std::string> separators_of(const CellFormat& format) {
+  switch (format.separators) {
+    case Separators::comma_or_tab:
+      return {",", "\t", " ", ", ", "  ", " ,", ",\t", "\t ,"};
+    case Separators::blanks:
+      return {" ", "\t", "\t\t", "  "};
+    case Separators::blanks_or_comma:
+      return {",", " ", "\t", ", ", "  ", " ,"};
+    case Separators::one_byte:
+      break;
+  }
+  const std::string one(1, static_cast<char>(format.separator_byte));
+  return {one, " " + one, one + " "};
+}
+
+std::string generate_grid(std::mt19937& random, const CellFormat& format, int rows, int columns,
+                          int fault_rate) {
+  const CellType type = format.type;
+  const bool empty_fields = format.empty_as_nodata;
+  const std::vector<std::string> separators = separators_of(format);
   const char* line_ends[] = {"\n", "\r\n", "\r"};
-  const std::string separator = separators[random() % 6];
+  const std::string separator = separators[random() % separators.size()];
+  const std::string hard_separator = format.separators == Separators::blanks ? "" : separators[0];
   const std::string line_end = line_ends[random() % 3];
   std::string grid;
   if (random() % 8 == 0) grid += "\xEF\xBB\xBF";
   for (int row = 0; row < rows; ++row) {
     if (random() % 10 == 0) grid += line_end;  // a blank line
     for (int column = 0; column < columns; ++column) {
-      if (column > 0)
-        grid += separator.find(',') == std::string::npos && empty_fields ? "," : separator;
+      if (column > 0) grid += empty_fields && !hard_separator.empty() ? hard_separator : separator;
       if (!empty_fields || random() % 8 != 0) grid += value_text(random, type, fault_rate);
     }
-    if (random() % 16 == 0) grid += ",";
+    if (random() % 16 == 0) grid += random() % 2 ? hard_separator : "\t";
     grid += line_end;
   }
   if (fault_rate > 0) {
     const char odd[] = {'.',  '-', '+', 'x', '\0', '\x1A', '\xFF', '\r',
-                        '\n', ' ', '9', '0', ',',  'e',    '5'};
+                        '\n', ' ', '9', '0', ',',  'e',    '5',    '\t'};
     for (char& c : grid) {
       if (static_cast<int>(random() % 10000) < fault_rate) c = odd[random() % sizeof odd];
     }
@@ -94,8 +125,11 @@ void expect_same(const reference::ScanResult& actual, const reference::ScanResul
 
 std::string describe(int round, const CellFormat& format, const std::string& grid) {
   return "round " + std::to_string(round) + ", type " +
-         std::to_string(static_cast<int>(format.type)) +
-         (format.empty_as_nodata ? ", empty as no-data" : "") + "\n" + testing::PrintToString(grid);
+         std::to_string(static_cast<int>(format.type)) + ", separators " +
+         std::to_string(static_cast<int>(format.separators)) + " '" +
+         std::string(1, static_cast<char>(format.separator_byte)) + "'" +
+         (format.empty_as_nodata ? ", empty as no-data" : "") + ", skip " +
+         std::to_string(format.skip_rows) + "\n" + testing::PrintToString(grid);
 }
 
 TEST(ScannerAgreement, GeneratedGrids) {
@@ -106,8 +140,7 @@ TEST(ScannerAgreement, GeneratedGrids) {
     const int rows = 1 + static_cast<int>(random() % 40);
     const int columns = 1 + static_cast<int>(random() % 40);
     const int fault_rate = round % 3 == 0 ? 0 : static_cast<int>(random() % 20);
-    const std::string grid =
-        generate_grid(random, format.type, rows, columns, fault_rate, format.empty_as_nodata);
+    const std::string grid = generate_grid(random, format, rows, columns, fault_rate);
     const reference::ScanResult expected = reference::scan(grid, format);
     grids_whole += expected.error.code == ErrorCode::success;
     for (std::size_t piece_size : {std::size_t{97}, std::size_t{4096}, grid.size() + 1}) {
@@ -127,9 +160,8 @@ TEST(ScannerAgreement, CutAtLineStartsAndJoined) {
   for (int round = 0; round < 300; ++round) {
     const CellFormat format = format_for(random);
     const int fault_rate = round % 3 == 0 ? 0 : static_cast<int>(random() % 10);
-    const std::string grid =
-        generate_grid(random, format.type, 2 + static_cast<int>(random() % 30),
-                      1 + static_cast<int>(random() % 30), fault_rate, format.empty_as_nodata);
+    const std::string grid = generate_grid(random, format, 2 + static_cast<int>(random() % 30),
+                                           1 + static_cast<int>(random() % 30), fault_rate);
     const reference::ScanResult expected = reference::scan(grid, format);
     for (int share = 0; share < 64; share += 3) {
       const reference::ScanResult actual =

@@ -55,7 +55,7 @@ Grid zero_padded_grid() {
 const Grid grids[] = {
     {"commas", "1,2,3\n4,5,6\n", {1, 2, 3, 4, 5, 6}, 3, 2},
     {"mixed_separators_collapse", "1 2\t3, \t4 ,5\n", {1, 2, 3, 4, 5}, 5, 1},
-    {"separators_around_values", " 7 \n\t8,\n", {7, 8}, 1, 2},
+    {"separators_around_values", " 7 \n 8,\t\n", {7, 8}, 1, 2},
     {"last_line_without_line_end", "1,2\n3,4", {1, 2, 3, 4}, 2, 2},
     {"single_value", "5", {5}, 1, 1},
     {"blank_and_separator_lines_skipped", "\n \t,\n1,2\n\n3,4\n\n", {1, 2, 3, 4}, 2, 2},
