@@ -42,7 +42,7 @@ enum class OptionId : std::uint8_t {
   version,
 };
 
-struct OptionSpec {
+struct OptionRow {
   OptionId id;
   const char* long_name;
   const char* short_name;  // empty when there is none
@@ -52,7 +52,7 @@ struct OptionSpec {
   const char* help;
 };
 
-constexpr OptionSpec option_specs[] = {
+constexpr OptionRow option_table[] = {
     {OptionId::ulxmap, "--ulxmap", "", "", "X", 1, "x of the centre of the upper-left cell"},
     {OptionId::ulymap, "--ulymap", "", "", "Y", 1, "y of the centre of the upper-left cell"},
     {OptionId::xdim, "--xdim", "", "", "D", 1, "cell width in map units, greater than 0"},
@@ -92,9 +92,10 @@ constexpr OptionSpec option_specs[] = {
     {OptionId::version, "--version", "-V", "", "", 0, "the version"},
 };
 
-const OptionSpec* find_option(std::string_view name) {
-  for (const OptionSpec& spec : option_specs) {
-    if (name == spec.long_name || name == spec.short_name || name == spec.gdal_name) return &spec;
+const OptionRow* find_option(std::string_view name) {
+  for (const OptionRow& option : option_table) {
+    if (name == option.long_name || name == option.short_name || name == option.gdal_name)
+      return &option;
   }
   return nullptr;
 }
@@ -272,11 +273,11 @@ struct Parser {
   }
 
   // `name` is the option as typed, for messages.
-  bool apply(const OptionSpec& spec, const std::string& name,
+  bool apply(const OptionRow& option, const std::string& name,
              const std::vector<std::string>& values) {
     RunSettings& settings = command.settings;
     const std::string value = values.empty() ? std::string() : values.front();
-    switch (spec.id) {
+    switch (option.id) {
       case OptionId::ulxmap:
         cell_place_given = true;
         return set_decimal(settings.ulxmap, name, value, false);
@@ -459,22 +460,22 @@ struct Parser {
     const std::string& argument = arguments[i];
     const std::size_t equals = argument.find('=');
     const std::string name = argument.substr(0, equals);
-    const OptionSpec* spec = find_option(name);
+    const OptionRow* option = find_option(name);
     // "--name=value" is for long options with one value only.
-    if (spec == nullptr || (equals != std::string::npos && name.rfind("--", 0) != 0)) {
+    if (option == nullptr || (equals != std::string::npos && name.rfind("--", 0) != 0)) {
       return fail("Unknown option " + printable(argument));
     }
-    const std::size_t count = static_cast<std::size_t>(spec->value_count);
+    const std::size_t count = static_cast<std::size_t>(option->value_count);
     if (count == 0) {
       if (equals != std::string::npos) return fail("Option " + name + " takes no value");
-      return apply(*spec, name, {});
+      return apply(*option, name, {});
     }
     if (equals != std::string::npos) {
       if (count > 1) {
         return fail("Option " + name + " takes its " + std::to_string(count) +
                     " values as the arguments after it");
       }
-      return apply(*spec, name, {argument.substr(equals + 1)});
+      return apply(*option, name, {argument.substr(equals + 1)});
     }
     if (arguments.size() - i - 1 < count) {
       return fail("Option " + name + (count == 1 ? " needs a value" : " needs ") +
@@ -484,7 +485,7 @@ struct Parser {
         arguments.begin() + static_cast<std::ptrdiff_t>(i + 1),
         arguments.begin() + static_cast<std::ptrdiff_t>(i + 1 + count));
     i += count;
-    return apply(*spec, name, values);
+    return apply(*option, name, values);
   }
 };
 
@@ -493,15 +494,15 @@ struct Parser {
 std::string help_text() {
   std::string text =
       "Options, before or after the names (-- ends them; - reads standard input):\r\n";
-  for (const OptionSpec& spec : option_specs) {
-    std::string names = std::string("  ") + (*spec.short_name ? spec.short_name : "  ") +
-                        (*spec.short_name ? ", " : "  ") + spec.long_name;
-    if (*spec.gdal_name) names += std::string(", ") + spec.gdal_name;
-    if (*spec.value_name) names += std::string(" ") + spec.value_name;
+  for (const OptionRow& option : option_table) {
+    std::string names = std::string("  ") + (*option.short_name ? option.short_name : "  ") +
+                        (*option.short_name ? ", " : "  ") + option.long_name;
+    if (*option.gdal_name) names += std::string(", ") + option.gdal_name;
+    if (*option.value_name) names += std::string(" ") + option.value_name;
     // Names too long for their column stand on a line of their own.
     if (names.size() >= 26) names += "\r\n";
     names.resize(names.size() < 26 ? 26 : names.size() + 26, ' ');
-    text += names + spec.help + "\r\n";
+    text += names + option.help + "\r\n";
   }
   text +=
       "Without --separator a comma or a tab separates fields (space: runs of blanks do), and a "
@@ -513,10 +514,10 @@ std::string help_text() {
 
 std::vector<std::string> option_spellings() {
   std::vector<std::string> spellings;
-  for (const OptionSpec& spec : option_specs) {
-    spellings.emplace_back(spec.long_name);
-    if (*spec.short_name) spellings.emplace_back(spec.short_name);
-    if (*spec.gdal_name) spellings.emplace_back(spec.gdal_name);
+  for (const OptionRow& option : option_table) {
+    spellings.emplace_back(option.long_name);
+    if (*option.short_name) spellings.emplace_back(option.short_name);
+    if (*option.gdal_name) spellings.emplace_back(option.gdal_name);
   }
   return spellings;
 }

@@ -47,12 +47,17 @@ GridHeaderReading read_header_as(std::string_view bytes, bool ended, const RunSe
 
 }  // namespace
 
+bool reads_xyz(const RunSettings& settings, const InputSource& source) {
+  if (settings.input_format) return settings.input_format == InputFormat::xyz;
+  return names_xyz_file(source.path);
+}
+
 ConversionError read_input_start(InputSource& source, const RunSettings& settings,
                                  InputStart& start) {
   start.cell_type = settings.cell_type;
   // The format named, by --format or the input's name; else the start of the input tells.
   std::optional<InputFormat> named = settings.input_format;
-  if (!named && names_xyz_file(source.path)) named = InputFormat::xyz;
+  if (!named && reads_xyz(settings, source)) named = InputFormat::xyz;
   // An XYZ grid is read whole in passes of its own; a plain grid is left to the scanner.
   if (named == InputFormat::xyz || named == InputFormat::plain) {
     start.format = *named;

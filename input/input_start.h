@@ -24,6 +24,9 @@ struct InputStart {
   CellType cell_type = CellType::int16;
 };
 
+// Whether the input is an XYZ grid by --format or by its name (*.xyz), before any byte is read.
+bool reads_xyz(const RunSettings& settings, const InputSource& source);
+
 // The format is --format's, else XYZ for a name ending in ".xyz" (any letter case); an XYZ or
 // a plain grid is then left unread. Otherwise reads as much of the input as tells its format, and
 // an ASCII grid's header whole (at most 64 KiB). A fault names the input and, for a header, its

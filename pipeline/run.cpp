@@ -103,12 +103,15 @@ ConversionError convert_values(const RunSettings& settings, InputSource& source,
 ConversionError run(const RunSettings& settings, Progress& progress, CellType& cell_type) {
   RasterPlan plan;
   TAVRIX_RETURN_IF_FAILED(plan_outputs(settings, plan));
+  // A stream is read again from a copy: an XYZ grid is read twice, and --type auto may start
+  // again. The copy goes after the source that reads it is closed (Windows removes no open file).
+  TemporaryOutput spool(plan.base + ".spool");
   InputSource source;
   TAVRIX_RETURN_IF_FAILED(open_input_source(settings.input_path, source));
   TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan, settings));
-  // Standard input is read again from a copy: --type auto may start again.
-  TemporaryOutput spool(plan.base + ".spool");
-  if (settings.auto_type && source.size < 0) TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));
+  if (source.size < 0 && (settings.auto_type || reads_xyz(settings, source))) {
+    TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));
+  }
 
   auto raster = std::make_unique<TemporaryOutput>(plan.paths.raster);
   TemporaryOutput header(plan.paths.header);

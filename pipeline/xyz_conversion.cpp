@@ -9,7 +9,6 @@
 
 #include "core/printable.h"
 #include "input/xyz_layout.h"
-#include "pipeline/input_spool.h"
 #include "pipeline/placed_cells.h"
 #include "pipeline/worker_thread.h"
 #include "pipeline/xyz_layout_pass.h"
@@ -288,18 +287,11 @@ bool write_by_halves(file_io::Handle input, std::int64_t size, std::int64_t midd
 
 ConversionError convert_xyz(const RunSettings& settings, InputSource& source, RasterPlan& plan,
                             TemporaryOutput& raster, Progress& progress, ScanState& scan) {
-  file_io::Handle input = source.handle;
-  std::int64_t size = source.size;
-  std::optional<TemporaryOutput> spool;
-  if (size < 0) {
-    spool.emplace(plan.base + ".spool");
-    TAVRIX_RETURN_IF_FAILED(spool_input(source, *spool));
-    input = source.handle;
-    size = source.size;
-    if (size < 0) return fault(ErrorCode::cannot_read_input, source.name);
-  } else {
-    progress.input_size = 2 * size;  // read twice
-  }
+  // The run spools a stream first (see reads_xyz()): the grid is read twice.
+  const file_io::Handle input = source.handle;
+  const std::int64_t size = source.size;
+  if (size < 0) return fault(ErrorCode::cannot_read_input, source.name);
+  progress.input_size = 2 * size;
 
   XyzLayout layout;
   TAVRIX_RETURN_IF_FAILED(find_xyz_layout(input, size, settings, source.name, progress, layout));

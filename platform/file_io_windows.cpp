@@ -226,7 +226,14 @@ bool rename_over(const std::string& from, const std::string& to) {
 }
 
 void remove_file(const std::string& path) {
-  DeleteFileW(system_path(path).c_str());
+  // As for rename_over(): a file another process (or this one's handle, a moment after its
+  // close) still holds cannot go yet.
+  const std::wstring target = system_path(path);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    if (DeleteFileW(target.c_str()) != 0) return;
+    if (GetLastError() != ERROR_SHARING_VIOLATION) return;
+    Sleep(20);
+  }
 }
 
 }  // namespace tavrix::file_io
