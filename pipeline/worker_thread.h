@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <utility>
 
 // A standard library without threads (MinGW's win32 thread model, before GCC 13) gets a worker
 // that runs each job on the caller's thread.
@@ -58,5 +59,17 @@ struct SettleJobsOnExit {
 // Returns once the oldest job not yet awaited is done: true if the caller had to wait for it,
 // false if it was done already.
 bool finish_job(WorkerThread& worker);
+
+// Runs `beside` on a worker thread of its own while `here` runs on the caller's, and returns
+// once both are done: for two halves of one job.
+template <class Here, class Beside>
+void run_beside(Here here, Beside beside) {
+  WorkerThread worker;
+  start_worker_thread(worker);
+  const SettleJobsOnExit settle{worker};
+  begin_job(worker, std::function<void()>(std::move(beside)));
+  here();
+  finish_job(worker);
+}
 
 }  // namespace tavrix

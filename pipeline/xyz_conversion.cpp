@@ -254,16 +254,11 @@ bool write_by_halves(file_io::Handle input, std::int64_t size, std::int64_t midd
   ConversionError second_error;
   bool first_end_mark = false;
   bool second_end_mark = false;
-  {
-    WorkerThread worker;
-    start_worker_thread(worker);
-    const SettleJobsOnExit settle{worker};
-    begin_job(worker, [&] {
-      second_error = write_part(input, middle, size, second, second_end_mark, nullptr, false);
-    });
-    first_error = write_part(input, 0, middle, first, first_end_mark, &progress, false);
-    finish_job(worker);
-  }
+  run_beside(
+      [&] { first_error = write_part(input, 0, middle, first, first_end_mark, &progress, false); },
+      [&] {
+        second_error = write_part(input, middle, size, second, second_end_mark, nullptr, false);
+      });
   if (first_error.code != ErrorCode::success || second_error.code != ErrorCode::success ||
       first_end_mark) {
     return false;

@@ -97,16 +97,9 @@ bool layout_by_halves(file_io::Handle input, std::int64_t size, const RunSetting
   ConversionError second_error;
   bool first_end_mark = false;
   bool second_end_mark = false;
-  {
-    WorkerThread worker;
-    start_worker_thread(worker);
-    const SettleJobsOnExit settle{worker};
-    begin_job(worker, [&] {
-      second_error = scan_part(input, *middle, size, second, second_end_mark, nullptr);
-    });
-    first_error = scan_part(input, 0, *middle, first, first_end_mark, &progress);
-    finish_job(worker);
-  }
+  run_beside(
+      [&] { first_error = scan_part(input, 0, *middle, first, first_end_mark, &progress); },
+      [&] { second_error = scan_part(input, *middle, size, second, second_end_mark, nullptr); });
   advance_progress(progress, 0, static_cast<std::size_t>(size - *middle));
   // A 0x1A byte in the first half ends the input before the second.
   return first_error.code == ErrorCode::success && second_error.code == ErrorCode::success &&
