@@ -287,6 +287,11 @@ void wait_for_blocked_lock(pid_t tool) {
 }
 
 TEST_F(Interrupted, WhileWaitingForThePlacementLockNothingIsPlaced) {
+#if defined(__SANITIZE_THREAD__)
+  // ThreadSanitizer runs a signal's handler only once the thread reaches a call it intercepts,
+  // and flock is none: the handler would wait for the lock that the test holds.
+  GTEST_SKIP() << "ThreadSanitizer defers signal handlers past a blocked flock";
+#endif
   if (windows_build()) GTEST_SKIP() << "POSIX signals and flock";
   write("grid.csv", "1,2\n");
   write("out.bil", "older raster");
