@@ -197,8 +197,6 @@ class BlockConversion : public testing::TestWithParam<ScanKernel> {
     for (const Pieces pieces :
          {Pieces{input.size(), -1}, Pieces{211, -1}, Pieces{997, -1}, Pieces{4096, 32}}) {
       for (const ScanKernel kernel : {GetParam(), ScanKernel::portable}) {
-        CellFormat kernel_format = format;
-        kernel_format.kernel = kernel;
         std::size_t at = 0;
         InMemoryPieces in_memory;
         in_memory.cut_share = pieces.cut_share;
@@ -208,7 +206,7 @@ class BlockConversion : public testing::TestWithParam<ScanKernel> {
           return std::max<std::size_t>(size, 1);
         };
         const std::string found =
-            difference(scan_with_kernel(kernel_format, input, in_memory), expected);
+            difference(scan_with_kernel(format, kernel, input, in_memory), expected);
         EXPECT_EQ(found, "") << "kernel " << scan_kernel_name(kernel) << ", pieces of "
                              << pieces.size << (pieces.cut_share >= 0 ? " cut in two" : "")
                              << (format.byte_order == ByteOrder::lsb ? ", lsb" : ", msb");
