@@ -122,7 +122,14 @@ struct ByteMachine {
     const bool fast_reads = fast_path_reads(state.format);
     while (p < end && state.phase != Phase::ended) {
       if (fast_path_may_take_over(fast_reads)) {
-        p = scan_blocks<Kernel, Cells>(state, p, end, out, origin, origin_offset, slow_until);
+        // Through locals, so that the machine's address never leaves it and its members stay
+        // in registers.
+        unsigned char* block_out = out;
+        const unsigned char* block_slow_until = slow_until;
+        p = scan_blocks<Kernel, Cells>(state, p, end, block_out, origin, origin_offset,
+                                       block_slow_until);
+        out = block_out;
+        slow_until = block_slow_until;
         if (state.phase == Phase::ended || p == end) break;
       }
       step();
@@ -278,25 +285,29 @@ struct ByteMachine {
   }
 
   [[gnu::always_inline]] void in_digits() {
+    // A local cursor: the digits' stores may alias the machine, whose members would then be
+    // read again after each one.
+    const unsigned char* q = p;
     if constexpr (Cells::decimals) {
-      while (p < end && static_cast<unsigned>(*p - '0') <= 9) {
-        add_mantissa_digit(state.decimal, static_cast<unsigned>(*p - '0'), false);
-        ++p;
+      while (q < end && static_cast<unsigned>(*q - '0') <= 9) {
+        add_mantissa_digit(state.decimal, static_cast<unsigned>(*q - '0'), false);
+        ++q;
       }
     } else {
       std::uint64_t magnitude = state.magnitude;
-      while (p < end) {
-        const unsigned digit_value = static_cast<unsigned>(*p) - '0';
+      while (q < end) {
+        const unsigned digit_value = static_cast<unsigned>(*q) - '0';
         if (digit_value > 9) break;
         if (magnitude < magnitude_cap) {
           magnitude = magnitude * 10 + digit_value;
         } else {
           state.more_digits = true;
         }
-        ++p;
+        ++q;
       }
       state.magnitude = magnitude;
     }
+    p = q;
     if (p == end) return;
     const std::uint8_t next_class = classes[*p];
     if (ends_value(next_class)) {
