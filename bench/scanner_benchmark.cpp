@@ -64,8 +64,8 @@ std::string make_grid(const GridShape& shape) {
 // Scans the whole grid on one thread, piece by piece, as the run does without its second
 // thread; returns the cells written, or -1 if the scan did not end whole.
 long long scan_grid(const std::string& grid, const tavrix::CellFormat& format,
-                    unsigned char* cells) {
-  tavrix::ScanState state = tavrix::scan_state_for(format);
+                    tavrix::ScanKernel kernel, unsigned char* cells) {
+  tavrix::ScanState state = tavrix::scan_state_for(format, kernel);
   long long count = 0;
   const auto* bytes = reinterpret_cast<const unsigned char*>(grid.data());
   for (std::size_t at = 0; at < grid.size(); at += piece_size) {
@@ -79,16 +79,15 @@ long long scan_grid(const std::string& grid, const tavrix::CellFormat& format,
 void scan(benchmark::State& state, GridShape shape, tavrix::ScanKernel kernel) {
   const std::string grid = make_grid(shape);
   tavrix::CellFormat format = tavrix::cell_format_for(shape.type, -9999, false);
-  format.kernel = kernel;
   const auto cells =
       std::make_unique<unsigned char[]>(static_cast<std::size_t>(tavrix::cell_bytes(shape.type)) *
                                         (tavrix::max_cells_for(format, piece_size) + 2));
   // Check the result before timing anything.
-  if (scan_grid(grid, format, cells.get()) != benchmark_rows * benchmark_columns) {
+  if (scan_grid(grid, format, kernel, cells.get()) != benchmark_rows * benchmark_columns) {
     state.SkipWithError("the scanner did not convert the benchmark grid whole");
     return;
   }
-  for (auto _ : state) benchmark::DoNotOptimize(scan_grid(grid, format, cells.get()));
+  for (auto _ : state) benchmark::DoNotOptimize(scan_grid(grid, format, kernel, cells.get()));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * grid.size()));
   state.SetItemsProcessed(state.iterations() * benchmark_rows * benchmark_columns);
 }

@@ -28,9 +28,12 @@ using tavrix::ErrorCode;
 // Feeds `input` to the scanner in pieces whose sizes come from `seed`, through the run's own
 // piece driver. With the seed's bit 0x40, each piece is also cut at a line start, as the
 // conversion run cuts large pieces for two threads, and the part after the cut is scanned
-// from a fresh state and joined.
+// from a fresh state and joined. The scanner kernel comes from the seed's bits 0x03, among those
+// that run here: each kernel gets its share of the run.
 tavrix::reference::ScanResult scan_in_pieces(std::string_view input, std::uint8_t seed,
                                              const tavrix::CellFormat& format) {
+  static const std::vector<tavrix::ScanKernel> kernels = tavrix::scan_kernels_here();
+  const tavrix::ScanKernel kernel = kernels[(seed & 0x03) % kernels.size()];
   // Mostly tiny pieces; with the seed's high bit, pieces of up to 4 KiB.
   const std::uint32_t largest = seed & 0x80 ? 4096 : 17;
   std::uint32_t random = seed * 2654435761u + 1;
@@ -40,26 +43,23 @@ tavrix::reference::ScanResult scan_in_pieces(std::string_view input, std::uint8_
     random = random * 1103515245u + 12345u;
     return std::size_t{1} + (random >> 8) % largest;
   };
-  return tavrix::scan_with_kernel(format, input, pieces);
+  return tavrix::scan_with_kernel(format, kernel, input, pieces);
 }
 
 // The cell format from the seed's bits 0x30 (int16, int32, float32, or an unsigned type, taken
 // in turn by the input's length), 0x08 (empty fields as no-data) and 0x04 (least significant
-// byte first), and the scanner kernel from its bits 0x03, among those that run here: each
-// kernel gets its share of the run. The grammar's modes come from the second byte.
+// byte first). The grammar's modes come from the second byte.
 tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes, std::size_t input_size) {
   static constexpr tavrix::CellType types[] = {tavrix::CellType::int16, tavrix::CellType::int32,
                                                tavrix::CellType::float32};
   static constexpr tavrix::CellType unsigned_types[] = {
       tavrix::CellType::uint8, tavrix::CellType::uint16, tavrix::CellType::uint32};
-  static const std::vector<tavrix::ScanKernel> kernels = tavrix::scan_kernels_here();
   const unsigned type_bits = (seed >> 4) & 3;
   const tavrix::CellType type = type_bits < 3 ? types[type_bits] : unsigned_types[input_size % 3];
   // A no-data value of every type.
   const double nodata = tavrix::traits_of(type).is_signed ? -9999 : 200;
   const tavrix::ByteOrder order = seed & 0x04 ? tavrix::ByteOrder::lsb : tavrix::ByteOrder::msb;
   tavrix::CellFormat format = tavrix::cell_format_for(type, nodata, (seed & 0x08) != 0, order);
-  format.kernel = kernels[(seed & 0x03) % kernels.size()];
   // Bits 0x01 decimal commas, 0x02 null fields as no-data, 0x04 a grid of 1, 2, 3 or 16
   // columns (bits 0x18) and 1, 2, 3 or 64 rows (bits 0x60) whose values fill rows whatever the
   // line breaks: small grids end within tiny inputs, the largest run through the block fast path.

@@ -37,9 +37,9 @@ const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* 
   return line_feed == nullptr ? nullptr : line_feed + 1;
 }
 
-void scan_rest(PieceBuffers& buffers, std::int64_t columns, const unsigned char* cut,
-               std::size_t size) {
-  buffers.rest = scan_state_at_line_start(buffers.format, columns);
+void scan_rest(PieceBuffers& buffers, std::int64_t columns, ScanKernel kernel,
+               const unsigned char* cut, std::size_t size) {
+  buffers.rest = scan_state_at_line_start(buffers.format, columns, kernel);
   buffers.rest_count = scan_cells(buffers.rest, cut, size, buffers.rest_cells.get());
 }
 
@@ -86,10 +86,10 @@ bool write_piece_cells(const PieceBuffers& buffers, const PieceCells& piece,
   return piece.count == 0 || write(buffers.cells.get(), bytes * piece.count);
 }
 
-ScanState scan_in_memory(const CellFormat& format, std::string_view input,
+ScanState scan_in_memory(const CellFormat& format, ScanKernel kernel, std::string_view input,
                          const InMemoryPieces& pieces,
                          const std::function<bool(const unsigned char*, std::size_t)>& write) {
-  ScanState scan = scan_state_for(format);
+  ScanState scan = scan_state_for(format, kernel);
   PieceBuffers buffers = make_piece_buffers(format, 0);
   const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
   std::size_t at = 0;
@@ -100,7 +100,7 @@ ScanState scan_in_memory(const CellFormat& format, std::string_view input,
     const unsigned char* cut = two_thread_cut(scan, piece, size, pieces.cut_share, 0);
     const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);
     const PieceCells cells = scan_piece(buffers, scan, piece, size, first_size, [&] {
-      scan_rest(buffers, scan.columns, cut, size - first_size);
+      scan_rest(buffers, scan.columns, scan.kernel, cut, size - first_size);
     });
     if (!write_piece_cells(buffers, cells, write) || cells.input_ended) return scan;
     at += size;

@@ -33,9 +33,9 @@ const unsigned char* two_thread_cut(const ScanState& scan, const unsigned char* 
                                     std::size_t size, int share, std::size_t smallest);
 
 // Scans the part of a piece from its cut on, from a fresh state at that line start of a grid
-// of `columns` values a row. May run on another thread while scan_piece() runs.
-void scan_rest(PieceBuffers& buffers, std::int64_t columns, const unsigned char* cut,
-               std::size_t size);
+// of `columns` values a row, with `kernel`. May run on another thread while scan_piece() runs.
+void scan_rest(PieceBuffers& buffers, std::int64_t columns, ScanKernel kernel,
+               const unsigned char* cut, std::size_t size);
 
 // What one piece gave: `nodata_before` no-data cells (for empty fields that earlier pieces
 // ended), then `count` cells at buffers.cells.
@@ -68,7 +68,7 @@ struct InMemoryPieces {
 
 // Scans a whole input held in memory as the run scans a file, with both parts of a cut piece
 // scanned on this thread; returns the scan's final state (error, columns, rows).
-ScanState scan_in_memory(const CellFormat& format, std::string_view input,
+ScanState scan_in_memory(const CellFormat& format, ScanKernel kernel, std::string_view input,
                          const InMemoryPieces& pieces,
                          const std::function<bool(const unsigned char*, std::size_t)>& write);
 

@@ -110,7 +110,7 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
   plan.cell_format =
       cell_format_for(plan.cell_type, plan.nodata.value_or(0),
                       settings.empty_as_nodata && plan.nodata.has_value(), settings.byte_order);
-  plan.cell_format.kernel = settings.kernel.value_or(fastest_scan_kernel());
+  plan.scan_kernel = settings.kernel.value_or(fastest_scan_kernel());
   plan.cell_format.decimal_comma = settings.decimal_comma;
   plan.cell_format.skip_rows = settings.skip_rows;
   if (settings.separator == ' ') {

@@ -14,6 +14,7 @@
 #include "output/hdr_writer.h"
 #include "output/output_paths.h"
 #include "scan/cell_format.h"
+#include "scan/kernel_table.h"
 
 namespace tavrix {
 
@@ -30,7 +31,8 @@ struct RasterPlan {
   CellType cell_type = CellType::int16;
   ByteOrder byte_order = ByteOrder::msb;
   bool full_header = false;
-  CellFormat cell_format;  // how the scanner writes the cells
+  CellFormat cell_format;                          // how the scanner writes the cells
+  ScanKernel scan_kernel = fastest_scan_kernel();  // how the scanner's fast path runs
   // The first value line holds a `;`, and no --separator was given: read as `;`-separated with
   // decimal commas, as the spreadsheets that write `;` write their values.
   bool semicolons_guessed = false;

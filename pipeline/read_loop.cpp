@@ -73,7 +73,8 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
     const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);
     const SettleJobsOnExit settle{worker};  // the jobs use this iteration's locals
     if (cut != nullptr) {
-      begin_job(worker, [&] { scan_rest(buffers, scan.columns, cut, size - first_size); });
+      begin_job(worker,
+                [&] { scan_rest(buffers, scan.columns, scan.kernel, cut, size - first_size); });
     }
     // Read ahead even if this piece turns out to end the input: it is then never used.
     next_count = 0;

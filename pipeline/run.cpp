@@ -65,8 +65,8 @@ ConversionError check_outputs_spare_input(const InputSource& source, const Raste
 // The scanner's state where the values start: an ASCII grid's header fixes the row length
 // before the first row, and lines count from the file's start.
 ScanState scan_state_for_values(const RasterPlan& plan, const InputStart& start) {
-  if (!start.grid_header) return scan_state_for(plan.cell_format);
-  ScanState scan = scan_state_at_line_start(plan.cell_format, *plan.columns);
+  if (!start.grid_header) return scan_state_for(plan.cell_format, plan.scan_kernel);
+  ScanState scan = scan_state_at_line_start(plan.cell_format, *plan.columns, plan.scan_kernel);
   scan.line = start.grid_header->lines + 1;
   return scan;
 }

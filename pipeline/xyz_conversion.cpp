@@ -36,6 +36,7 @@ struct BatchPoint {
 struct Batch {
   const std::string* name;
   CellFormat format;
+  ScanKernel kernel;
   std::string z_text;
   std::vector<BatchPoint> points;
   std::vector<unsigned char> cells;  // room for the scanner's cells
@@ -54,7 +55,7 @@ ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string&
   const auto size = static_cast<std::size_t>(cells.cell_size);
   const std::size_t room = max_cells_for(batch.format, batch.z_text.size()) * size;
   if (batch.cells.size() < room) batch.cells.resize(room);
-  ScanState state = scan_state_at_line_start(batch.format, 1);
+  ScanState state = scan_state_at_line_start(batch.format, 1, batch.kernel);
   const std::size_t count =
       scan_cells(state, reinterpret_cast<const unsigned char*>(batch.z_text.data()),
                  batch.z_text.size(), batch.cells.data());
@@ -305,7 +306,7 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
                    .per_xdim = 1 / grid.xdim,
                    .per_ydim = 1 / grid.ydim,
                    .header_line = header_line,
-                   .batch = Batch{&source.name, plan.cell_format, {}, {}, {}},
+                   .batch = Batch{&source.name, plan.cell_format, plan.scan_kernel, {}, {}, {}},
                    .cells = {}});
     PlacedCells& cells = pass->cells;
     cells.handle = raster.handle;

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/cell_types.h"
-#include "scan/kernel_table.h"
 
 namespace tavrix {
 
@@ -45,8 +44,6 @@ struct CellFormat {
   // skipped. With 0, each line that holds a value is a row, as in a plain grid.
   std::int64_t grid_columns = 0;
   std::int64_t grid_cells = 0;
-  // How the scanner's fast path runs; every kernel gives the same cells.
-  ScanKernel kernel = fastest_scan_kernel();
 };
 
 // The format of cells of `type` whose no-data value is `nodata` (a value of that type).

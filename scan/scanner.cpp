@@ -1,6 +1,6 @@
 // The cell scanner's entry points: the state machine and the fast path are in scan_steps.h,
 // compiled once per kernel in the kernel's own file; a scan runs, through the kernel table, the
-// kernel its format names.
+// kernel its state names.
 #include "scan/scanner.h"
 
 #include "scan/kernels/kernel_entries.h"
@@ -8,16 +8,17 @@
 
 namespace tavrix {
 
-ScanState scan_state_for(const CellFormat& format) {
+ScanState scan_state_for(const CellFormat& format, ScanKernel kernel) {
   ScanState state;
   state.format = format;
+  state.kernel = kernel;
   state.columns = format.grid_columns;  // a grid under a header has its row length from the start
   return state;
 }
 
 std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
                        unsigned char* cells) {
-  return kernel_row(state.format.kernel).scan_cells(state, data, size, cells);
+  return kernel_row(state.kernel).scan_cells(state, data, size, cells);
 }
 
 BlockMasks classify_block_with(ScanKernel kernel, const unsigned char* p, bool decimals) {
@@ -30,8 +31,9 @@ std::size_t finish_scan(ScanState& state, unsigned char* cells) {
   });
 }
 
-ScanState scan_state_at_line_start(const CellFormat& format, std::int64_t columns) {
-  ScanState state = scan_state_for(format);
+ScanState scan_state_at_line_start(const CellFormat& format, std::int64_t columns,
+                                   ScanKernel kernel) {
+  ScanState state = scan_state_for(format, kernel);
   state.phase = Phase::between_values;  // no byte-order mark past the first line
   state.columns = columns;
   return state;

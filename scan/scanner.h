@@ -33,6 +33,7 @@
 
 #include "core/conversion_error.h"
 #include "scan/cell_format.h"
+#include "scan/kernel_table.h"
 
 namespace tavrix {
 
@@ -52,7 +53,7 @@ struct DecimalValue {
 };
 
 // Where the scanner is in the input between two pieces. Start each input with
-// scan_state_for(format).
+// scan_state_for(format, kernel).
 struct ScanState {
   enum class Phase : std::uint8_t {
     start_of_input,       // the byte-order mark may still come
@@ -69,6 +70,9 @@ struct ScanState {
     ended,                // a 0x1A byte ended the input, or an error stopped the scan
   };
   CellFormat format;
+  // How the fast path runs: an execution strategy, not part of the format, as every kernel
+  // gives the same cells.
+  ScanKernel kernel = fastest_scan_kernel();
   Phase phase = Phase::start_of_input;
   std::uint8_t bom_bytes = 0;  // how much of the byte-order mark has been matched
 
@@ -119,8 +123,8 @@ struct ScanState {
   ConversionError error;  // set, without a path, when the scan stops on a fault
 };
 
-// A fresh state for the start of an input of cells in `format`.
-ScanState scan_state_for(const CellFormat& format);
+// A fresh state for the start of an input of cells in `format`, whose fast path runs `kernel`.
+ScanState scan_state_for(const CellFormat& format, ScanKernel kernel);
 
 // Room for the cells that one call may write: each cell needs a byte that ends it (a value
 // also one of its own, unless empty fields are cells), and a value carried over from the
@@ -151,7 +155,8 @@ std::size_t finish_scan(ScanState& state, unsigned char* cells);
 
 // A fresh state for input that begins at a line start of a grid of cells in `format` whose
 // rows hold `columns` values (at least 1: the first row must have ended).
-ScanState scan_state_at_line_start(const CellFormat& format, std::int64_t columns);
+ScanState scan_state_at_line_start(const CellFormat& format, std::int64_t columns,
+                                   ScanKernel kernel);
 
 // Carries `state`, which scanned up to just after a line end, on through `rest`, which
 // scanned what follows from scan_state_at_line_start(). `state` must not have ended; the

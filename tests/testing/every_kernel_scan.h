@@ -18,9 +18,7 @@ inline reference::ScanResult scan_with(const CellFormat& format, std::string_vie
                                        const InMemoryPieces& pieces) {
   std::optional<reference::ScanResult> portable;
   for (const ScanKernel kernel : scan_kernels_here()) {
-    CellFormat kernel_format = format;
-    kernel_format.kernel = kernel;
-    reference::ScanResult result = scan_with_kernel(kernel_format, input, pieces);
+    reference::ScanResult result = scan_with_kernel(format, kernel, input, pieces);
     if (!portable) {
       portable = std::move(result);
       continue;

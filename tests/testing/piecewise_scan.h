@@ -18,14 +18,15 @@ inline std::vector<std::size_t> piece_sizes_for(const std::string& input) {
   return {1, 2, 3, 7, input.size() + 1};
 }
 
-// Scans `input` with the given pieces and the format's kernel, collecting every cell written.
-inline reference::ScanResult scan_with_kernel(const CellFormat& format, std::string_view input,
+// Scans `input` with the given pieces and `kernel`, collecting every cell written.
+inline reference::ScanResult scan_with_kernel(const CellFormat& format, ScanKernel kernel,
+                                              std::string_view input,
                                               const InMemoryPieces& pieces) {
   reference::ScanResult result;
   result.type = format.type;
   result.byte_order = format.byte_order;
-  const ScanState state =
-      scan_in_memory(format, input, pieces, [&](const unsigned char* bytes, std::size_t count) {
+  const ScanState state = scan_in_memory(
+      format, kernel, input, pieces, [&](const unsigned char* bytes, std::size_t count) {
         result.cells.insert(result.cells.end(), bytes, bytes + count);
         return true;
       });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "scan/float_text.h"
+#include "tests/testing/integer_limits.h"
 
 namespace tavrix::reference {
 namespace {
@@ -194,30 +195,6 @@ Word read_word(std::string_view field, std::size_t first_letter, bool null_allow
   return word;
 }
 
-// Each integer type's range, from the standard library's own integer types.
-template <class Integer>
-std::pair<std::int64_t, std::int64_t> limits_of() {
-  return {std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()};
-}
-
-std::pair<std::int64_t, std::int64_t> integer_limits(CellType type) {
-  switch (type) {
-    case CellType::int16:
-      return limits_of<std::int16_t>();
-    case CellType::int32:
-      return limits_of<std::int32_t>();
-    case CellType::uint8:
-      return limits_of<std::uint8_t>();
-    case CellType::uint16:
-      return limits_of<std::uint16_t>();
-    case CellType::uint32:
-      return limits_of<std::uint32_t>();
-    case CellType::float32:
-      break;
-  }
-  return {0, 0};
-}
-
 void append_cell(std::vector<unsigned char>& cells, const CellFormat& format, std::uint32_t bits) {
   const int bytes = cell_bytes(format.type);
   for (int i = 0; i < bytes; ++i) {
@@ -246,7 +223,7 @@ std::vector<double> ScanResult::values() const {
     }
     if (type == CellType::float32) {
       numbers.push_back(std::bit_cast<float>(bits));
-    } else if (integer_limits(type).first == 0) {
+    } else if (integer_limits(type).lowest == 0) {
       numbers.push_back(bits);
     } else if (type == CellType::int16) {
       numbers.push_back(static_cast<std::int16_t>(bits));

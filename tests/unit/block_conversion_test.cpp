@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/conversion_error.h"
+#include "tests/testing/integer_limits.h"
 #include "tests/testing/piecewise_scan.h"
 #include "tests/testing/reference_scanner.h"
 
@@ -22,41 +23,17 @@ namespace {
 
 using reference::ScanResult;
 
-// The type's range, from the standard library's integer types.
-struct Limits {
-  std::int64_t lowest;
-  std::int64_t highest;
-};
-template <class Integer>
-constexpr Limits limits_of() {
-  return {std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()};
-}
-Limits limits(CellType type) {
-  switch (type) {
-    case CellType::int16:
-      return limits_of<std::int16_t>();
-    case CellType::uint8:
-      return limits_of<std::uint8_t>();
-    case CellType::uint16:
-      return limits_of<std::uint16_t>();
-    case CellType::uint32:
-      return limits_of<std::uint32_t>();
-    default:
-      return limits_of<std::int32_t>();
-  }
-}
-
 // The most digits a value of the type has in the fast path, and the most it has in range
 // without leading zeros.
 int fast_digits(CellType type) {
   return cell_bytes(type) <= 2 ? 8 : 10;
 }
 int significant_digits(CellType type) {
-  return static_cast<int>(std::to_string(limits(type).highest).size());
+  return static_cast<int>(std::to_string(integer_limits(type).highest).size());
 }
 // The largest magnitude of a value of the type with that sign.
 std::int64_t largest(CellType type, bool negative) {
-  return negative ? -limits(type).lowest : limits(type).highest;
+  return negative ? -integer_limits(type).lowest : integer_limits(type).highest;
 }
 
 const char* const line_ends[] = {"\n", "\r\n", "\r"};
@@ -80,7 +57,7 @@ std::string value_text(std::mt19937& random, CellType type, int length, const st
 
 // Values at the type's limits, and spellings of zero.
 std::vector<std::string> limit_texts(CellType type) {
-  const Limits range = limits(type);
+  const IntegerLimits range = integer_limits(type);
   const std::string lowest = std::to_string(range.lowest);
   const std::string highest = std::to_string(range.highest);
   std::vector<std::string> texts = {lowest, highest, "+" + highest, "-0", "+0", "00000000"};
@@ -197,8 +174,6 @@ class BlockConversion : public testing::TestWithParam<ScanKernel> {
     for (const Pieces pieces :
          {Pieces{input.size(), -1}, Pieces{211, -1}, Pieces{997, -1}, Pieces{4096, 32}}) {
       for (const ScanKernel kernel : {GetParam(), ScanKernel::portable}) {
-        CellFormat kernel_format = format;
-        kernel_format.kernel = kernel;
         std::size_t at = 0;
         InMemoryPieces in_memory;
         in_memory.cut_share = pieces.cut_share;
@@ -208,7 +183,7 @@ class BlockConversion : public testing::TestWithParam<ScanKernel> {
           return std::max<std::size_t>(size, 1);
         };
         const std::string found =
-            difference(scan_with_kernel(kernel_format, input, in_memory), expected);
+            difference(scan_with_kernel(format, kernel, input, in_memory), expected);
         EXPECT_EQ(found, "") << "kernel " << scan_kernel_name(kernel) << ", pieces of "
                              << pieces.size << (pieces.cut_share >= 0 ? " cut in two" : "")
                              << (format.byte_order == ByteOrder::lsb ? ", lsb" : ", msb");
@@ -269,7 +244,7 @@ TEST_P(BlockConversion, EveryUint8AndUint16Value) {
     SCOPED_TRACE(std::string(traits_of(type).name));
     std::mt19937 random(98);
     GridWriter grid(random, 64);
-    for (std::int64_t value = 0; value <= limits(type).highest; ++value) {
+    for (std::int64_t value = 0; value <= integer_limits(type).highest; ++value) {
       const std::string digits = std::to_string(value);
       grid.add(digits);
       grid.add("+0" + digits);

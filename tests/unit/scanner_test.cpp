@@ -244,7 +244,7 @@ TEST(Scanner, AnyPieceBoundaryGivesTheSameResult) {
 
 TEST(Scanner, WritesCellsBigEndianTwosComplement) {
   const std::string input = "-32768,-5,0,255,256,32767\n";
-  ScanState state = scan_state_for({});
+  ScanState state = scan_state_for({}, fastest_scan_kernel());
   std::vector<unsigned char> cells(2 * (max_cells_for({}, input.size()) + 1));
   std::size_t count = scan_cells(state, reinterpret_cast<const unsigned char*>(input.data()),
                                  input.size(), cells.data());
@@ -257,7 +257,7 @@ TEST(Scanner, WritesCellsBigEndianTwosComplement) {
 
 TEST(Scanner, KeepsCellsWrittenBeforeAFault) {
   const std::string input = "1,2\n3,x\n";
-  ScanState state = scan_state_for({});
+  ScanState state = scan_state_for({}, fastest_scan_kernel());
   std::vector<unsigned char> cells(2 * max_cells_for({}, input.size()));
   const std::size_t count = scan_cells(state, reinterpret_cast<const unsigned char*>(input.data()),
                                        input.size(), cells.data());

@@ -1,0 +1,234 @@
+// The steps of the state machine between bytes: separators and empty fields, the start of a
+// value, a line's end, and the words `nan` and `null`. The fast path ends its lines with them
+// too, so that both read a grid alike.
+// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
+// set first: everything here has internal linkage and is compiled for that set.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+#include "scan/byte_classes.h"
+#include "scan/cell_writers.h"
+#include "scan/stop_at_fault.h"
+
+namespace tavrix {
+namespace {
+using Phase = ScanState::Phase;
+
+// The words a field may be: bit 0 `nan`, bit 1 `null`.
+constexpr std::uint8_t nan_word = 1;
+constexpr std::uint8_t null_word = 2;
+constexpr std::string_view word_texts[2] = {"nan", "null"};
+
+// Writes one no-data cell for an empty field.
+template <class Cells>
+inline void write_nodata_cell(ScanState& state, unsigned char*& out) {
+  std::memcpy(out, state.format.nodata_cell.data(), Cells::bytes);
+  out += Cells::bytes;
+  ++state.values_in_line;
+}
+
+// The empty field that a separator `byte` at `column` began: the byte is kept for the message
+// (runs of tabs that only align columns ask for --separator space).
+inline bool empty_field_fault(ScanState& state, std::uint8_t byte, std::int64_t column) {
+  state.error.byte = byte;
+  return stop(state, ErrorCode::empty_value, column);
+}
+
+// A separator `byte` at `column` that begins a boundary between fields. Before the line's
+// first value it ends an empty field if the line turns out to hold a value; after a separator
+// with no value since, it ends one now.
+template <class Cells>
+bool on_comma(ScanState& state, unsigned char*& out, std::int64_t column, std::uint8_t byte) {
+  if (state.values_in_line == 0) {
+    if (state.leading_comma_column == 0) {
+      state.leading_comma_column = column;
+      state.leading_separator_byte = byte;
+    }
+    ++state.leading_empty_fields;
+    return true;
+  }
+  if (state.after_comma) {
+    if (!state.format.empty_as_nodata) return empty_field_fault(state, byte, column);
+    write_nodata_cell<Cells>(state, out);
+  }
+  state.after_comma = true;
+  return true;
+}
+
+// A comma or (`is_tab`) a tab at `column`: a tab after a comma, or a comma after a tab that
+// began a boundary, is part of that boundary; any other begins one.
+template <class Cells>
+bool on_separator(ScanState& state, unsigned char*& out, std::int64_t column, bool is_tab) {
+  using Last = ScanState::LastSeparator;
+  const Last last = state.last_separator;
+  if (is_tab ? last == Last::comma : last == Last::open_tab) {
+    state.last_separator = is_tab ? Last::absorbed_tab : Last::comma;
+    return true;
+  }
+  state.last_separator = is_tab ? Last::open_tab : Last::comma;
+  return on_comma<Cells>(state, out, column, is_tab ? '\t' : ',');
+}
+
+// A value starts: the line holds one, so commas before it ended empty fields.
+template <class Cells>
+bool on_value_start(ScanState& state, unsigned char*& out) {
+  state.after_comma = false;
+  state.last_separator = ScanState::LastSeparator::none;
+  if (state.values_in_line > 0 || state.leading_empty_fields == 0) return true;
+  if (!state.format.empty_as_nodata) {
+    return empty_field_fault(state, state.leading_separator_byte, state.leading_comma_column);
+  }
+  // Those that earlier pieces ended come before this call's cells; the caller writes them.
+  state.nodata_cells_before += state.leading_empty_fields_carried;
+  for (std::int64_t i = state.leading_empty_fields_carried; i < state.leading_empty_fields; ++i) {
+    write_nodata_cell<Cells>(state, out);
+  }
+  state.values_in_line = state.leading_empty_fields;
+  state.leading_empty_fields = 0;
+  state.leading_empty_fields_carried = 0;
+  state.leading_comma_column = 0;
+  return true;
+}
+
+// A line has ended (or the input did). Lines without a value are not rows.
+template <class Cells>
+bool end_line(ScanState& state, unsigned char*& out) {
+  if (state.after_comma && state.format.empty_as_nodata) write_nodata_cell<Cells>(state, out);
+  state.after_comma = false;
+  state.last_separator = ScanState::LastSeparator::none;
+  state.leading_comma_column = 0;
+  state.leading_empty_fields = 0;
+  state.leading_empty_fields_carried = 0;
+  if (state.values_in_line == 0) return true;
+  if (state.format.grid_cells > 0) {
+    // The values fill rows whatever the line breaks; the first extra one is on this line.
+    state.grid_values += state.values_in_line;
+    state.values_in_line = 0;
+    if (state.grid_values <= state.format.grid_cells) return true;
+    state.error.values = state.grid_values;
+    state.error.expected = state.format.grid_cells;
+    return stop(state, ErrorCode::too_many_values, 0);
+  }
+  if (state.columns == 0) {
+    state.columns = state.values_in_line;
+  } else if (state.values_in_line != state.columns) {
+    state.error.values = state.values_in_line;
+    state.error.expected = state.columns;
+    return stop(state, ErrorCode::row_length_mismatch, 0);
+  }
+  ++state.rows;
+  state.values_in_line = 0;
+  return true;
+}
+
+// A float32 value's digit before its exponent.
+inline void add_mantissa_digit(DecimalValue& decimal, unsigned digit_value, bool in_fraction) {
+  decimal.any_digit = true;
+  if (decimal.count == 0 && digit_value == 0) {
+    if (in_fraction) --decimal.point;
+    return;
+  }
+  if (!in_fraction) ++decimal.point;
+  if (decimal.count < DecimalValue::kept_digits) {
+    decimal.digits[decimal.count++] = static_cast<char>('0' + digit_value);
+  } else if (digit_value != 0) {
+    decimal.dropped_nonzero = true;
+  }
+}
+
+// Starts a value at the byte at `column`, a digit, sign or (float32) point.
+template <class Cells>
+inline bool begin_value(ScanState& state, unsigned char*& out, std::int64_t column) {
+  if (state.leading_empty_fields == 0) {
+    state.after_comma = false;
+    state.last_separator = ScanState::LastSeparator::none;
+  } else if (!on_value_start<Cells>(state, out)) {
+    return false;
+  }
+  state.negative = false;
+  state.magnitude = 0;
+  state.more_digits = false;
+  state.value_column = column;
+  if constexpr (Cells::decimals) state.decimal = DecimalValue{};
+  return true;
+}
+
+// With a grid of grid_cells values, all of them have been read and the line holds nothing yet:
+// a line that begins with a letter here is a keyword line after the grid, and is skipped.
+inline bool after_whole_grid_at_line_start(const ScanState& state) {
+  return state.format.grid_cells > 0 && state.grid_values == state.format.grid_cells &&
+         state.values_in_line == 0 && state.leading_empty_fields == 0;
+}
+
+// A field begins with a letter (`signed_word`: after a sign) at `column`.
+inline void begin_word(ScanState& state, unsigned char letter, std::int64_t column,
+                       bool signed_word) {
+  state.word_candidates =
+      signed_word ? nan_word : nan_word | (state.format.null_is_nodata ? null_word : 0);
+  state.word_signed = signed_word;
+  state.word_column = signed_word ? state.value_column : column;
+  state.word_length = 0;
+  // Until a byte fits no word, a fault is the word's first letter's.
+  state.word_byte = letter;
+  state.word_fault_column = column;
+  state.phase = Phase::in_word;
+}
+
+// The next byte of a word, at `column`.
+inline void add_word_byte(ScanState& state, unsigned char c, std::int64_t column) {
+  if (state.word_candidates != 0) {
+    const char lower = is_ascii_letter(c) ? static_cast<char>(c | 0x20) : static_cast<char>(c);
+    std::uint8_t left = 0;
+    for (std::uint8_t k = 0; k < 2; ++k) {
+      const std::string_view text = word_texts[k];
+      const auto at = static_cast<std::size_t>(state.word_length);
+      if ((state.word_candidates >> k & 1) != 0 && at < text.size() && text[at] == lower) {
+        left |= static_cast<std::uint8_t>(1 << k);
+      }
+    }
+    // A whole word run on ("nan2") is a fault at what follows it; any other at its start.
+    bool whole_word = false;
+    for (std::uint8_t k = 0; k < 2; ++k) {
+      whole_word =
+          whole_word || ((state.word_candidates >> k & 1) != 0 &&
+                         static_cast<std::size_t>(state.word_length) == word_texts[k].size());
+    }
+    if (left == 0 && whole_word) {
+      state.word_byte = c;
+      state.word_fault_column = column;
+    }
+    state.word_candidates = left;
+  }
+  ++state.word_length;
+}
+
+// A word has ended: a NaN cell, a no-data cell, or a fault.
+template <class Cells>
+bool end_word(ScanState& state, unsigned char*& out) {
+  std::uint8_t word = 0;
+  for (std::uint8_t k = 0; k < 2; ++k) {
+    if ((state.word_candidates >> k & 1) != 0 &&
+        static_cast<std::size_t>(state.word_length) == word_texts[k].size()) {
+      word = static_cast<std::uint8_t>(1 << k);
+    }
+  }
+  if (word == 0) return stop_on_byte(state, state.word_byte, state.word_fault_column);
+  // A sign began the value already; otherwise it begins now, after any empty fields.
+  if (!state.word_signed && !begin_value<Cells>(state, out, state.word_column)) return false;
+  if (word == null_word) {
+    write_nodata_cell<Cells>(state, out);
+  } else if constexpr (Cells::decimals) {
+    store_cell_bits<4, Cells::order>(0x7FC00000, out);  // the quiet NaN
+    out += 4;
+    ++state.values_in_line;
+  } else {
+    return stop(state, ErrorCode::nan_not_an_integer, state.word_column);
+  }
+  state.phase = Phase::between_values;
+  return true;
+}
+}  // namespace
+}  // namespace tavrix

@@ -1,0 +1,28 @@
+// How the scan stops at the first fault: the error's code, line and column are kept in the
+// state, and no byte after it is read.
+// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
+// set first: everything here has internal linkage and is compiled for that set.
+#pragma once
+
+#include <cstdint>
+
+#include "scan/scanner.h"
+
+namespace tavrix {
+namespace {
+using Phase = ScanState::Phase;
+
+inline bool stop(ScanState& state, ErrorCode code, std::int64_t column) {
+  state.error.code = code;
+  state.error.line = state.line;
+  state.error.column = column;
+  state.phase = Phase::ended;
+  return false;
+}
+
+inline bool stop_on_byte(ScanState& state, std::uint8_t byte, std::int64_t column) {
+  state.error.byte = byte;
+  return stop(state, ErrorCode::unexpected_byte, column);
+}
+}  // namespace
+}  // namespace tavrix
