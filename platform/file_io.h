@@ -51,6 +51,10 @@ constexpr std::int64_t nothing_ready = -2;
 // the system cannot tell without waiting).
 std::int64_t read_ready(Handle handle, unsigned char* buffer, std::size_t size);
 
+// Tells the system that the file open at `handle` will be read once from start to end, so that
+// it reads ahead further; nothing where the system has no such advice.
+void advise_sequential(Handle handle);
+
 // Asks for a pipe's buffer to hold `size` bytes, so that a writer ahead of the reader can hand
 // over large pieces; nothing where the input is no pipe or the system has no such setting.
 void enlarge_pipe(Handle handle, std::size_t size);

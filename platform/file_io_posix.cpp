@@ -72,6 +72,12 @@ std::int64_t read_ready(Handle handle, unsigned char* buffer, std::size_t size) 
   return read_some(handle, buffer, size);
 }
 
+void advise_sequential([[maybe_unused]] Handle handle) {
+#if defined(POSIX_FADV_SEQUENTIAL)
+  ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+}
+
 void enlarge_pipe([[maybe_unused]] Handle handle, [[maybe_unused]] std::size_t size) {
 #if defined(F_SETPIPE_SZ)
   struct stat status {};
