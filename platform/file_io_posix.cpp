@@ -1,6 +1,7 @@
 // POSIX file operations.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +76,13 @@ std::int64_t read_ready(Handle handle, unsigned char* buffer, std::size_t size) 
 void advise_sequential([[maybe_unused]] Handle handle) {
 #if defined(POSIX_FADV_SEQUENTIAL)
   ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+}
+
+void advise_large_pages([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  // Refused where transparent large pages are off: the memory then keeps small pages.
+  ::madvise(start, size, MADV_HUGEPAGE);
 #endif
 }
 
