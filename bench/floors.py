@@ -5,10 +5,13 @@ Rows, each a median of --runs alternating runs (A B A B ...) with fresh outputs:
   - float32 grids of four value shapes (1234.56; %.9g; %.17g; 1.23456e+03) in MB/s of input,
     and each one's speed over the int16 plain grid's;
   - the int16 plain grid beside cp and beside reading the input alone (cat to /dev/null);
-  - the plain grid from a pipe (cat grid | tavrix -q - out) beside cat grid | cat >/dev/null.
+  - the plain grid from a pipe (cat grid | tavrix -q - out) beside cat grid | cat >/dev/null;
+  - for those last two, the processor time (user and system, of every process of the command)
+    beside that of cp, of cat and of cat | cat.
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -26,23 +29,36 @@ FLOAT_RANGE = ["--min", "-50000", "--max", "399999", "--decimals", "2"]
 
 
 def timed(command, outputs=()):
+    """Wall seconds, and processor seconds (user and system) of all its processes."""
     for path in outputs:
         for suffix in ("", ".bil", ".hdr"):
             if os.path.exists(path + suffix):
                 os.remove(path + suffix)
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
     start = time.perf_counter()
     subprocess.run(command, shell=isinstance(command, str), check=True,
                    stdout=subprocess.DEVNULL)
-    return time.perf_counter() - start
+    wall = time.perf_counter() - start
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    return wall, (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+
+
+def alternate_with_cpu(runs, *commands):
+    """Medians of wall and of processor seconds of each (command, outputs) pair, run in turn
+    A B ... A B ..."""
+    walls = [[] for _ in commands]
+    cpus = [[] for _ in commands]
+    for _ in range(runs):
+        for i, (command, outputs) in enumerate(commands):
+            wall, cpu = timed(command, outputs)
+            walls[i].append(wall)
+            cpus[i].append(cpu)
+    return ([statistics.median(t) for t in walls], [statistics.median(t) for t in cpus])
 
 
 def alternate(runs, *commands):
-    """Medians of each (command, outputs) pair, run in turn A B ... A B ..."""
-    times = [[] for _ in commands]
-    for _ in range(runs):
-        for i, (command, outputs) in enumerate(commands):
-            times[i].append(timed(command, outputs))
-    return [statistics.median(t) for t in times]
+    """Medians of the wall seconds of each (command, outputs) pair, run in turn A B ... A B ..."""
+    return alternate_with_cpu(runs, *commands)[0]
 
 
 def main():
@@ -83,15 +99,24 @@ def main():
         os.remove(path)
 
     copy = os.path.join(work, "copy.csv")
-    t, cp_t, read_t = alternate(args.runs, tavrix_plain, (["cp", plain, copy], [copy]),
-                                (f"cat '{plain}' >/dev/null", []))
+    # Processor time beside wall time: on a machine shared with other work, the wall time's
+    # ratio wanders with the load, the processor time's much less.
+    (t, cp_t, read_t), (cpu, cp_cpu, read_cpu) = alternate_with_cpu(
+        args.runs, tavrix_plain, (["cp", plain, copy], [copy]),
+        (f"cat '{plain}' >/dev/null", []))
     print(f"{'int16 plain grid':<34}{plain_mb:>8.0f}{t * 1e3:>9.0f}{plain_mb / t:>9.0f}  "
           f"{t / cp_t:.2f}x cp ({cp_t * 1e3:.0f} ms), {t / read_t:.2f}x reading it "
           f"({read_t * 1e3:.0f} ms)")
-    t, floor = alternate(args.runs, (f"cat '{plain}' | '{tavrix}' -q - '{out}'", [out + ".bil"]),
-                         (f"cat '{plain}' | cat >/dev/null", []))
+    print(f"{'  processor time':<34}{'':>8}{cpu * 1e3:>9.0f}{'':>9}  "
+          f"{cpu / cp_cpu:.2f}x cp ({cp_cpu * 1e3:.0f} ms), {cpu / read_cpu:.2f}x reading it "
+          f"({read_cpu * 1e3:.0f} ms)")
+    (t, floor), (cpu, floor_cpu) = alternate_with_cpu(
+        args.runs, (f"cat '{plain}' | '{tavrix}' -q - '{out}'", [out + ".bil"]),
+        (f"cat '{plain}' | cat >/dev/null", []))
     print(f"{'int16 plain grid, cat | tavrix -':<34}{plain_mb:>8.0f}{t * 1e3:>9.0f}"
           f"{plain_mb / t:>9.0f}  {t / floor:.2f}x cat | cat ({floor * 1e3:.0f} ms)")
+    print(f"{'  processor time':<34}{'':>8}{cpu * 1e3:>9.0f}{'':>9}  "
+          f"{cpu / floor_cpu:.2f}x cat | cat ({floor_cpu * 1e3:.0f} ms)")
     if not args.work:
         shutil.rmtree(work)
 

@@ -7,7 +7,7 @@
 # and float32 z) beside gdal_translate from the same .xyz and cp (bench/compare_xyz.py, its own
 # default shape of about 120 MB); then the floors (bench/floors.py): float32 grids of four value
 # shapes beside the int16 grid, the plain grid beside cp and beside reading it alone, and from a
-# pipe beside cat | cat.
+# pipe beside cat | cat, those last two in wall time and in processor time.
 # Arguments go to both scripts (--rows, --columns, --runs, ...).
 # Afterwards the scanner alone: build-bench/bench/scanner_benchmark.
 set -euo pipefail

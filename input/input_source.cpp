@@ -32,8 +32,12 @@ ConversionError open_input_source(const std::string& path, InputSource& source) 
     }
   }
   source.size = file_io::regular_file_size(source.handle);
-  // A writer ahead of the run then hands over a whole piece at once.
-  if (source.size < 0) file_io::enlarge_pipe(source.handle, stream_pipe_size);
+  if (source.size >= 0) {
+    file_io::advise_sequential(source.handle);
+  } else {
+    // A writer ahead of the run then hands over a whole piece at once.
+    file_io::enlarge_pipe(source.handle, stream_pipe_size);
+  }
   return {};
 }
 

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <utility>
 
 #include "pipeline/piece_scan.h"
 #include "pipeline/worker_thread.h"
+#include "platform/file_io.h"
 
 namespace tavrix {
 namespace {
@@ -14,6 +16,22 @@ namespace {
 // Input is read in pieces of this size: small enough to stay in cache, large enough that the
 // system calls, and handing half of each piece to the second worker, cost little.
 constexpr std::size_t input_piece_size = 1024 * 1024;
+
+// The two pieces' buffer, on a large page where the system has them.
+struct LargePageDelete {
+  void operator()(unsigned char* bytes) const {
+    ::operator delete[](bytes, std::align_val_t{file_io::large_page_size});
+  }
+};
+using PieceBuffer = std::unique_ptr<unsigned char[], LargePageDelete>;
+
+PieceBuffer make_two_pieces() {
+  constexpr std::size_t size = 2 * input_piece_size;
+  PieceBuffer buffer(static_cast<unsigned char*>(
+      ::operator new[](size, std::align_val_t{file_io::large_page_size})));
+  file_io::advise_large_pages(buffer.get(), size);
+  return buffer;
+}
 
 // Pieces at least this large are scanned by two threads, once the first row has fixed the
 // grid's column count.
@@ -28,7 +46,7 @@ constexpr std::size_t two_thread_piece_size = 64 * 1024;
 // dots are shown before the next piece is awaited.
 ConversionError convert_cells(InputSource& source, const std::string& already_read,
                               TemporaryOutput& raster, Progress& progress, ScanState& scan) {
-  const auto pieces = std::make_unique_for_overwrite<unsigned char[]>(2 * input_piece_size);
+  const PieceBuffer pieces = make_two_pieces();
   PieceBuffers buffers = make_piece_buffers(scan.format, input_piece_size);
   std::int64_t next_count = 0;  // read ahead by the second worker, which it must outlive
   WorkerThread worker;

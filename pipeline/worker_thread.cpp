@@ -17,11 +17,13 @@ bool has_thread([[maybe_unused]] const WorkerThread& worker) {
 }
 
 #if TAVRIX_WORKER_THREADS
-// Returns true as soon as `ready()` is, false if it is not within about 50 microseconds, after
-// which the caller sleeps on the worker's condition variable instead.
+// Returns true as soon as `ready()` is, false if it is not within about 20 microseconds, after
+// which the caller sleeps on the worker's condition variable instead. The run's share of a
+// piece is tuned to end with the worker's, so the wait is mostly short; a longer watch only
+// takes the core from whatever else runs (the writer of a piped input, another process).
 template <class Ready>
 bool watch_briefly(const Ready& ready) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(50);
+  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (ready()) return true;
@@ -57,11 +59,6 @@ void start_worker_thread([[maybe_unused]] WorkerThread& worker) {
     worker.thread = std::thread([&worker] {
       std::unique_lock lock(worker.mutex);
       for (;;) {
-        if (worker.handed == worker.done && !worker.stopping) {
-          lock.unlock();
-          watch_briefly([&worker] { return worker.handed.load() > worker.done.load(); });
-          lock.lock();
-        }
         worker.changed.wait(lock,
                             [&worker] { return worker.handed > worker.done || worker.stopping; });
         if (worker.handed == worker.done) return;  // stopping, and nothing left to do

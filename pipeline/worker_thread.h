@@ -21,9 +21,10 @@
 
 namespace tavrix {
 
-// Each side waits for the other by watching its count for a moment before it
-// sleeps: a piece's jobs take a few hundred microseconds, and waking a sleeping thread costs a
-// good share of that.
+// The caller waits for a job by watching the count of jobs done for a moment before it sleeps:
+// a piece's jobs take a few hundred microseconds, and waking a sleeping thread costs a good
+// share of that. The worker sleeps as soon as it has no job: its next one comes only once the
+// caller has finished a whole piece, and watching for it meanwhile would only burn a core.
 struct WorkerThread {
   std::function<void()> jobs[2];
   std::atomic<std::uint64_t> handed = 0;  // jobs handed over; changed under the mutex

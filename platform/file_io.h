@@ -51,6 +51,18 @@ constexpr std::int64_t nothing_ready = -2;
 // the system cannot tell without waiting).
 std::int64_t read_ready(Handle handle, unsigned char* buffer, std::size_t size);
 
+// Tells the system that the file open at `handle` will be read once from start to end, so that
+// it reads ahead further; nothing where the system has no such advice.
+void advise_sequential(Handle handle);
+
+// The size and alignment of the system's large pages where it has them (2 MiB on x86-64).
+constexpr std::size_t large_page_size = 2 * 1024 * 1024;
+
+// Asks for the memory at `start` (aligned to large_page_size, `size` bytes) to be backed by
+// large pages, so that filling a read buffer costs a page fault or two, not hundreds, each of
+// which costs dearly in a virtual machine; nothing where the system has no such pages.
+void advise_large_pages(void* start, std::size_t size);
+
 // Asks for a pipe's buffer to hold `size` bytes, so that a writer ahead of the reader can hand
 // over large pieces; nothing where the input is no pipe or the system has no such setting.
 void enlarge_pipe(Handle handle, std::size_t size);

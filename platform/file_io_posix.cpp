@@ -1,6 +1,7 @@
 // POSIX file operations.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,6 +71,19 @@ std::int64_t read_ready(Handle handle, unsigned char* buffer, std::size_t size) 
   // POLLHUP and POLLERR also mean that a read returns at once: the end, or the error.
   if (ready == 0) return nothing_ready;
   return read_some(handle, buffer, size);
+}
+
+void advise_sequential([[maybe_unused]] Handle handle) {
+#if defined(POSIX_FADV_SEQUENTIAL)
+  ::posix_fadvise(handle, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+}
+
+void advise_large_pages([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) {
+#if defined(MADV_HUGEPAGE)
+  // Refused where transparent large pages are off: the memory then keeps small pages.
+  ::madvise(start, size, MADV_HUGEPAGE);
+#endif
 }
 
 void enlarge_pipe([[maybe_unused]] Handle handle, [[maybe_unused]] std::size_t size) {

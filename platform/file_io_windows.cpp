@@ -92,6 +92,10 @@ std::int64_t read_ready(Handle, unsigned char*, std::size_t) {
   return nothing_ready;
 }
 
+void advise_sequential(Handle) {}
+
+void advise_large_pages(void*, std::size_t) {}
+
 void enlarge_pipe(Handle, std::size_t) {}
 
 bool write_all(Handle handle, const void* data, std::size_t size) {

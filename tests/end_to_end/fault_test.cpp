@@ -136,18 +136,6 @@ void PrintTo(const HeldOpen& row, std::ostream* out) {
 
 class HeldOpenInput : public EndToEnd, public testing::WithParamInterface<HeldOpen> {};
 
-// The writing end of a FIFO, once a reader (the tool) has opened it; -1 after 20 s without.
-int open_for_writing(const fs::path& fifo_path) {
-  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  int fifo = -1;
-  while ((fifo = ::open(fifo_path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
-         std::chrono::steady_clock::now() < give_up) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  if (fifo >= 0) ::fcntl(fifo, F_SETFL, 0);  // the writes wait for the tool to read
-  return fifo;
-}
-
 TEST_P(HeldOpenInput, RunEndsWhileTheWriterWaits) {
   if (windows_build()) GTEST_SKIP() << "a POSIX FIFO";
   const HeldOpen& row = GetParam();

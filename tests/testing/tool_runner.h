@@ -3,10 +3,12 @@
 // test; by default the binary built beside the tests.
 #pragma once
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +51,18 @@ inline bool windows_build() {
 inline std::string tool_command() {
   const char* command = std::getenv("TAVRIX_COMMAND");
   return command != nullptr && *command != '\0' ? command : shell_quote(TAVRIX_BUILT_COMMAND);
+}
+
+// The writing end of a FIFO, once a reader (the tool) has opened it; -1 after 20 s without.
+inline int open_for_writing(const fs::path& fifo_path) {
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int fifo = -1;
+  while ((fifo = ::open(fifo_path.c_str(), O_WRONLY | O_NONBLOCK)) < 0 && errno == ENXIO &&
+         std::chrono::steady_clock::now() < give_up) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (fifo >= 0) ::fcntl(fifo, F_SETFL, 0);  // the writes wait for the tool to read
+  return fifo;
 }
 
 inline std::string read_bytes(const fs::path& path) {
