@@ -72,7 +72,9 @@ ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string&
   }
   for (std::size_t i = 0; i < count; ++i) {
     const BatchPoint& point = batch.points[i];
-    if (!place_cell(cells, point.row, point.column, batch.cells.data() + i * size)) {
+    const unsigned char* const cell = batch.cells.data() + i * size;
+    if (!place_next_cell(cells, point.row, point.column, cell) &&
+        !place_cell(cells, point.row, point.column, cell)) {
       return fault(ErrorCode::cannot_write_output, raster_path);
     }
   }
@@ -127,14 +129,7 @@ struct SecondPass {
   ConversionError error{};
 };
 
-bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
-  if (number == pass.header_line) return true;
-  XyzPoint point;
-  if (!read_xyz_point(pass.name, line, number, pass.layout.syntax, pass.last_y, point,
-                      pass.error)) {
-    return false;
-  }
-  if (point.blank) return true;
+bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
   const XyzFields& fields = point.fields;
   std::int64_t column = 0;
   if (!lattice_index(pass.name, number, fields.column[0], "x", fields.text[0],
@@ -197,6 +192,16 @@ bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
   return true;
 }
 
+bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
+  if (number == pass.header_line) return true;
+  XyzPoint point;
+  if (!read_xyz_point(pass.name, line, number, pass.layout.syntax, pass.last_y, point,
+                      pass.error)) {
+    return false;
+  }
+  return point.blank || place_point(pass, point, number);
+}
+
 Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layout,
                               const XyzGrid& grid) {
   // The header places the centre of the upper-left cell: the smallest x and the largest y.
@@ -217,9 +222,17 @@ ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64
   std::int64_t cells_shown = 0;
   TAVRIX_RETURN_IF_FAILED(read_lines(
       read, begin == 0, pass.name, end_mark, [&](std::string_view text, std::int64_t first_line) {
-        if (!for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
-              return add_point(pass, line, number);
-            })) {
+        if (!for_each_xyz_line(
+                text, first_line, pass.last_y,
+                [&](std::int64_t number) {
+                  return number != pass.header_line ? &pass.layout.syntax : nullptr;
+                },
+                [&](const XyzPoint& point, std::int64_t number) {
+                  return place_point(pass, point, number);
+                },
+                [&](std::string_view line, std::int64_t number) {
+                  return add_point(pass, line, number);
+                })) {
           return pass.error;
         }
         if (progress != nullptr) {
