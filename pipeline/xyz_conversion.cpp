@@ -11,6 +11,7 @@
 #include "input/xyz_layout.h"
 #include "pipeline/placed_cells.h"
 #include "pipeline/worker_thread.h"
+#include "pipeline/xyz_layout_guess.h"
 #include "pipeline/xyz_layout_pass.h"
 
 namespace tavrix {
@@ -213,24 +214,40 @@ Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layo
   return place;
 }
 
+// The fault that stopped a layout scan, as the pass's.
+bool layout_failed(SecondPass& pass, const XyzLayoutScan& scan) {
+  return fail(pass.error, scan.error);
+}
+
 // Writes the cells of the lines in bytes [begin, end) of the input, all but the no-data cells
-// after the last point, into the raster. `end_mark`: a 0x1A byte ended the input there. With
-// `progress`, the bytes read are shown, and with `show_cells` the cells written.
+// after the last point, into the raster. With `layout_scan`, the lines are also scanned for
+// the layout, as the first pass does, and the cells placed on the grid of a guessed one.
+// `end_mark`: a 0x1A byte ended the input there. With `progress`, the bytes read are shown,
+// and with `show_cells` the cells written.
 ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
-                           SecondPass& pass, bool& end_mark, Progress* progress, bool show_cells) {
+                           SecondPass& pass, XyzLayoutScan* layout_scan, bool& end_mark,
+                           Progress* progress, bool show_cells) {
   RangeReader read{input, begin, end};
   std::int64_t cells_shown = 0;
   TAVRIX_RETURN_IF_FAILED(read_lines(
       read, begin == 0, pass.name, end_mark, [&](std::string_view text, std::int64_t first_line) {
         if (!for_each_xyz_line(
                 text, first_line, pass.last_y,
-                [&](std::int64_t number) {
-                  return number != pass.header_line ? &pass.layout.syntax : nullptr;
+                [&](std::int64_t number) -> const XyzSyntax* {
+                  if (number == pass.header_line) return nullptr;
+                  if (layout_scan != nullptr && !layout_scan->started) return nullptr;
+                  return &pass.layout.syntax;
                 },
                 [&](const XyzPoint& point, std::int64_t number) {
+                  if (layout_scan != nullptr && !add_xyz_point(*layout_scan, point, number)) {
+                    return layout_failed(pass, *layout_scan);
+                  }
                   return place_point(pass, point, number);
                 },
                 [&](std::string_view line, std::int64_t number) {
+                  if (layout_scan != nullptr && !add_xyz_line(*layout_scan, line, number)) {
+                    return layout_failed(pass, *layout_scan);
+                  }
                   return add_point(pass, line, number);
                 })) {
           return pass.error;
@@ -259,22 +276,43 @@ ConversionError finish_part(SecondPass& pass, const SecondPass* next, Progress& 
   return {};
 }
 
+// The layout scans of the two halves of a one-pass conversion, and the grid's layout that they
+// must find for the cells placed to stand.
+struct LayoutCheck {
+  XyzLayoutScan first;
+  XyzLayoutScan second;
+  const XyzLayout& guess;
+};
+
 // Writes the two halves at once; false where they cannot stand for the whole, which is then
-// written once more by one thread, to find the first fault or to read up to a 0x1A byte.
+// written once more by one thread, to find the first fault or to read up to a 0x1A byte. With
+// `check`, false too where the halves do not find the layout guessed.
 bool write_by_halves(file_io::Handle input, std::int64_t size, std::int64_t middle,
-                     SecondPass& first, SecondPass& second, Progress& progress) {
+                     SecondPass& first, SecondPass& second, LayoutCheck* check,
+                     Progress& progress) {
   ConversionError first_error;
   ConversionError second_error;
   bool first_end_mark = false;
   bool second_end_mark = false;
   run_beside(
-      [&] { first_error = write_part(input, 0, middle, first, first_end_mark, &progress, false); },
       [&] {
-        second_error = write_part(input, middle, size, second, second_end_mark, nullptr, false);
+        first_error = write_part(input, 0, middle, first, check ? &check->first : nullptr,
+                                 first_end_mark, &progress, false);
+      },
+      [&] {
+        second_error = write_part(input, middle, size, second, check ? &check->second : nullptr,
+                                  second_end_mark, nullptr, false);
       });
   if (first_error.code != ErrorCode::success || second_error.code != ErrorCode::success ||
       first_end_mark) {
     return false;
+  }
+  if (check != nullptr) {
+    XyzLayout found;
+    if (!join_xyz_layouts(check->first, check->second, found) || found.points == 0 ||
+        !same_xyz_grid_layout(found, check->guess)) {
+      return false;
+    }
   }
   // The second half must go on after the first, in the order of the raster's rows.
   if (first.last_row >= 0 && second.first_row >= 0) {
@@ -301,15 +339,8 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   if (size < 0) return fault(ErrorCode::cannot_read_input, source.name);
   progress.input_size = 2 * size;
 
-  XyzLayout layout;
-  TAVRIX_RETURN_IF_FAILED(find_xyz_layout(input, size, settings, source.name, progress, layout));
-  XyzGrid grid;
-  TAVRIX_RETURN_IF_FAILED(xyz_grid_of(layout, source.name, settings.xdim, settings.ydim, grid));
-  plan.georeference = xyz_georeference(settings, layout, grid);
-  scan.columns = grid.columns;
-  scan.rows = grid.rows;
-
-  const auto new_pass = [&](std::int64_t header_line, bool first_part) {
+  const auto new_pass = [&](const XyzLayout& layout, const XyzGrid& grid, std::int64_t header_line,
+                            bool first_part) {
     auto pass = std::make_unique<SecondPass>(
         SecondPass{.name = source.name,
                    .layout = layout,
@@ -333,14 +364,51 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
     pass->batch.points.reserve(batch_points);
     return pass;
   };
-  if (const std::optional<std::int64_t> middle = middle_line_start(input, size)) {
-    const auto first = new_pass(layout.syntax.header_line, true);
-    const auto second = new_pass(0, false);
-    if (write_by_halves(input, size, *middle, *first, *second, progress)) return {};
+  const auto take_grid = [&](const XyzLayout& layout, const XyzGrid& grid) {
+    plan.georeference = xyz_georeference(settings, layout, grid);
+    scan.columns = grid.columns;
+    scan.rows = grid.rows;
+  };
+  const std::optional<std::int64_t> middle = middle_line_start(input, size);
+
+  // A large grid laid out as its first and last lines tell is converted in one pass, which finds
+  // its layout while it places the cells. The cells it wrote lie within the grid (see
+  // guess_xyz_layout()), and the passes below write every one of those once more.
+  if (const std::optional<XyzLayout> guess =
+          middle ? guess_xyz_layout(input, size, settings, source.name) : std::nullopt) {
+    XyzGrid grid;
+    if (xyz_grid_of(*guess, source.name, settings.xdim, settings.ydim, grid).code ==
+        ErrorCode::success) {
+      progress.input_size = size;
+      LayoutCheck check{.first = {}, .second = {}, .guess = *guess};
+      check.first.name = check.second.name = source.name;
+      check.first.chosen_columns = settings.xyz_columns;
+      check.second.layout.syntax = guess->syntax;
+      check.second.started = true;
+      const auto first = new_pass(*guess, grid, guess->syntax.header_line, true);
+      const auto second = new_pass(*guess, grid, 0, false);
+      if (write_by_halves(input, size, *middle, *first, *second, &check, progress)) {
+        take_grid(*guess, grid);
+        return {};
+      }
+      restart_progress(progress);
+      progress.input_size = 2 * size;
+    }
   }
-  const auto pass = new_pass(layout.syntax.header_line, true);
+
+  XyzLayout layout;
+  TAVRIX_RETURN_IF_FAILED(find_xyz_layout(input, size, settings, source.name, progress, layout));
+  XyzGrid grid;
+  TAVRIX_RETURN_IF_FAILED(xyz_grid_of(layout, source.name, settings.xdim, settings.ydim, grid));
+  take_grid(layout, grid);
+  if (middle) {
+    const auto first = new_pass(layout, grid, layout.syntax.header_line, true);
+    const auto second = new_pass(layout, grid, 0, false);
+    if (write_by_halves(input, size, *middle, *first, *second, nullptr, progress)) return {};
+  }
+  const auto pass = new_pass(layout, grid, layout.syntax.header_line, true);
   bool end_mark = false;
-  TAVRIX_RETURN_IF_FAILED(write_part(input, 0, size, *pass, end_mark, &progress, true));
+  TAVRIX_RETURN_IF_FAILED(write_part(input, 0, size, *pass, nullptr, end_mark, &progress, true));
   return finish_part(*pass, nullptr, progress);
 }
 
