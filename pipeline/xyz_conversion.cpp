@@ -1,5 +1,7 @@
 #include "pipeline/xyz_conversion.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -13,6 +15,7 @@
 #include "pipeline/worker_thread.h"
 #include "pipeline/xyz_layout_guess.h"
 #include "pipeline/xyz_layout_pass.h"
+#include "pipeline/xyz_quick_cells.h"
 
 namespace tavrix {
 namespace {
@@ -25,21 +28,31 @@ namespace {
 constexpr std::size_t batch_points = 4096;
 constexpr std::size_t batch_bytes = 32 * 1024;
 
-// A point whose z waits in the batch: its place, and where its z stands in the input.
+// A point whose cell waits in the batch: its place, where its z stands in the input, and its
+// cell where quick_z_cell() wrote it, else the scanner is to read its z.
 struct BatchPoint {
   std::int64_t line;
   std::int32_t z_column;
   std::int32_t column;
   std::int64_t row;
+  bool ready;
+  std::array<unsigned char, max_cell_bytes> cell;
 };
 
-// The second pass's state: z texts, one per line, for the scanner, and their points.
+// The second pass's z values, taken in batches of up to batch_points points or batch_bytes
+// bytes of z text (each with a line end): the scanner reads the z texts of a batch at once.
+// The points of a batch wait from its first z that quick_z_cell() does not read on, so that
+// they are placed in order; those before are placed at once.
 struct Batch {
   const std::string* name;
   CellFormat format;
-  std::string z_text;
-  std::vector<BatchPoint> points;
-  std::vector<unsigned char> cells;  // room for the scanner's cells
+  bool quick = false;  // quick_z_cell() reads z values of this format
+  std::size_t batched_points = 0;
+  std::size_t batched_bytes = 0;
+  std::int64_t first_line = 0;  // the batch's first point's
+  std::string z_text{};         // for the scanner
+  std::vector<BatchPoint> points{};
+  std::vector<unsigned char> cells{};  // room for the scanner's cells
 };
 
 std::string shortest(double value) {
@@ -51,6 +64,8 @@ std::string shortest(double value) {
 // Converts the batch's z values with the cell scanner, so that they follow the grammar, ranges
 // and messages of every other input, and writes them at their places.
 ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string& raster_path) {
+  batch.batched_points = 0;
+  batch.batched_bytes = 0;
   if (batch.points.empty()) return {};
   const auto size = static_cast<std::size_t>(cells.cell_size);
   const std::size_t room = max_cells_for(batch.format, batch.z_text.size()) * size;
@@ -59,21 +74,29 @@ ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string&
   const std::size_t count =
       scan_cells(state, reinterpret_cast<const unsigned char*>(batch.z_text.data()),
                  batch.z_text.size(), batch.cells.data());
+  const auto scanned =
+      static_cast<std::size_t>(std::count_if(batch.points.begin(), batch.points.end(),
+                                             [](const BatchPoint& point) { return !point.ready; }));
   if (state.error.code != ErrorCode::success) {
     ConversionError error = state.error;
-    const BatchPoint& point = batch.points[static_cast<std::size_t>(error.line - 1)];
+    // The point of the faulty line: the error.line-th whose z the scanner read.
+    std::int64_t line = 0;
+    const auto point =
+        std::find_if(batch.points.begin(), batch.points.end(),
+                     [&](const BatchPoint& p) { return !p.ready && ++line == error.line; });
     error.path = *batch.name;
-    error.line = point.line;
-    error.column += point.z_column - 1;
+    error.line = point->line;
+    error.column += point->z_column - 1;
     return error;
   }
-  if (count != batch.points.size()) {
-    return grid_fault(*batch.name, batch.points.front().line,
+  if (count != scanned) {
+    return grid_fault(*batch.name, batch.first_line,
                       "the z values of this line and the next ones did not read as one each");
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const BatchPoint& point = batch.points[i];
-    const unsigned char* const cell = batch.cells.data() + i * size;
+  std::size_t next_scanned = 0;
+  for (const BatchPoint& point : batch.points) {
+    const unsigned char* const cell =
+        point.ready ? point.cell.data() : batch.cells.data() + next_scanned++ * size;
     if (!place_next_cell(cells, point.row, point.column, cell) &&
         !place_cell(cells, point.row, point.column, cell)) {
       return fault(ErrorCode::cannot_write_output, raster_path);
@@ -176,17 +199,36 @@ bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
     return fail(pass.error, std::move(empty));
   }
   Batch& batch = pass.batch;
-  const std::size_t z_start = batch.z_text.size();
-  batch.z_text += fields.text[2];
-  if (pass.layout.syntax.decimal_comma) {
-    for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
-      if (batch.z_text[i] == ',') batch.z_text[i] = '.';
+  const std::string_view z = fields.text[2];
+  if (batch.batched_points++ == 0) batch.first_line = number;
+  batch.batched_bytes += z.size() + 1;
+  BatchPoint waiting{number,
+                     static_cast<std::int32_t>(fields.column[2]),
+                     static_cast<std::int32_t>(column),
+                     row,
+                     false,
+                     {}};
+  waiting.ready = batch.quick &&
+                  quick_z_cell(z, batch.format.type, batch.format.byte_order, waiting.cell.data());
+  if (waiting.ready && batch.points.empty()) {
+    if (!place_next_cell(pass.cells, row, column, waiting.cell.data()) &&
+        !place_cell(pass.cells, row, column, waiting.cell.data())) {
+      return fail(pass.error, fault(ErrorCode::cannot_write_output, pass.raster_path));
     }
+  } else {
+    if (!waiting.ready) {
+      const std::size_t z_start = batch.z_text.size();
+      batch.z_text += z;
+      if (pass.layout.syntax.decimal_comma) {
+        for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
+          if (batch.z_text[i] == ',') batch.z_text[i] = '.';
+        }
+      }
+      batch.z_text += '\n';
+    }
+    batch.points.push_back(waiting);
   }
-  batch.z_text += '\n';
-  batch.points.push_back(BatchPoint{number, static_cast<std::int32_t>(fields.column[2]),
-                                    static_cast<std::int32_t>(column), row});
-  if (batch.points.size() == batch_points || batch.z_text.size() >= batch_bytes) {
+  if (batch.batched_points == batch_points || batch.batched_bytes >= batch_bytes) {
     pass.error = write_batch(batch, pass.cells, pass.raster_path);
     return pass.error.code == ErrorCode::success;
   }
@@ -341,16 +383,19 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
 
   const auto new_pass = [&](const XyzLayout& layout, const XyzGrid& grid, std::int64_t header_line,
                             bool first_part) {
-    auto pass = std::make_unique<SecondPass>(
-        SecondPass{.name = source.name,
-                   .layout = layout,
-                   .grid = grid,
-                   .raster_path = raster.final_path,
-                   .per_xdim = 1 / grid.xdim,
-                   .per_ydim = 1 / grid.ydim,
-                   .header_line = header_line,
-                   .batch = Batch{&source.name, plan.cell_format, {}, {}, {}},
-                   .cells = {}});
+    auto pass = std::make_unique<SecondPass>(SecondPass{
+        .name = source.name,
+        .layout = layout,
+        .grid = grid,
+        .raster_path = raster.final_path,
+        .per_xdim = 1 / grid.xdim,
+        .per_ydim = 1 / grid.ydim,
+        .header_line = header_line,
+        .batch =
+            Batch{.name = &source.name,
+                  .format = plan.cell_format,
+                  .quick = quick_z_cells_read(plan.cell_format) && !layout.syntax.decimal_comma},
+        .cells = {}});
     PlacedCells& cells = pass->cells;
     cells.handle = raster.handle;
     cells.columns = grid.columns;
