@@ -96,7 +96,7 @@ bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t numbe
   return point.blank || add_xyz_point(scan, point, number);
 }
 
-bool add_xyz_point(XyzLayoutScan& scan, const XyzPoint& point, std::int64_t number) {
+bool add_any_xyz_point(XyzLayoutScan& scan, const XyzPoint& point, std::int64_t number) {
   XyzLayout& layout = scan.layout;
   const XyzFields& fields = point.fields;
   const double x = point.x;

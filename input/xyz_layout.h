@@ -6,6 +6,7 @@
 // smallest step in x within a row, and in y between rows.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -84,9 +85,27 @@ struct XyzLayoutScan {
 // Reads the next line; false on a fault, then in scan.error.
 bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t number);
 
+// add_xyz_point() for any point.
+bool add_any_xyz_point(XyzLayoutScan& scan, const XyzPoint& point, std::int64_t number);
+
 // Takes the next point, read from line `number` once the scan has started; false on a fault,
 // then in scan.error.
-bool add_xyz_point(XyzLayoutScan& scan, const XyzPoint& point, std::int64_t number);
+inline bool add_xyz_point(XyzLayoutScan& scan, const XyzPoint& point, std::int64_t number) {
+  XyzLayout& layout = scan.layout;
+  // Most points are the next of a row, which leaves its y and the extent in y as they are.
+  if (layout.points == 0 || point.y != scan.row_y || !(point.x > scan.last_x)) {
+    return add_any_xyz_point(scan, point, number);
+  }
+  const double step = point.x - scan.last_x;
+  if (layout.x_step == 0 || step < layout.x_step) layout.x_step = step;
+  scan.single_point_rows = false;
+  layout.x_min = std::min(layout.x_min, point.x);
+  layout.x_max = std::max(layout.x_max, point.x);
+  scan.last_x = point.x;
+  scan.last_line = number;
+  ++layout.points;
+  return true;
+}
 
 // Joins the scans of two consecutive parts of an input, each done without a fault, the second
 // begun with the first's syntax: the layout that one scan of both would have found. False where
@@ -162,13 +181,14 @@ inline int read_plain_xyz_point(const char* line, const char* end, const XyzSynt
 // Calls on_point(point, number) for each line of a run of whole lines from read_lines() that
 // read_plain_xyz_point() reads with the syntax that plain_syntax(number) gives (none: the line
 // is not to be read so), and on_line(line, number) for every other line, its line end dropped,
-// until either returns false; then returns false.
+// until either returns false; then returns false. The lines are numbered from `number` on, and
+// `number` is left at the number of the line after them.
 template <class PlainSyntax, class OnPoint, class OnLine>
-bool for_each_xyz_line(std::string_view text, std::int64_t first_line, LastY& last_y,
+bool for_each_xyz_line(std::string_view text, std::int64_t& number, LastY& last_y,
                        PlainSyntax plain_syntax, OnPoint on_point, OnLine on_line) {
   const char* position = text.data();
   const char* const end = position + text.size();
-  for (std::int64_t number = first_line; position < end; ++number) {
+  for (; position < end; ++number) {
     if (const XyzSyntax* syntax = plain_syntax(number)) {
       XyzPoint point;
       const int length = read_plain_xyz_point(position, end, *syntax, last_y, point);
@@ -184,7 +204,10 @@ bool for_each_xyz_line(std::string_view text, std::int64_t first_line, LastY& la
     if (!on_line(std::string_view(position, static_cast<std::size_t>(stop - position)), number)) {
       return false;
     }
-    if (line_end == nullptr) break;
+    if (line_end == nullptr) {
+      ++number;
+      break;
+    }
     position = line_end + 1;
   }
   return true;

@@ -23,6 +23,13 @@ namespace {
 #define TAVRIX_RETURN_IF_FAILED(step) \
   if (ConversionError error = (step); error.code != ErrorCode::success) return error
 
+// Kept out of the way of the code that calls it, which runs for every point.
+#if defined(__GNUC__) || defined(__clang__)
+#define TAVRIX_COLD [[gnu::cold, gnu::noinline]]
+#else
+#define TAVRIX_COLD
+#endif
+
 // The z values of up to this many points, or of this many bytes, are converted by the cell
 // scanner at a time: small enough to stay in cache.
 constexpr std::size_t batch_points = 4096;
@@ -36,7 +43,7 @@ struct BatchPoint {
   std::int32_t column;
   std::int64_t row;
   bool ready;
-  std::array<unsigned char, max_cell_bytes> cell;
+  std::array<unsigned char, max_cell_bytes> cell{};
 };
 
 // The second pass's z values, taken in batches of up to batch_points points or batch_bytes
@@ -107,30 +114,19 @@ ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string&
   return {};
 }
 
-ConversionError off_lattice(const std::string& name, std::int64_t line, std::int64_t column,
-                            const char* axis, std::string_view text, double step, double off) {
-  return xyz_fault(name, line, column,
-                   std::string(axis) + " " + quoted(text) + " lies off the grid, whose cells are " +
-                       shortest(step) + " apart (by " + shortest(off) + " of a cell)");
-}
-
-// The index of an offset on a lattice every `step` (1 / `per_step`); a fault where it lies
-// farther from the lattice than the tolerance allows. Offsets are from the smallest x and to
-// the largest y: never negative.
-inline bool lattice_index(const std::string& name, std::int64_t line, std::int64_t column,
-                          const char* axis, std::string_view text, double offset, double step,
-                          double per_step, std::int64_t& index, ConversionError& error) {
+// The index of an offset on a lattice every 1 / `per_step`; false where it lies farther from
+// the lattice than the tolerance allows, `off` cells. Offsets are from the smallest x and to the
+// largest y: never negative.
+inline bool lattice_index(double offset, double per_step, std::int64_t& index, double& off) {
   const double position = offset * per_step;
   // Only an input that changed since the first pass lies this far from the grid.
   if (!(position > -1 && position < 0x1p62)) [[unlikely]] {
-    return fail(error, off_lattice(name, line, column, axis, text, step, std::fabs(position)));
+    off = std::fabs(position);
+    return false;
   }
   index = static_cast<std::int64_t>(position + 0.5);
-  const double off = std::fabs(position - static_cast<double>(index));
-  if (off <= xyz_lattice_tolerance) [[likely]] {
-    return true;
-  }
-  return fail(error, off_lattice(name, line, column, axis, text, step, off));
+  off = std::fabs(position - static_cast<double>(index));
+  return off <= xyz_lattice_tolerance;
 }
 
 // One part of the second pass (the whole input, or one of its halves): its batch, its cells and
@@ -153,37 +149,60 @@ struct SecondPass {
   ConversionError error{};
 };
 
+// The faults of a point that place_point() finds, made apart from it so that its usual way
+// stays short.
+enum class PointFault { x_off_lattice, y_off_lattice, outside_grid, earlier_cell, empty_z };
+
+TAVRIX_COLD bool point_fault(SecondPass& pass, const XyzPoint& point, std::int64_t number,
+                             PointFault kind, double off) {
+  const XyzFields& fields = point.fields;
+  const std::string both = "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]);
+  const auto off_lattice = [&](std::size_t axis, double step) {
+    return xyz_fault(pass.name, number, fields.column[axis],
+                     std::string(axis == 0 ? "x " : "y ") + quoted(fields.text[axis]) +
+                         " lies off the grid, whose cells are " + shortest(step) + " apart (by " +
+                         shortest(off) + " of a cell)");
+  };
+  switch (kind) {
+    case PointFault::x_off_lattice:
+      return fail(pass.error, off_lattice(0, pass.grid.xdim));
+    case PointFault::y_off_lattice:
+      return fail(pass.error, off_lattice(1, pass.grid.ydim));
+    case PointFault::outside_grid:
+      return fail(pass.error,
+                  xyz_fault(pass.name, number, fields.column[0],
+                            both + " lie outside the grid: the input changed while it was read"));
+    case PointFault::earlier_cell:
+      return fail(pass.error, xyz_fault(pass.name, number, fields.column[0],
+                                        both + " fall on the cell of an earlier line"));
+    case PointFault::empty_z:
+      break;
+  }
+  ConversionError empty = fault(ErrorCode::empty_value, pass.name);
+  empty.line = number;
+  empty.column = fields.column[2];
+  return fail(pass.error, std::move(empty));
+}
+
 bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
   const XyzFields& fields = point.fields;
   std::int64_t column = 0;
-  if (!lattice_index(pass.name, number, fields.column[0], "x", fields.text[0],
-                     point.x - pass.layout.x_min, pass.grid.xdim, pass.per_xdim, column,
-                     pass.error)) {
-    return false;
+  double off = 0;
+  if (!lattice_index(point.x - pass.layout.x_min, pass.per_xdim, column, off)) {
+    return point_fault(pass, point, number, PointFault::x_off_lattice, off);
   }
   std::int64_t row = pass.last_row;
-  if (!point.y_repeated) {
-    if (!lattice_index(pass.name, number, fields.column[1], "y", fields.text[1],
-                       pass.layout.y_max - point.y, pass.grid.ydim, pass.per_ydim, row,
-                       pass.error)) {
-      return false;
-    }
+  if (!point.y_repeated && !lattice_index(pass.layout.y_max - point.y, pass.per_ydim, row, off)) {
+    return point_fault(pass, point, number, PointFault::y_off_lattice, off);
   }
   // Only an input that changed since the first pass holds a point beyond the grid.
   if (column >= pass.grid.columns || row >= pass.grid.rows) {
-    return fail(pass.error,
-                xyz_fault(pass.name, number, fields.column[0],
-                          "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
-                              " lie outside the grid: the input changed while it "
-                              "was read"));
+    return point_fault(pass, point, number, PointFault::outside_grid, 0);
   }
   // Points off the lattice by less than the tolerance may still meet at one cell.
   const bool row_after = pass.layout.south_up ? row < pass.last_row : row > pass.last_row;
   if (pass.last_row >= 0 && !row_after && !(row == pass.last_row && column > pass.last_column)) {
-    return fail(pass.error,
-                xyz_fault(pass.name, number, fields.column[0],
-                          "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
-                              " fall on the cell of an earlier line"));
+    return point_fault(pass, point, number, PointFault::earlier_cell, 0);
   }
   if (pass.first_row < 0) {
     pass.first_row = row;
@@ -192,31 +211,27 @@ bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
   pass.last_row = row;
   pass.last_column = column;
   // An empty z (between two commas) would make an empty line, which the scanner skips.
-  if (fields.text[2].empty()) {
-    ConversionError empty = fault(ErrorCode::empty_value, pass.name);
-    empty.line = number;
-    empty.column = fields.column[2];
-    return fail(pass.error, std::move(empty));
-  }
+  if (fields.text[2].empty()) return point_fault(pass, point, number, PointFault::empty_z, 0);
   Batch& batch = pass.batch;
   const std::string_view z = fields.text[2];
   if (batch.batched_points++ == 0) batch.first_line = number;
   batch.batched_bytes += z.size() + 1;
-  BatchPoint waiting{number,
-                     static_cast<std::int32_t>(fields.column[2]),
-                     static_cast<std::int32_t>(column),
-                     row,
-                     false,
-                     {}};
-  waiting.ready = batch.quick &&
-                  quick_z_cell(z, batch.format.type, batch.format.byte_order, waiting.cell.data());
-  if (waiting.ready && batch.points.empty()) {
-    if (!place_next_cell(pass.cells, row, column, waiting.cell.data()) &&
-        !place_cell(pass.cells, row, column, waiting.cell.data())) {
+  std::array<unsigned char, max_cell_bytes> cell{};
+  const bool ready =
+      batch.quick && quick_z_cell(z, batch.format.type, batch.format.byte_order, cell.data());
+  if (ready && batch.points.empty()) {
+    if (!place_next_cell(pass.cells, row, column, cell.data()) &&
+        !place_cell(pass.cells, row, column, cell.data())) {
       return fail(pass.error, fault(ErrorCode::cannot_write_output, pass.raster_path));
     }
   } else {
-    if (!waiting.ready) {
+    const BatchPoint waiting{number,
+                             static_cast<std::int32_t>(fields.column[2]),
+                             static_cast<std::int32_t>(column),
+                             row,
+                             ready,
+                             cell};
+    if (!ready) {
       const std::size_t z_start = batch.z_text.size();
       batch.z_text += z;
       if (pass.layout.syntax.decimal_comma) {
@@ -272,9 +287,9 @@ ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64
   RangeReader read{input, begin, end};
   std::int64_t cells_shown = 0;
   TAVRIX_RETURN_IF_FAILED(read_lines(
-      read, begin == 0, pass.name, end_mark, [&](std::string_view text, std::int64_t first_line) {
+      read, begin == 0, pass.name, end_mark, [&](std::string_view text, std::int64_t& next_line) {
         if (!for_each_xyz_line(
-                text, first_line, pass.last_y,
+                text, next_line, pass.last_y,
                 [&](std::int64_t number) -> const XyzSyntax* {
                   if (number == pass.header_line) return nullptr;
                   if (layout_scan != nullptr && !layout_scan->started) return nullptr;
@@ -458,5 +473,6 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
 }
 
 #undef TAVRIX_RETURN_IF_FAILED
+#undef TAVRIX_COLD
 
 }  // namespace tavrix

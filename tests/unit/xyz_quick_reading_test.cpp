@@ -121,8 +121,9 @@ std::vector<ReadLine> read_quickly(std::string_view text, const char* bytes,
                                    const XyzSyntax& syntax) {
   std::vector<ReadLine> lines;
   LastY last_y;
+  std::int64_t line = 1;
   for_each_xyz_line(
-      std::string_view(bytes, text.size()), 1, last_y, [&](std::int64_t) { return &syntax; },
+      std::string_view(bytes, text.size()), line, last_y, [&](std::int64_t) { return &syntax; },
       [&](const XyzPoint& point, std::int64_t number) {
         lines.push_back({number, true, "", point});
         return true;
