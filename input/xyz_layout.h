@@ -160,10 +160,15 @@ inline bool same_y_text(const LastY& last_y, std::string_view text) {
 // xyz_line_window bytes must be readable from `line`.
 inline int read_plain_xyz_point(const char* line, const char* end, const XyzSyntax& syntax,
                                 LastY& last_y, XyzPoint& point) {
-  const int length = split_plain_xyz_line(line, end, syntax, point.fields);
+  std::array<std::uint32_t, 3> points;
+  const int length = split_plain_xyz_line(line, end, syntax, point.fields, &points);
   if (length < 0) return -1;
   const XyzFields& fields = point.fields;
-  if (!parse_short_decimal(fields.text[0], point.x)) return -1;
+  // The bits of the points within each field.
+  const auto within = [&](std::size_t axis) {
+    return points[axis] & ((std::uint32_t{1} << fields.text[axis].size()) - 1);
+  };
+  if (!parse_plain_decimal(fields.text[0], within(0), point.x)) return -1;
   const std::string_view y_text = fields.text[1];
   point.blank = false;
   point.y_repeated = same_y_text(last_y, y_text);
@@ -171,7 +176,7 @@ inline int read_plain_xyz_point(const char* line, const char* end, const XyzSynt
     point.y = last_y.value;
     return length;
   }
-  if (!parse_short_decimal(y_text, point.y)) return -1;
+  if (!parse_plain_decimal(y_text, within(1), point.y)) return -1;
   last_y.size = y_text.size() <= last_y.text.size() ? y_text.size() : 0;
   std::memcpy(last_y.text.data(), y_text.data(), last_y.size);
   last_y.value = point.y;

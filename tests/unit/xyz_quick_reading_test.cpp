@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -106,6 +107,53 @@ TEST(XyzQuickReading, SplitsRandomLinesAsTheGeneralSplit) {
     std::string line(random() % 34, ' ');
     for (char& byte : line) byte = alphabet[random() % alphabet.size()];
     for (const XyzSyntax& syntax : syntaxes) expect_same_split(line, syntax);
+  }
+}
+
+TEST(XyzQuickReading, PlainDecimalsReadAsShortDecimals) {
+  std::mt19937 random(3);
+  constexpr std::string_view alphabet = "0123456789012345678901234567890123456789.-+e";
+  const std::vector<std::string> chosen = {"500015",
+                                           "4199985",
+                                           "-0",
+                                           "0.5",
+                                           "12345678",
+                                           "123456789",
+                                           "1.1234567",
+                                           "1.12345678",
+                                           "12345678.1234567",
+                                           "-12345678.1234567",
+                                           "5.",
+                                           ".5",
+                                           "-",
+                                           "",
+                                           "1..2",
+                                           "1.2.3",
+                                           "0000000.0000001",
+                                           "99999999.9999999"};
+  std::vector<std::string> texts = chosen;
+  for (int trial = 0; trial < 100000; ++trial) {
+    std::string text(random() % 19, ' ');
+    for (char& byte : text) byte = alphabet[random() % alphabet.size()];
+    texts.push_back(text);
+  }
+  for (const std::string& text : texts) {
+    std::string padded = text;
+    padded.resize(text.size() + 16, '7');  // what follows a field is read, not parsed
+    std::uint32_t points = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      if (text[i] == '.') points |= std::uint32_t{1} << i;
+    }
+    double plain = -1;
+    double shortest = -1;
+    const bool read_plain =
+        parse_plain_decimal(std::string_view(padded.data(), text.size()), points, plain);
+    const bool read_short = parse_short_decimal(text, shortest);
+    ASSERT_EQ(read_plain, read_short) << text;
+    if (read_short) {
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(plain), std::bit_cast<std::uint64_t>(shortest))
+          << text;
+    }
   }
 }
 
