@@ -193,9 +193,9 @@ bool for_each_xyz_line(std::string_view text, std::int64_t& number, LastY& last_
                        PlainSyntax plain_syntax, OnPoint on_point, OnLine on_line) {
   const char* position = text.data();
   const char* const end = position + text.size();
+  XyzPoint point;  // each plain line sets all of it
   for (; position < end; ++number) {
     if (const XyzSyntax* syntax = plain_syntax(number)) {
-      XyzPoint point;
       const int length = read_plain_xyz_point(position, end, *syntax, last_y, point);
       if (length >= 0) {
         if (!on_point(point, number)) return false;
