@@ -101,20 +101,22 @@ inline XyzWindowBits classify_xyz_window(const char* text, bool decimal_comma) {
   return {newline, ~(newline | blank | mark), mark, point};
 }
 
-// The value of 1 to 8 ASCII digits at `text`, from which 8 bytes may be read; false where any
-// of the `count` bytes is not a digit. Read as one word, a digit a byte.
-inline bool digits_value(const char* text, int count, std::uint64_t& value) {
-  if constexpr (std::endian::native != std::endian::little) return false;  // read digit by digit
+// What digits_value() gives for text that is not all digits.
+constexpr std::uint64_t not_digits = ~std::uint64_t{0};
+
+// The value of 1 to 8 ASCII digits at `text`, from which 8 bytes may be read; not_digits where
+// any of the `count` bytes is not a digit. Read as one word, a digit a byte.
+inline std::uint64_t digits_value(const char* text, int count) {
+  if constexpr (std::endian::native != std::endian::little) return not_digits;  // one by one
   std::uint64_t word;
   std::memcpy(&word, text, sizeof word);
   // Digits as 0 to 9, the first `count` bytes moved to the top and the rest dropped.
   word = (word ^ 0x3030303030303030) << (8 * (8 - count));
-  if ((((word + 0x7676767676767676) | word) & 0x8080808080808080) != 0) return false;
+  if ((((word + 0x7676767676767676) | word) & 0x8080808080808080) != 0) return not_digits;
   // Pairs, then fours, then all eight: the lowest byte holds the most significant digit.
   word = (word * 2561) >> 8;
   word = ((word & 0x00FF00FF00FF00FF) * 6553601) >> 16;
-  value = ((word & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
-  return true;
+  return ((word & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
 }
 
 // parse_short_decimal() for a text from which 8 bytes past its end may be read, quicker where
@@ -122,6 +124,7 @@ inline bool digits_value(const char* text, int count, std::uint64_t& value) {
 // bit of each '.' of the text, bit 0 for its first byte.
 inline bool parse_plain_decimal(std::string_view text, std::uint32_t point, double& value) {
   static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7};
+  static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
   const char* digits = text.data();
   int size = static_cast<int>(text.size());
   const bool negative = size > 0 && *digits == '-';
@@ -132,19 +135,20 @@ inline bool parse_plain_decimal(std::string_view text, std::uint32_t point, doub
   }
   const int whole = point == 0 ? size : std::countr_zero(point);
   const int fraction = point == 0 ? 0 : size - whole - 1;
-  std::uint64_t whole_value = 0;
-  std::uint64_t fraction_value = 0;
-  if (whole < 1 || whole > 8 || (point != 0 && (fraction < 1 || fraction > 7)) ||
-      !digits_value(digits, whole, whole_value) ||
-      (fraction > 0 && !digits_value(digits + whole + 1, fraction, fraction_value))) {
+  if (whole < 1 || whole > 8 || (point != 0 && (fraction < 1 || fraction > 7))) {
+    return parse_short_decimal(text, value);
+  }
+  const std::uint64_t whole_value = digits_value(digits, whole);
+  const std::uint64_t fraction_value =
+      fraction > 0 ? digits_value(digits + whole + 1, fraction) : 0;
+  if (whole_value == not_digits || fraction_value == not_digits) {
     return parse_short_decimal(text, value);
   }
   // As parse_short_decimal() reads it: all the digits as one integer, over a power of ten.
-  const auto scale = static_cast<std::uint64_t>(powers_of_ten[fraction]);
   const double magnitude =
-      fraction > 0
-          ? static_cast<double>(whole_value * scale + fraction_value) / powers_of_ten[fraction]
-          : static_cast<double>(whole_value);
+      fraction > 0 ? static_cast<double>(whole_value * scales[fraction] + fraction_value) /
+                         powers_of_ten[fraction]
+                   : static_cast<double>(whole_value);
   value = negative ? -magnitude : magnitude;
   return true;
 }
