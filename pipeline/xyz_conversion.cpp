@@ -53,7 +53,8 @@ struct BatchPoint {
 struct Batch {
   const std::string* name;
   CellFormat format;
-  bool quick = false;  // quick_z_cell() reads z values of this format
+  bool quick = false;                      // quick_z_cell() reads z values of this format
+  const CellTypeTraits* traits = nullptr;  // its cell type's
   std::size_t batched_points = 0;
   std::size_t batched_bytes = 0;
   std::int64_t first_line = 0;  // the batch's first point's
@@ -218,7 +219,7 @@ bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
   batch.batched_bytes += z.size() + 1;
   std::array<unsigned char, max_cell_bytes> cell{};
   const bool ready =
-      batch.quick && quick_z_cell(z, batch.format.type, batch.format.byte_order, cell.data());
+      batch.quick && quick_z_cell(z, *batch.traits, batch.format.byte_order, cell.data());
   if (ready && batch.points.empty()) {
     if (!place_next_cell(pass.cells, row, column, cell.data()) &&
         !place_cell(pass.cells, row, column, cell.data())) {
@@ -409,7 +410,8 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
         .batch =
             Batch{.name = &source.name,
                   .format = plan.cell_format,
-                  .quick = quick_z_cells_read(plan.cell_format) && !layout.syntax.decimal_comma},
+                  .quick = quick_z_cells_read(plan.cell_format) && !layout.syntax.decimal_comma,
+                  .traits = &traits_of(plan.cell_format.type)},
         .cells = {}});
     PlacedCells& cells = pass->cells;
     cells.handle = raster.handle;

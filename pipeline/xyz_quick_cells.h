@@ -21,15 +21,14 @@ inline bool quick_z_cells_read(const CellFormat& format) {
          !(format.separators == Separators::one_byte && part_of_number(format.separator_byte));
 }
 
-// Writes the cell of `text` where it is an optional "-" and 1 to 18 digits within an integer
-// type's range (no "-" for an unsigned type), or for float32 also with a point and digits
-// after it, of no more than 2^24 as an integer and 10 digits after the point: a value that one
-// float32 division rounds correctly. False, writing nothing, for any other text.
-inline bool quick_z_cell(std::string_view text, CellType type, ByteOrder order,
+// Writes the cell of `text`, of the type of `traits`, where it is an optional "-" and 1 to 18
+// digits within an integer type's range (no "-" for an unsigned type), or for float32 also with a
+// point and digits after it, of no more than 2^24 as an integer and 10 digits after the point: a
+// value that one float32 division rounds correctly. False, writing nothing, for any other text.
+inline bool quick_z_cell(std::string_view text, const CellTypeTraits& traits, ByteOrder order,
                          unsigned char* cell) {
   static constexpr float powers_of_ten[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
                                             1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
-  const CellTypeTraits& traits = traits_of(type);
   const char* position = text.data();
   const char* const end = position + text.size();
   const bool negative = position < end && *position == '-';

@@ -258,7 +258,7 @@ bool scanned_cell(std::string_view text, const CellFormat& format, unsigned char
 
 void expect_cell_as_scanned(std::string_view text, const CellFormat& format) {
   std::array<unsigned char, max_cell_bytes> quick{};
-  if (!quick_z_cell(text, format.type, format.byte_order, quick.data())) return;
+  if (!quick_z_cell(text, traits_of(format.type), format.byte_order, quick.data())) return;
   SCOPED_TRACE(testing::Message() << "z \"" << text << "\" as " << traits_of(format.type).name);
   std::array<unsigned char, max_cell_bytes> scanned{};
   ASSERT_TRUE(scanned_cell(text, format, scanned.data()));
@@ -320,8 +320,8 @@ TEST(XyzQuickReading, QuickZCellsAreTheScannersCells) {
   }
   // The usual z values are read the quick way.
   std::array<unsigned char, max_cell_bytes> cell{};
-  EXPECT_TRUE(quick_z_cell("-455", CellType::int16, ByteOrder::msb, cell.data()));
-  EXPECT_TRUE(quick_z_cell("1234.56", CellType::float32, ByteOrder::msb, cell.data()));
+  EXPECT_TRUE(quick_z_cell("-455", traits_of(CellType::int16), ByteOrder::msb, cell.data()));
+  EXPECT_TRUE(quick_z_cell("1234.56", traits_of(CellType::float32), ByteOrder::msb, cell.data()));
 }
 
 TEST(XyzQuickReading, RandomZCellsAreTheScannersCells) {
