@@ -3,6 +3,8 @@
 // the texts read here.
 #pragma once
 
+#include <bit>
+#include <cfloat>
 #include <cstdint>
 #include <string_view>
 
@@ -55,6 +57,8 @@ inline bool quick_z_cell(std::string_view text, const CellTypeTraits& traits, By
   if (count == 0 || fraction == 0) return false;
   std::uint32_t bits;
   if (traits.is_float) {
+    // The division must round once, to float32: not so where floats are computed wider.
+    if constexpr (FLT_EVAL_METHOD != 0) return false;
     constexpr std::uint64_t exact_in_float = std::uint64_t{1} << 24;
     if (digits > exact_in_float || fraction > 10) return false;
     const float magnitude = fraction > 0 ? static_cast<float>(digits) / powers_of_ten[fraction]
