@@ -15,7 +15,12 @@ constexpr std::size_t end_size = 64 * 1024;
 // Feeds the whole lines of `text`, from its first one on (or, with `from_line_start` false,
 // from the line after its first LF), to `scan`; false on a fault, or where nothing is read.
 bool scan_lines(std::string_view text, bool from_line_start, XyzLayoutScan& scan) {
-  if (text.find_first_of("\r\x1A") != std::string_view::npos) return false;
+  if (text.find('\x1A') != std::string_view::npos) return false;
+  // A CR LF ends a line as a LF does, the CR a blank; a lone CR would have to become a LF.
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+       cr = text.find('\r', cr + 1)) {
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') return false;
+  }
   if (!from_line_start) {
     const std::size_t first_end = text.find('\n');
     if (first_end == std::string_view::npos) return false;

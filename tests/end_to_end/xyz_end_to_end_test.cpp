@@ -161,6 +161,7 @@ struct MisleadingEndsCase {
   std::vector<std::array<int, 2>> left_out;        // (row, column) of the regular points
   std::vector<std::pair<int, std::string>> added;  // row and x of points added to a row
   const char* xdim;
+  const char* line_end = "\n";
 };
 
 TEST_F(Xyz, LargeInputsWhoseEndsMisleadAreConvertedAllTheSame) {
@@ -168,6 +169,7 @@ TEST_F(Xyz, LargeInputsWhoseEndsMisleadAreConvertedAllTheSame) {
   constexpr int columns = 2000;  // every 10 in x: about 10 MB of text
   const MisleadingEndsCase cases[] = {
       {"ends that tell all", 10, {{150, 0}}, {}, "10"},
+      {"ends that tell all, CR LF", 10, {{150, 0}}, {}, "10", "\r\n"},
       {"the first and last rows start late", 10, {{0, 0}, {rows - 1, 0}}, {}, "10"},
       {"a point past the others' east end", 10, {}, {{200, "21000"}}, "10"},
       {"a point between two others", 5, {}, {{200, "1005"}}, "5"},
@@ -199,7 +201,8 @@ TEST_F(Xyz, LargeInputsWhoseEndsMisleadAreConvertedAllTheSame) {
       std::sort(xs.begin(), xs.end());
       for (const auto& [x, x_text] : xs) {
         const int z = (row * 7 + static_cast<int>(x)) % 30000;
-        text += x_text + " " + std::to_string(9000 - row * 10) + " " + std::to_string(z) + "\n";
+        text += x_text + " " + std::to_string(9000 - row * 10) + " " + std::to_string(z) +
+                test.line_end;
         cells[static_cast<std::size_t>(row * grid_columns + std::lround((x - 1000) / test.step))] =
             z;
       }
