@@ -9,8 +9,13 @@
 namespace tavrix {
 namespace {
 
-// The bytes read at each end of the file.
-constexpr std::size_t end_size = 64 * 1024;
+// The bytes read at each end of the file: a 16th of it, from 64 KiB to 1 MiB, enough for two
+// rows of some 25,000 points.
+std::size_t end_size_of(std::int64_t size) {
+  constexpr std::int64_t least = 64 * 1024;
+  constexpr std::int64_t most = 1024 * 1024;
+  return static_cast<std::size_t>(std::clamp(size / 16, least, most));
+}
 
 // Feeds the whole lines of `text`, from its first one on (or, with `from_line_start` false,
 // from the line after its first LF), to `scan`; false on a fault, or where nothing is read.
@@ -45,6 +50,7 @@ bool same_number(double a, double b) {
 
 std::optional<XyzLayout> guess_xyz_layout(file_io::Handle input, std::int64_t size,
                                           const RunSettings& settings, const std::string& name) {
+  const std::size_t end_size = end_size_of(size);
   if (size < static_cast<std::int64_t>(2 * end_size)) return std::nullopt;
   const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(end_size);
   const auto text = [&](std::int64_t count) {

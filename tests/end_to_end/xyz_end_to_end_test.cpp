@@ -167,10 +167,16 @@ struct MisleadingEndsCase {
 TEST_F(Xyz, LargeInputsWhoseEndsMisleadAreConvertedAllTheSame) {
   constexpr int rows = 400;
   constexpr int columns = 2000;  // every 10 in x: about 10 MB of text
+  // Rows at both ends, more than the 16th of the file at each end that the guess reads.
+  std::vector<std::array<int, 2>> first_cells_of_edge_rows;
+  for (int row = 0; row < 50; ++row) {
+    first_cells_of_edge_rows.push_back({row, 0});
+    first_cells_of_edge_rows.push_back({rows - 1 - row, 0});
+  }
   const MisleadingEndsCase cases[] = {
       {"ends that tell all", 10, {{150, 0}}, {}, "10"},
       {"ends that tell all, CR LF", 10, {{150, 0}}, {}, "10", "\r\n"},
-      {"the first and last rows start late", 10, {{0, 0}, {rows - 1, 0}}, {}, "10"},
+      {"the first and last rows start late", 10, first_cells_of_edge_rows, {}, "10"},
       {"a point past the others' east end", 10, {}, {{200, "21000"}}, "10"},
       {"a point between two others", 5, {}, {{200, "1005"}}, "5"},
       // Within the tolerance of the lattice, but the spacing is the extent's over the steps.
