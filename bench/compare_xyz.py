@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Times tavrix on an XYZ grid beside gdal_translate from the same .xyz to EHdr and cp of the
-input, each run --runs times in turn, with the median, fastest and slowest wall time, the peak
-memory and the input's megabytes per second.
+input, each run --runs times in turn, with the median, fastest and slowest wall time, the median
+processor time (user and system, all threads), the peak memory and the input's megabytes per
+second of median wall time. On a machine shared with other work the processor time varies
+less than the wall time.
 
 The grid (bench/generate_xyz): --rows by --columns cells 30 m apart, one "x y z" line each,
 z integers in -500..3999 (int16) or values like 1234.56 (--type float32). The default shape
@@ -11,9 +13,25 @@ import argparse
 import os
 import shutil
 import statistics
+import subprocess
+import sys
 import tempfile
+import time
 
 from compare import generate, run_once
+
+
+def run_timed(command):
+    """Runs a command; returns (wall seconds, peak resident memory in MiB, processor seconds)."""
+    with tempfile.NamedTemporaryFile() as report:
+        start = time.perf_counter()
+        result = subprocess.run(["/usr/bin/time", "-f", "%M %U %S", "-o", report.name, *command],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        wall = time.perf_counter() - start
+        if result.returncode != 0:
+            sys.exit(f"failed ({result.returncode}): {' '.join(command)}\n{result.stderr.decode()}")
+        peak_kib, user, system = open(report.name).read().split()[-3:]
+    return wall, int(peak_kib) / 1024.0, float(user) + float(system)
 
 CELL_TYPES = {
     "int16": ([], [], "Int16", 2),
@@ -68,24 +86,27 @@ def main():
 
     walls = {name: [] for name in commands}
     peaks = {name: [] for name in commands}
+    cpus = {name: [] for name in commands}
     for _ in range(args.runs):
         for name, command in commands.items():
             for path in outputs[name]:
                 if os.path.exists(path):
                     os.remove(path)
             os.sync()
-            wall, peak = run_once(command)
+            wall, peak, cpu = run_timed(command)
             walls[name].append(wall)
             peaks[name].append(peak)
+            cpus[name].append(cpu)
 
     ours = statistics.median(walls["tavrix"])
-    print(f"{'command':<16} {'median s':>9} {'min s':>8} {'max s':>8} {'peak MiB':>9} "
-          f"{'MB/s':>7} {'vs tavrix':>10}")
+    print(f"{'command':<16} {'median s':>9} {'min s':>8} {'max s':>8} {'cpu s':>7} "
+          f"{'peak MiB':>9} {'MB/s':>7} {'vs tavrix':>10}")
     for name in commands:
         median = statistics.median(walls[name])
         ratio = f"{median / ours:.2f}x" if name != "tavrix" else "-"
         print(f"{name:<16} {median:9.3f} {min(walls[name]):8.3f} {max(walls[name]):8.3f} "
-              f"{max(peaks[name]):9.1f} {size_mb / median:7.0f} {ratio:>10}")
+              f"{statistics.median(cpus[name]):7.2f} {max(peaks[name]):9.1f} "
+              f"{size_mb / median:7.0f} {ratio:>10}")
     if not args.work:
         shutil.rmtree(work)
 

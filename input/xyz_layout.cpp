@@ -93,7 +93,11 @@ bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t numbe
   if (!read_xyz_point(scan.name, line, number, layout.syntax, scan.last_y, point, scan.error)) {
     return false;
   }
-  if (point.blank) return true;
+  return point.blank || add_xyz_point(scan, point, number);
+}
+
+bool add_any_xyz_point(XyzLayoutScan& scan, const XyzPoint& point, std::int64_t number) {
+  XyzLayout& layout = scan.layout;
   const XyzFields& fields = point.fields;
   const double x = point.x;
   const double y = point.y;

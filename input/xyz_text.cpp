@@ -10,6 +10,8 @@
 #include <charconv>
 #endif
 
+#include "input/xyz_plain_line.h"
+
 namespace tavrix {
 namespace {
 
@@ -112,38 +114,6 @@ std::array<int, 3> columns_named(std::string_view line, bool decimal_comma) {
                 });
   if (std::find(named.begin(), named.end(), -1) != named.end()) return {0, 1, 2};
   return named;
-}
-
-// Digits with an optional fraction and at most 15 significant digits, as coordinates mostly
-// are: their integer and the power of ten below it are exact doubles, and one division, which
-// rounds correctly, gives the double nearest the decimal value. False for any other text.
-bool parse_short_decimal(std::string_view text, double& value) {
-  static constexpr double powers_of_ten[] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
-                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-  const char* position = text.data();
-  const char* const end = position + text.size();
-  const bool negative = position < end && *position == '-';
-  if (negative) ++position;
-  std::uint64_t digits = 0;
-  int count = 0;
-  int fraction = -1;  // digits after the point; -1 before it
-  for (; position < end; ++position) {
-    const char byte = *position;
-    if (byte >= '0' && byte <= '9') {
-      digits = digits * 10 + static_cast<std::uint64_t>(byte - '0');
-      ++count;
-      if (fraction >= 0) ++fraction;
-    } else if (byte == '.' && fraction < 0) {
-      fraction = 0;
-    } else {
-      return false;
-    }
-  }
-  if (count == 0 || count > 15) return false;
-  const double magnitude = fraction > 0 ? static_cast<double>(digits) / powers_of_ten[fraction]
-                                        : static_cast<double>(digits);
-  value = negative ? -magnitude : magnitude;
-  return true;
 }
 
 }  // namespace

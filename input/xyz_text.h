@@ -54,6 +54,13 @@ bool parse_coordinate(std::string_view text, bool decimal_comma, double& value);
 // Input is read in pieces of this size; no line may be longer.
 constexpr std::size_t xyz_piece_size = 1024 * 1024;
 
+// The most read at a time: little enough that what the system copies in is still in the
+// processor's cache when the lines are read.
+constexpr std::size_t xyz_read_size = 128 * 1024;
+
+// Bytes after the text of read_lines() that may be read, though they are no part of it.
+constexpr std::size_t xyz_read_room = 64;
+
 // Lines may end with LF, CR LF or a lone CR, as in any other input: each lone CR in `text` is
 // made a LF, in place (a CR at its end only once `ended` says that nothing follows).
 inline void end_lone_lines(char* text, std::size_t size, bool ended) {
@@ -66,21 +73,23 @@ inline void end_lone_lines(char* text, std::size_t size, bool ended) {
 }
 
 // Reads an input through read(buffer, size), which returns the count read, 0 at the end and -1
-// on an error, in pieces, and calls on_lines(text, first_line) for each run of whole lines (the
-// last one may lack its line end); `first_line` is the 1-based number of the run's first line.
-// At the input's start (`at_start`) a UTF-8 byte-order mark is skipped; a 0x1A byte ends the
-// input, as for any other input, and sets `end_mark`. on_lines returns a ConversionError; the
-// first fault stops the reading and is returned.
+// on an error, in pieces, and calls on_lines(text, line) for each run of whole lines (the last
+// one may lack its line end, and xyz_read_room bytes after it may be read); `line` is the 1-based
+// number of the run's first line, which on_lines leaves at the number of the line after the run
+// (it counts the lines as it reads them). At the input's start (`at_start`) a UTF-8 byte-order
+// mark is skipped; a 0x1A byte ends the input, as for any other input, and sets `end_mark`.
+// on_lines returns a ConversionError; the first fault stops the reading and is returned.
 template <class Read, class OnLines>
 ConversionError read_lines(Read read, bool at_start, const std::string& name, bool& end_mark,
                            OnLines on_lines) {
-  const auto buffer = std::make_unique_for_overwrite<char[]>(xyz_piece_size);
+  // Zeroed, as room past the text is read by the quick reading of lines.
+  const auto buffer = std::make_unique<char[]>(xyz_piece_size + xyz_read_room);
   std::size_t carried = 0;
   std::int64_t line = 1;
   end_mark = false;
   for (;;) {
-    const std::int64_t count =
-        read(reinterpret_cast<unsigned char*>(buffer.get() + carried), xyz_piece_size - carried);
+    const std::int64_t count = read(reinterpret_cast<unsigned char*>(buffer.get() + carried),
+                                    std::min(xyz_read_size, xyz_piece_size - carried));
     if (count < 0) return fault(ErrorCode::cannot_read_input, name);
     std::size_t size = carried + static_cast<std::size_t>(count);
     bool ended = count == 0;
@@ -117,7 +126,6 @@ ConversionError read_lines(Read read, bool at_start, const std::string& name, bo
       }
     }
     if (ended) return {};
-    line += std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(last_end), '\n');
     carried = text.size() - last_end;
     std::memmove(buffer.get(), text.data() + last_end, carried);
   }

@@ -5,10 +5,6 @@
 namespace tavrix {
 namespace {
 
-// Cells are written in runs of up to this many: a row's worth or less at a time, however wide
-// the raster.
-constexpr std::size_t pending_capacity = 64 * 1024;
-
 bool write_pending(PlacedCells& cells) {
   if (cells.pending_cells == 0) return true;
   const std::size_t bytes = cells.pending_cells * static_cast<std::size_t>(cells.cell_size);
@@ -33,7 +29,8 @@ bool append(PlacedCells& cells, std::int64_t index, const unsigned char* cell, s
   cells.cells_written += count;
   for (; count > 0; --count) {
     std::memcpy(cells.pending.get() + cells.pending_cells * size, cell, size);
-    if (++cells.pending_cells == pending_capacity && !write_pending(cells)) return false;
+    if (++cells.pending_cells == placed_cells_pending_capacity && !write_pending(cells))
+      return false;
   }
   return true;
 }
@@ -63,7 +60,7 @@ void start_placed_cells(PlacedCells& cells) {
   cells.row = cells.south_up ? cells.rows : -1;
   cells.next_column = 0;
   cells.pending = std::make_unique_for_overwrite<unsigned char[]>(
-      pending_capacity * static_cast<std::size_t>(cells.cell_size));
+      placed_cells_pending_capacity * static_cast<std::size_t>(cells.cell_size));
   cells.pending_cells = 0;
   cells.cells_written = 0;
 }

@@ -5,11 +5,16 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "platform/file_io.h"
 
 namespace tavrix {
+
+// Cells are written in runs of up to this many: a row's worth or less at a time, however wide
+// the raster.
+constexpr std::size_t placed_cells_pending_capacity = 64 * 1024;
 
 struct PlacedCells {
   file_io::Handle handle = file_io::no_handle;
@@ -40,6 +45,24 @@ void start_placed_cells(PlacedCells& cells);
 // within a row. Cells passed over are no-data cells. False where writing fails.
 bool place_cell(PlacedCells& cells, std::int64_t row, std::int64_t column,
                 const unsigned char* cell);
+
+// place_cell() for the cell right after the last one placed, in the same row, while the cells
+// pending have room: most cells of a grid without gaps. False where place_cell() must place it.
+inline bool place_next_cell(PlacedCells& cells, std::int64_t row, std::int64_t column,
+                            const unsigned char* cell) {
+  if (row != cells.row || column != cells.next_column || !cells.fill_before_first ||
+      cells.pending_cells == 0 || cells.pending_cells + 1 >= placed_cells_pending_capacity ||
+      cells.pending_start + static_cast<std::int64_t>(cells.pending_cells) !=
+          row * cells.columns + column) {
+    return false;
+  }
+  const auto size = static_cast<std::size_t>(cells.cell_size);
+  std::memcpy(cells.pending.get() + cells.pending_cells * size, cell, size);
+  ++cells.pending_cells;
+  ++cells.cells_written;
+  cells.next_column = column + 1;
+  return true;
+}
 
 // Writes no-data cells from after the last cell placed up to (`row`, `column`), not included,
 // and the cells still pending.

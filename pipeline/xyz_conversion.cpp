@@ -1,5 +1,7 @@
 #include "pipeline/xyz_conversion.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <memory>
@@ -11,7 +13,9 @@
 #include "input/xyz_layout.h"
 #include "pipeline/placed_cells.h"
 #include "pipeline/worker_thread.h"
+#include "pipeline/xyz_layout_guess.h"
 #include "pipeline/xyz_layout_pass.h"
+#include "pipeline/xyz_quick_cells.h"
 
 namespace tavrix {
 namespace {
@@ -19,27 +23,45 @@ namespace {
 #define TAVRIX_RETURN_IF_FAILED(step) \
   if (ConversionError error = (step); error.code != ErrorCode::success) return error
 
+// Kept out of the way of the code that calls it, which runs for every point.
+#if defined(__GNUC__) || defined(__clang__)
+#define TAVRIX_COLD [[gnu::cold, gnu::noinline]]
+#else
+#define TAVRIX_COLD
+#endif
+
 // The z values of up to this many points, or of this many bytes, are converted by the cell
 // scanner at a time: small enough to stay in cache.
 constexpr std::size_t batch_points = 4096;
 constexpr std::size_t batch_bytes = 32 * 1024;
 
-// A point whose z waits in the batch: its place, and where its z stands in the input.
+// A point whose cell waits in the batch: its place, where its z stands in the input, and its
+// cell where quick_z_cell() wrote it, else the scanner is to read its z.
 struct BatchPoint {
   std::int64_t line;
   std::int32_t z_column;
   std::int32_t column;
   std::int64_t row;
+  bool ready;
+  std::array<unsigned char, max_cell_bytes> cell{};
 };
 
-// The second pass's state: z texts, one per line, for the scanner, and their points.
+// The second pass's z values, taken in batches of up to batch_points points or batch_bytes
+// bytes of z text (each with a line end): the scanner reads the z texts of a batch at once.
+// The points of a batch wait from its first z that quick_z_cell() does not read on, so that
+// they are placed in order; those before are placed at once.
 struct Batch {
   const std::string* name;
   CellFormat format;
-  ScanKernel kernel;
-  std::string z_text;
-  std::vector<BatchPoint> points;
-  std::vector<unsigned char> cells;  // room for the scanner's cells
+  ScanKernel kernel = ScanKernel::portable;
+  bool quick = false;                      // quick_z_cell() reads z values of this format
+  const CellTypeTraits* traits = nullptr;  // its cell type's
+  std::size_t batched_points = 0;
+  std::size_t batched_bytes = 0;
+  std::int64_t first_line = 0;  // the batch's first point's
+  std::string z_text{};         // for the scanner
+  std::vector<BatchPoint> points{};
+  std::vector<unsigned char> cells{};  // room for the scanner's cells
 };
 
 std::string shortest(double value) {
@@ -51,6 +73,8 @@ std::string shortest(double value) {
 // Converts the batch's z values with the cell scanner, so that they follow the grammar, ranges
 // and messages of every other input, and writes them at their places.
 ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string& raster_path) {
+  batch.batched_points = 0;
+  batch.batched_bytes = 0;
   if (batch.points.empty()) return {};
   const auto size = static_cast<std::size_t>(cells.cell_size);
   const std::size_t room = max_cells_for(batch.format, batch.z_text.size()) * size;
@@ -59,21 +83,31 @@ ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string&
   const std::size_t count =
       scan_cells(state, reinterpret_cast<const unsigned char*>(batch.z_text.data()),
                  batch.z_text.size(), batch.cells.data());
+  const auto scanned =
+      static_cast<std::size_t>(std::count_if(batch.points.begin(), batch.points.end(),
+                                             [](const BatchPoint& point) { return !point.ready; }));
   if (state.error.code != ErrorCode::success) {
     ConversionError error = state.error;
-    const BatchPoint& point = batch.points[static_cast<std::size_t>(error.line - 1)];
+    // The point of the faulty line: the error.line-th whose z the scanner read.
+    std::int64_t line = 0;
+    const auto point =
+        std::find_if(batch.points.begin(), batch.points.end(),
+                     [&](const BatchPoint& p) { return !p.ready && ++line == error.line; });
     error.path = *batch.name;
-    error.line = point.line;
-    error.column += point.z_column - 1;
+    error.line = point->line;
+    error.column += point->z_column - 1;
     return error;
   }
-  if (count != batch.points.size()) {
-    return grid_fault(*batch.name, batch.points.front().line,
+  if (count != scanned) {
+    return grid_fault(*batch.name, batch.first_line,
                       "the z values of this line and the next ones did not read as one each");
   }
-  for (std::size_t i = 0; i < count; ++i) {
-    const BatchPoint& point = batch.points[i];
-    if (!place_cell(cells, point.row, point.column, batch.cells.data() + i * size)) {
+  std::size_t next_scanned = 0;
+  for (const BatchPoint& point : batch.points) {
+    const unsigned char* const cell =
+        point.ready ? point.cell.data() : batch.cells.data() + next_scanned++ * size;
+    if (!place_next_cell(cells, point.row, point.column, cell) &&
+        !place_cell(cells, point.row, point.column, cell)) {
       return fault(ErrorCode::cannot_write_output, raster_path);
     }
   }
@@ -82,30 +116,19 @@ ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string&
   return {};
 }
 
-ConversionError off_lattice(const std::string& name, std::int64_t line, std::int64_t column,
-                            const char* axis, std::string_view text, double step, double off) {
-  return xyz_fault(name, line, column,
-                   std::string(axis) + " " + quoted(text) + " lies off the grid, whose cells are " +
-                       shortest(step) + " apart (by " + shortest(off) + " of a cell)");
-}
-
-// The index of an offset on a lattice every `step` (1 / `per_step`); a fault where it lies
-// farther from the lattice than the tolerance allows. Offsets are from the smallest x and to
-// the largest y: never negative.
-inline bool lattice_index(const std::string& name, std::int64_t line, std::int64_t column,
-                          const char* axis, std::string_view text, double offset, double step,
-                          double per_step, std::int64_t& index, ConversionError& error) {
+// The index of an offset on a lattice every 1 / `per_step`; false where it lies farther from
+// the lattice than the tolerance allows, `off` cells. Offsets are from the smallest x and to the
+// largest y: never negative.
+inline bool lattice_index(double offset, double per_step, std::int64_t& index, double& off) {
   const double position = offset * per_step;
   // Only an input that changed since the first pass lies this far from the grid.
   if (!(position > -1 && position < 0x1p62)) [[unlikely]] {
-    return fail(error, off_lattice(name, line, column, axis, text, step, std::fabs(position)));
+    off = std::fabs(position);
+    return false;
   }
   index = static_cast<std::int64_t>(position + 0.5);
-  const double off = std::fabs(position - static_cast<double>(index));
-  if (off <= xyz_lattice_tolerance) [[likely]] {
-    return true;
-  }
-  return fail(error, off_lattice(name, line, column, axis, text, step, off));
+  off = std::fabs(position - static_cast<double>(index));
+  return off <= xyz_lattice_tolerance;
 }
 
 // One part of the second pass (the whole input, or one of its halves): its batch, its cells and
@@ -128,44 +151,60 @@ struct SecondPass {
   ConversionError error{};
 };
 
-bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
-  if (number == pass.header_line) return true;
-  XyzPoint point;
-  if (!read_xyz_point(pass.name, line, number, pass.layout.syntax, pass.last_y, point,
-                      pass.error)) {
-    return false;
+// The faults of a point that place_point() finds, made apart from it so that its usual way
+// stays short.
+enum class PointFault { x_off_lattice, y_off_lattice, outside_grid, earlier_cell, empty_z };
+
+TAVRIX_COLD bool point_fault(SecondPass& pass, const XyzPoint& point, std::int64_t number,
+                             PointFault kind, double off) {
+  const XyzFields& fields = point.fields;
+  const std::string both = "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]);
+  const auto off_lattice = [&](std::size_t axis, double step) {
+    return xyz_fault(pass.name, number, fields.column[axis],
+                     std::string(axis == 0 ? "x " : "y ") + quoted(fields.text[axis]) +
+                         " lies off the grid, whose cells are " + shortest(step) + " apart (by " +
+                         shortest(off) + " of a cell)");
+  };
+  switch (kind) {
+    case PointFault::x_off_lattice:
+      return fail(pass.error, off_lattice(0, pass.grid.xdim));
+    case PointFault::y_off_lattice:
+      return fail(pass.error, off_lattice(1, pass.grid.ydim));
+    case PointFault::outside_grid:
+      return fail(pass.error,
+                  xyz_fault(pass.name, number, fields.column[0],
+                            both + " lie outside the grid: the input changed while it was read"));
+    case PointFault::earlier_cell:
+      return fail(pass.error, xyz_fault(pass.name, number, fields.column[0],
+                                        both + " fall on the cell of an earlier line"));
+    case PointFault::empty_z:
+      break;
   }
-  if (point.blank) return true;
+  ConversionError empty = fault(ErrorCode::empty_value, pass.name);
+  empty.line = number;
+  empty.column = fields.column[2];
+  return fail(pass.error, std::move(empty));
+}
+
+bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
   const XyzFields& fields = point.fields;
   std::int64_t column = 0;
-  if (!lattice_index(pass.name, number, fields.column[0], "x", fields.text[0],
-                     point.x - pass.layout.x_min, pass.grid.xdim, pass.per_xdim, column,
-                     pass.error)) {
-    return false;
+  double off = 0;
+  if (!lattice_index(point.x - pass.layout.x_min, pass.per_xdim, column, off)) {
+    return point_fault(pass, point, number, PointFault::x_off_lattice, off);
   }
   std::int64_t row = pass.last_row;
-  if (!point.y_repeated) {
-    if (!lattice_index(pass.name, number, fields.column[1], "y", fields.text[1],
-                       pass.layout.y_max - point.y, pass.grid.ydim, pass.per_ydim, row,
-                       pass.error)) {
-      return false;
-    }
+  if (!point.y_repeated && !lattice_index(pass.layout.y_max - point.y, pass.per_ydim, row, off)) {
+    return point_fault(pass, point, number, PointFault::y_off_lattice, off);
   }
   // Only an input that changed since the first pass holds a point beyond the grid.
   if (column >= pass.grid.columns || row >= pass.grid.rows) {
-    return fail(pass.error,
-                xyz_fault(pass.name, number, fields.column[0],
-                          "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
-                              " lie outside the grid: the input changed while it "
-                              "was read"));
+    return point_fault(pass, point, number, PointFault::outside_grid, 0);
   }
   // Points off the lattice by less than the tolerance may still meet at one cell.
   const bool row_after = pass.layout.south_up ? row < pass.last_row : row > pass.last_row;
   if (pass.last_row >= 0 && !row_after && !(row == pass.last_row && column > pass.last_column)) {
-    return fail(pass.error,
-                xyz_fault(pass.name, number, fields.column[0],
-                          "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]) +
-                              " fall on the cell of an earlier line"));
+    return point_fault(pass, point, number, PointFault::earlier_cell, 0);
   }
   if (pass.first_row < 0) {
     pass.first_row = row;
@@ -174,28 +213,53 @@ bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
   pass.last_row = row;
   pass.last_column = column;
   // An empty z (between two commas) would make an empty line, which the scanner skips.
-  if (fields.text[2].empty()) {
-    ConversionError empty = fault(ErrorCode::empty_value, pass.name);
-    empty.line = number;
-    empty.column = fields.column[2];
-    return fail(pass.error, std::move(empty));
-  }
+  if (fields.text[2].empty()) return point_fault(pass, point, number, PointFault::empty_z, 0);
   Batch& batch = pass.batch;
-  const std::size_t z_start = batch.z_text.size();
-  batch.z_text += fields.text[2];
-  if (pass.layout.syntax.decimal_comma) {
-    for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
-      if (batch.z_text[i] == ',') batch.z_text[i] = '.';
+  const std::string_view z = fields.text[2];
+  if (batch.batched_points++ == 0) batch.first_line = number;
+  batch.batched_bytes += z.size() + 1;
+  std::array<unsigned char, max_cell_bytes> cell{};
+  const bool ready =
+      batch.quick && quick_z_cell(z, *batch.traits, batch.format.byte_order, cell.data());
+  if (ready && batch.points.empty()) {
+    if (!place_next_cell(pass.cells, row, column, cell.data()) &&
+        !place_cell(pass.cells, row, column, cell.data())) {
+      return fail(pass.error, fault(ErrorCode::cannot_write_output, pass.raster_path));
     }
+  } else {
+    const BatchPoint waiting{number,
+                             static_cast<std::int32_t>(fields.column[2]),
+                             static_cast<std::int32_t>(column),
+                             row,
+                             ready,
+                             cell};
+    if (!ready) {
+      const std::size_t z_start = batch.z_text.size();
+      batch.z_text += z;
+      if (pass.layout.syntax.decimal_comma) {
+        for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
+          if (batch.z_text[i] == ',') batch.z_text[i] = '.';
+        }
+      }
+      batch.z_text += '\n';
+    }
+    batch.points.push_back(waiting);
   }
-  batch.z_text += '\n';
-  batch.points.push_back(BatchPoint{number, static_cast<std::int32_t>(fields.column[2]),
-                                    static_cast<std::int32_t>(column), row});
-  if (batch.points.size() == batch_points || batch.z_text.size() >= batch_bytes) {
+  if (batch.batched_points == batch_points || batch.batched_bytes >= batch_bytes) {
     pass.error = write_batch(batch, pass.cells, pass.raster_path);
     return pass.error.code == ErrorCode::success;
   }
   return true;
+}
+
+bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
+  if (number == pass.header_line) return true;
+  XyzPoint point;
+  if (!read_xyz_point(pass.name, line, number, pass.layout.syntax, pass.last_y, point,
+                      pass.error)) {
+    return false;
+  }
+  return point.blank || place_point(pass, point, number);
 }
 
 Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layout,
@@ -209,18 +273,42 @@ Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layo
   return place;
 }
 
+// The fault that stopped a layout scan, as the pass's.
+bool layout_failed(SecondPass& pass, const XyzLayoutScan& scan) {
+  return fail(pass.error, scan.error);
+}
+
 // Writes the cells of the lines in bytes [begin, end) of the input, all but the no-data cells
-// after the last point, into the raster. `end_mark`: a 0x1A byte ended the input there. With
-// `progress`, the bytes read are shown, and with `show_cells` the cells written.
+// after the last point, into the raster. With `layout_scan`, the lines are also scanned for
+// the layout, as the first pass does, and the cells placed on the grid of a guessed one.
+// `end_mark`: a 0x1A byte ended the input there. With `progress`, the bytes read are shown,
+// and with `show_cells` the cells written.
 ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
-                           SecondPass& pass, bool& end_mark, Progress* progress, bool show_cells) {
+                           SecondPass& pass, XyzLayoutScan* layout_scan, bool& end_mark,
+                           Progress* progress, bool show_cells) {
   RangeReader read{input, begin, end};
   std::int64_t cells_shown = 0;
   TAVRIX_RETURN_IF_FAILED(read_lines(
-      read, begin == 0, pass.name, end_mark, [&](std::string_view text, std::int64_t first_line) {
-        if (!for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
-              return add_point(pass, line, number);
-            })) {
+      read, begin == 0, pass.name, end_mark, [&](std::string_view text, std::int64_t& next_line) {
+        if (!for_each_xyz_line(
+                text, next_line, pass.last_y,
+                [&](std::int64_t number) -> const XyzSyntax* {
+                  if (number == pass.header_line) return nullptr;
+                  if (layout_scan != nullptr && !layout_scan->started) return nullptr;
+                  return &pass.layout.syntax;
+                },
+                [&](const XyzPoint& point, std::int64_t number) {
+                  if (layout_scan != nullptr && !add_xyz_point(*layout_scan, point, number)) {
+                    return layout_failed(pass, *layout_scan);
+                  }
+                  return place_point(pass, point, number);
+                },
+                [&](std::string_view line, std::int64_t number) {
+                  if (layout_scan != nullptr && !add_xyz_line(*layout_scan, line, number)) {
+                    return layout_failed(pass, *layout_scan);
+                  }
+                  return add_point(pass, line, number);
+                })) {
           return pass.error;
         }
         if (progress != nullptr) {
@@ -247,22 +335,43 @@ ConversionError finish_part(SecondPass& pass, const SecondPass* next, Progress& 
   return {};
 }
 
+// The layout scans of the two halves of a one-pass conversion, and the grid's layout that they
+// must find for the cells placed to stand.
+struct LayoutCheck {
+  XyzLayoutScan first;
+  XyzLayoutScan second;
+  const XyzLayout& guess;
+};
+
 // Writes the two halves at once; false where they cannot stand for the whole, which is then
-// written once more by one thread, to find the first fault or to read up to a 0x1A byte.
+// written once more by one thread, to find the first fault or to read up to a 0x1A byte. With
+// `check`, false too where the halves do not find the layout guessed.
 bool write_by_halves(file_io::Handle input, std::int64_t size, std::int64_t middle,
-                     SecondPass& first, SecondPass& second, Progress& progress) {
+                     SecondPass& first, SecondPass& second, LayoutCheck* check,
+                     Progress& progress) {
   ConversionError first_error;
   ConversionError second_error;
   bool first_end_mark = false;
   bool second_end_mark = false;
   run_beside(
-      [&] { first_error = write_part(input, 0, middle, first, first_end_mark, &progress, false); },
       [&] {
-        second_error = write_part(input, middle, size, second, second_end_mark, nullptr, false);
+        first_error = write_part(input, 0, middle, first, check ? &check->first : nullptr,
+                                 first_end_mark, &progress, false);
+      },
+      [&] {
+        second_error = write_part(input, middle, size, second, check ? &check->second : nullptr,
+                                  second_end_mark, nullptr, false);
       });
   if (first_error.code != ErrorCode::success || second_error.code != ErrorCode::success ||
       first_end_mark) {
     return false;
+  }
+  if (check != nullptr) {
+    XyzLayout found;
+    if (!join_xyz_layouts(check->first, check->second, found) || found.points == 0 ||
+        !same_xyz_grid_layout(found, check->guess)) {
+      return false;
+    }
   }
   // The second half must go on after the first, in the order of the raster's rows.
   if (first.last_row >= 0 && second.first_row >= 0) {
@@ -289,25 +398,23 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   if (size < 0) return fault(ErrorCode::cannot_read_input, source.name);
   progress.input_size = 2 * size;
 
-  XyzLayout layout;
-  TAVRIX_RETURN_IF_FAILED(find_xyz_layout(input, size, settings, source.name, progress, layout));
-  XyzGrid grid;
-  TAVRIX_RETURN_IF_FAILED(xyz_grid_of(layout, source.name, settings.xdim, settings.ydim, grid));
-  plan.georeference = xyz_georeference(settings, layout, grid);
-  scan.columns = grid.columns;
-  scan.rows = grid.rows;
-
-  const auto new_pass = [&](std::int64_t header_line, bool first_part) {
-    auto pass = std::make_unique<SecondPass>(
-        SecondPass{.name = source.name,
-                   .layout = layout,
-                   .grid = grid,
-                   .raster_path = raster.final_path,
-                   .per_xdim = 1 / grid.xdim,
-                   .per_ydim = 1 / grid.ydim,
-                   .header_line = header_line,
-                   .batch = Batch{&source.name, plan.cell_format, plan.scan_kernel, {}, {}, {}},
-                   .cells = {}});
+  const auto new_pass = [&](const XyzLayout& layout, const XyzGrid& grid, std::int64_t header_line,
+                            bool first_part) {
+    auto pass = std::make_unique<SecondPass>(SecondPass{
+        .name = source.name,
+        .layout = layout,
+        .grid = grid,
+        .raster_path = raster.final_path,
+        .per_xdim = 1 / grid.xdim,
+        .per_ydim = 1 / grid.ydim,
+        .header_line = header_line,
+        .batch =
+            Batch{.name = &source.name,
+                  .format = plan.cell_format,
+                  .kernel = plan.scan_kernel,
+                  .quick = quick_z_cells_read(plan.cell_format) && !layout.syntax.decimal_comma,
+                  .traits = &traits_of(plan.cell_format.type)},
+        .cells = {}});
     PlacedCells& cells = pass->cells;
     cells.handle = raster.handle;
     cells.columns = grid.columns;
@@ -321,17 +428,55 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
     pass->batch.points.reserve(batch_points);
     return pass;
   };
-  if (const std::optional<std::int64_t> middle = middle_line_start(input, size)) {
-    const auto first = new_pass(layout.syntax.header_line, true);
-    const auto second = new_pass(0, false);
-    if (write_by_halves(input, size, *middle, *first, *second, progress)) return {};
+  const auto take_grid = [&](const XyzLayout& layout, const XyzGrid& grid) {
+    plan.georeference = xyz_georeference(settings, layout, grid);
+    scan.columns = grid.columns;
+    scan.rows = grid.rows;
+  };
+  const std::optional<std::int64_t> middle = middle_line_start(input, size);
+
+  // A large grid laid out as its first and last lines tell is converted in one pass, which finds
+  // its layout while it places the cells. The cells it wrote lie within the grid (see
+  // guess_xyz_layout()), and the passes below write every one of those once more.
+  if (const std::optional<XyzLayout> guess =
+          middle ? guess_xyz_layout(input, size, settings, source.name) : std::nullopt) {
+    XyzGrid grid;
+    if (xyz_grid_of(*guess, source.name, settings.xdim, settings.ydim, grid).code ==
+        ErrorCode::success) {
+      progress.input_size = size;
+      LayoutCheck check{.first = {}, .second = {}, .guess = *guess};
+      check.first.name = check.second.name = source.name;
+      check.first.chosen_columns = settings.xyz_columns;
+      check.second.layout.syntax = guess->syntax;
+      check.second.started = true;
+      const auto first = new_pass(*guess, grid, guess->syntax.header_line, true);
+      const auto second = new_pass(*guess, grid, 0, false);
+      if (write_by_halves(input, size, *middle, *first, *second, &check, progress)) {
+        take_grid(*guess, grid);
+        return {};
+      }
+      restart_progress(progress);
+      progress.input_size = 2 * size;
+    }
   }
-  const auto pass = new_pass(layout.syntax.header_line, true);
+
+  XyzLayout layout;
+  TAVRIX_RETURN_IF_FAILED(find_xyz_layout(input, size, settings, source.name, progress, layout));
+  XyzGrid grid;
+  TAVRIX_RETURN_IF_FAILED(xyz_grid_of(layout, source.name, settings.xdim, settings.ydim, grid));
+  take_grid(layout, grid);
+  if (middle) {
+    const auto first = new_pass(layout, grid, layout.syntax.header_line, true);
+    const auto second = new_pass(layout, grid, 0, false);
+    if (write_by_halves(input, size, *middle, *first, *second, nullptr, progress)) return {};
+  }
+  const auto pass = new_pass(layout, grid, layout.syntax.header_line, true);
   bool end_mark = false;
-  TAVRIX_RETURN_IF_FAILED(write_part(input, 0, size, *pass, end_mark, &progress, true));
+  TAVRIX_RETURN_IF_FAILED(write_part(input, 0, size, *pass, nullptr, end_mark, &progress, true));
   return finish_part(*pass, nullptr, progress);
 }
 
 #undef TAVRIX_RETURN_IF_FAILED
+#undef TAVRIX_COLD
 
 }  // namespace tavrix

@@ -20,9 +20,14 @@ ConversionError scan_part(file_io::Handle input, std::int64_t begin, std::int64_
                           XyzLayoutScan& scan, bool& end_mark, Progress* progress) {
   RangeReader read{input, begin, end};
   return read_lines(
-      read, begin == 0, scan.name, end_mark, [&](std::string_view text, std::int64_t first_line) {
-        const bool read_all =
-            for_each_line(text, first_line, [&](std::string_view line, std::int64_t number) {
+      read, begin == 0, scan.name, end_mark, [&](std::string_view text, std::int64_t& next_line) {
+        const bool read_all = for_each_xyz_line(
+            text, next_line, scan.last_y,
+            [&](std::int64_t) { return scan.started ? &scan.layout.syntax : nullptr; },
+            [&](const XyzPoint& point, std::int64_t number) {
+              return add_xyz_point(scan, point, number);
+            },
+            [&](std::string_view line, std::int64_t number) {
               return add_xyz_line(scan, line, number);
             });
         if (progress != nullptr) advance_progress(*progress, 0, text.size());

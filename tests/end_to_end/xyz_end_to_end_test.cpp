@@ -1,6 +1,11 @@
 // XYZ grids end to end: the raster's cells at their places, its header, standard input, the
 // format options, and each fault of an XYZ input, which leaves every file as it was.
 #include <algorithm>
+#include <array>
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/testing/tool_runner.h"
 
@@ -144,6 +149,77 @@ TEST_F(Xyz, LargeInputsAsOneScan) {
     EXPECT_EQ(result.err, "ERROR - big.xyz: line " + std::to_string(lines) + ", column " +
                               std::to_string(last_line.size() + 1) +
                               ": unexpected character 'x'\r\n");
+  }
+}
+
+// A large grid is converted in one pass where its first and last lines tell its layout. Where
+// points between them widen the grid, narrow its spacing or stretch it a little, the raster
+// and its header are those of all points all the same.
+struct MisleadingEndsCase {
+  const char* name;
+  int step;                                        // the spacing of x the points lie on
+  std::vector<std::array<int, 2>> left_out;        // (row, column) of the regular points
+  std::vector<std::pair<int, std::string>> added;  // row and x of points added to a row
+  const char* xdim;
+  const char* line_end = "\n";
+};
+
+TEST_F(Xyz, LargeInputsWhoseEndsMisleadAreConvertedAllTheSame) {
+  constexpr int rows = 400;
+  constexpr int columns = 2000;  // every 10 in x: about 10 MB of text
+  // Rows at both ends, more than the 16th of the file at each end that the guess reads.
+  std::vector<std::array<int, 2>> first_cells_of_edge_rows;
+  for (int row = 0; row < 50; ++row) {
+    first_cells_of_edge_rows.push_back({row, 0});
+    first_cells_of_edge_rows.push_back({rows - 1 - row, 0});
+  }
+  const MisleadingEndsCase cases[] = {
+      {"ends that tell all", 10, {{150, 0}}, {}, "10"},
+      {"ends that tell all, CR LF", 10, {{150, 0}}, {}, "10", "\r\n"},
+      {"the first and last rows start late", 10, first_cells_of_edge_rows, {}, "10"},
+      {"a point past the others' east end", 10, {}, {{200, "21000"}}, "10"},
+      {"a point between two others", 5, {}, {{200, "1005"}}, "5"},
+      // Within the tolerance of the lattice, but the spacing is the extent's over the steps.
+      {"a point a little past the others' east end",
+       10,
+       {{200, columns - 1}},
+       {{200, "20990.001"}},
+       "10.000000500250126"},
+  };
+  for (const MisleadingEndsCase& test : cases) {
+    SCOPED_TRACE(test.name);
+    double x_max = 1000 + (columns - 1) * 10;
+    for (const auto& [row, x] : test.added) x_max = std::max(x_max, std::stod(x));
+    const int grid_columns = static_cast<int>(std::lround((x_max - 1000) / test.step)) + 1;
+    std::vector<int> cells(static_cast<std::size_t>(grid_columns) * rows, -9999);
+    std::string text;
+    for (int row = 0; row < rows; ++row) {
+      std::vector<std::pair<double, std::string>> xs;
+      for (int column = 0; column < columns; ++column) {
+        const std::array<int, 2> place{row, column};
+        if (std::find(test.left_out.begin(), test.left_out.end(), place) == test.left_out.end()) {
+          xs.emplace_back(1000 + column * 10, std::to_string(1000 + column * 10));
+        }
+      }
+      for (const auto& [added_row, x] : test.added) {
+        if (added_row == row) xs.emplace_back(std::stod(x), x);
+      }
+      std::sort(xs.begin(), xs.end());
+      for (const auto& [x, x_text] : xs) {
+        const int z = (row * 7 + static_cast<int>(x)) % 30000;
+        text += x_text + " " + std::to_string(9000 - row * 10) + " " + std::to_string(z) +
+                test.line_end;
+        cells[static_cast<std::size_t>(row * grid_columns + std::lround((x - 1000) / test.step))] =
+            z;
+      }
+    }
+    std::string bytes;
+    for (const int cell : cells) bytes += int16_cells({cell});
+    write("big.xyz", text);
+    const ToolRun result = run_tool({"-q", "big.xyz", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(read("out.bil") == bytes);
+    EXPECT_EQ(read("out.hdr"), xyz_header(grid_columns, rows, "1000", "9000", test.xdim, "10"));
   }
 }
 

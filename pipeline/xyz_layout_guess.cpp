@@ -1,0 +1,102 @@
+#include "pipeline/xyz_layout_guess.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <string_view>
+
+namespace tavrix {
+namespace {
+
+// The bytes read at each end of the file: a 16th of it, from 64 KiB to 1 MiB, enough for two
+// rows of some 25,000 points.
+std::size_t end_size_of(std::int64_t size) {
+  constexpr std::int64_t least = 64 * 1024;
+  constexpr std::int64_t most = 1024 * 1024;
+  return static_cast<std::size_t>(std::clamp(size / 16, least, most));
+}
+
+// Feeds the whole lines of `text`, from its first one on (or, with `from_line_start` false,
+// from the line after its first LF), to `scan`; false on a fault, or where nothing is read.
+bool scan_lines(std::string_view text, bool from_line_start, XyzLayoutScan& scan) {
+  if (text.find('\x1A') != std::string_view::npos) return false;
+  // A CR LF ends a line as a LF does, the CR a blank; a lone CR would have to become a LF.
+  for (std::size_t cr = text.find('\r'); cr != std::string_view::npos;
+       cr = text.find('\r', cr + 1)) {
+    if (cr + 1 == text.size() || text[cr + 1] != '\n') return false;
+  }
+  if (!from_line_start) {
+    const std::size_t first_end = text.find('\n');
+    if (first_end == std::string_view::npos) return false;
+    text.remove_prefix(first_end + 1);
+  }
+  return for_each_line(text, 1,
+                       [&](std::string_view line, std::int64_t number) {
+                         return add_xyz_line(scan, line, number);
+                       }) &&
+         scan.layout.points > 0;
+}
+
+double smaller_step(double step, double other) {
+  return step == 0 || (other != 0 && other < step) ? other : step;
+}
+
+bool same_number(double a, double b) {
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+}  // namespace
+
+std::optional<XyzLayout> guess_xyz_layout(file_io::Handle input, std::int64_t size,
+                                          const RunSettings& settings, const std::string& name) {
+  const std::size_t end_size = end_size_of(size);
+  if (size < static_cast<std::int64_t>(2 * end_size)) return std::nullopt;
+  const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(end_size);
+  const auto text = [&](std::int64_t count) {
+    return std::string_view(reinterpret_cast<const char*>(bytes.get()),
+                            static_cast<std::size_t>(count));
+  };
+
+  std::int64_t count = file_io::read_at(input, 0, bytes.get(), end_size);
+  if (count != static_cast<std::int64_t>(end_size)) return std::nullopt;
+  std::string_view head = text(count);
+  if (head.starts_with("\xEF\xBB\xBF")) head.remove_prefix(3);
+  head = head.substr(0, head.rfind('\n') + 1);  // its whole lines
+  XyzLayoutScan first;
+  first.name = name;
+  first.chosen_columns = settings.xyz_columns;
+  if (!scan_lines(head, true, first) || first.rows < 2) return std::nullopt;
+
+  count =
+      file_io::read_at(input, size - static_cast<std::int64_t>(end_size), bytes.get(), end_size);
+  if (count != static_cast<std::int64_t>(end_size)) return std::nullopt;
+  XyzLayoutScan last;
+  last.name = name;
+  last.layout.syntax = first.layout.syntax;
+  last.started = true;
+  if (!scan_lines(text(count), false, last)) return std::nullopt;
+  if (last.rows >= 2 && last.layout.south_up != first.layout.south_up) return std::nullopt;
+
+  XyzLayout guess = first.layout;
+  const XyzLayout& end = last.layout;
+  guess.points = 0;
+  guess.x_min = std::min(guess.x_min, end.x_min);
+  guess.x_max = std::max(guess.x_max, end.x_max);
+  guess.y_min = std::min(guess.y_min, end.y_min);
+  guess.y_max = std::max(guess.y_max, end.y_max);
+  guess.x_step = smaller_step(guess.x_step, end.x_step);
+  guess.y_step = smaller_step(guess.y_step, end.y_step);
+  return guess;
+}
+
+bool same_xyz_grid_layout(const XyzLayout& a, const XyzLayout& b) {
+  return a.syntax.decimal_comma == b.syntax.decimal_comma && a.syntax.columns == b.syntax.columns &&
+         a.syntax.fields_needed == b.syntax.fields_needed &&
+         a.syntax.header_line == b.syntax.header_line && same_number(a.x_min, b.x_min) &&
+         same_number(a.x_max, b.x_max) && same_number(a.y_min, b.y_min) &&
+         same_number(a.y_max, b.y_max) && same_number(a.x_step, b.x_step) &&
+         same_number(a.y_step, b.y_step) && a.south_up == b.south_up;
+}
+
+}  // namespace tavrix

@@ -1,0 +1,80 @@
+// The cell of a z value in its plainest text, written without the cell scanner: most z values
+// of a grid are such. Any other text is left to the scanner, which writes the same cell for
+// the texts read here.
+#pragma once
+
+#include <bit>
+#include <cfloat>
+#include <cstdint>
+#include <string_view>
+
+#include "core/cell_types.h"
+#include "scan/cell_format.h"
+
+namespace tavrix {
+
+// Whether quick_z_cell() may stand for the scanner on lines of one value in `format`: the
+// format reads such a line as a value, with nothing skipped and no other decimal mark.
+inline bool quick_z_cells_read(const CellFormat& format) {
+  const auto part_of_number = [](unsigned char byte) {
+    return (byte >= '0' && byte <= '9') || byte == '-' || byte == '.';
+  };
+  return !format.decimal_comma && format.skip_rows == 0 && format.grid_cells == 0 &&
+         !(format.separators == Separators::one_byte && part_of_number(format.separator_byte));
+}
+
+// Writes the cell of `text`, of the type of `traits`, where it is an optional "-" and 1 to 18
+// digits within an integer type's range (no "-" for an unsigned type), or for float32 also with a
+// point and digits after it, of no more than 2^24 as an integer and 10 digits after the point: a
+// value that one float32 division rounds correctly. False, writing nothing, for any other text.
+inline bool quick_z_cell(std::string_view text, const CellTypeTraits& traits, ByteOrder order,
+                         unsigned char* cell) {
+  static constexpr float powers_of_ten[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F,
+                                            1e6F, 1e7F, 1e8F, 1e9F, 1e10F};
+  const char* position = text.data();
+  const char* const end = position + text.size();
+  const bool negative = position < end && *position == '-';
+  if (negative) {
+    if (!traits.is_signed) return false;
+    ++position;
+  }
+  constexpr int most_digits = 18;
+  std::uint64_t digits = 0;
+  int count = 0;
+  int fraction = -1;  // digits after the point; -1 before it
+  for (; position < end; ++position) {
+    const char byte = *position;
+    if (byte >= '0' && byte <= '9') {
+      digits = digits * 10 + static_cast<std::uint64_t>(byte - '0');
+      if (++count > most_digits) return false;
+      if (fraction >= 0) ++fraction;
+    } else if (byte == '.' && fraction < 0 && traits.is_float && count > 0) {
+      fraction = 0;
+    } else {
+      return false;
+    }
+  }
+  if (count == 0 || fraction == 0) return false;
+  std::uint32_t bits;
+  if (traits.is_float) {
+    // The division must round once, to float32: not so where floats are computed wider.
+    if constexpr (FLT_EVAL_METHOD != 0) return false;
+    constexpr std::uint64_t exact_in_float = std::uint64_t{1} << 24;
+    if (digits > exact_in_float || fraction > 10) return false;
+    const float magnitude = fraction > 0 ? static_cast<float>(digits) / powers_of_ten[fraction]
+                                         : static_cast<float>(digits);
+    bits = std::bit_cast<std::uint32_t>(negative ? -magnitude : magnitude);
+  } else {
+    if (!holds_integer(traits, negative, digits)) return false;
+    const auto value = static_cast<std::int64_t>(digits);
+    bits = static_cast<std::uint32_t>(negative ? -value : value);
+  }
+  if (order == ByteOrder::msb) {
+    encode_cell_bits<ByteOrder::msb>(bits, traits.bytes, cell);
+  } else {
+    encode_cell_bits<ByteOrder::lsb>(bits, traits.bytes, cell);
+  }
+  return true;
+}
+
+}  // namespace tavrix
