@@ -202,12 +202,6 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
       ++state.line;
       state.line_start = block_offset + i + length;
       resume = p + i + length;
-      if (state.format.skip_columns > 0) {
-        // The next row's labels are the state machine's to skip.
-        out = o;
-        slow_until = resume;
-        return resume;
-      }
     }
     value_carry = block.value_bytes >> 63;
     cr_carry = block.carriage_returns >> 63;

@@ -135,10 +135,13 @@ struct ByteMachine {
     while (p < end && state.phase != Phase::ended) {
       if (fast_path_may_take_over(fast_reads)) {
         // Through locals, so that the machine's address never leaves it and its members stay
-        // in registers.
+        // in registers. Where rows have labels, the fast path reads a row's cells and stops
+        // before its end: the next row's labels are the state machine's to skip.
         unsigned char* block_out = out;
         const unsigned char* block_slow_until = slow_until;
-        p = scan_blocks<Kernel, Cells>(state, p, end, block_out, origin, origin_offset,
+        const unsigned char* const fast_end =
+            state.format.skip_columns > 0 ? past_line_end(p, end) : end;
+        p = scan_blocks<Kernel, Cells>(state, p, fast_end, block_out, origin, origin_offset,
                                        block_slow_until);
         out = block_out;
         slow_until = block_slow_until;

@@ -7,7 +7,9 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "scan/byte_classes.h"
 #include "scan/field_steps.h"
@@ -20,9 +22,10 @@ namespace {
 // read as any other (the first byte of the value, or what follows the closing quote); else it
 // is taken here: a quote, an empty field "", or a fault.
 template <class Cells>
-bool quote_lets_through(ScanState& state, const std::array<std::uint8_t, 256>& classes,
-                        std::uint8_t c, const unsigned char*& p, unsigned char*& out,
-                        std::int64_t column) {
+[[gnu::always_inline]] inline bool quote_lets_through(ScanState& state,
+                                                      const std::array<std::uint8_t, 256>& classes,
+                                                      std::uint8_t c, const unsigned char*& p,
+                                                      unsigned char*& out, std::int64_t column) {
   using Quote = ScanState::Quote;
   const std::uint8_t byte_class = classes[c];
   const bool line_ends =
@@ -66,8 +69,9 @@ bool quote_lets_through(ScanState& state, const std::array<std::uint8_t, 256>& c
 // Before the end of a row's labels, the byte `c` at `p` (no line end): padding, a separator
 // that ends a label (an empty one at the line's start or after another), or a label's first
 // byte.
-inline void label_zone(ScanState& state, const std::array<std::uint8_t, 256>& classes,
-                       std::uint8_t c, const unsigned char*& p) {
+[[gnu::always_inline]] inline void label_zone(ScanState& state,
+                                              const std::array<std::uint8_t, 256>& classes,
+                                              std::uint8_t c, const unsigned char*& p) {
   using Last = ScanState::LastSeparator;
   const std::uint8_t byte_class = classes[c];
   if (byte_class == blank) {
@@ -94,8 +98,10 @@ inline void label_zone(ScanState& state, const std::array<std::uint8_t, 256>& cl
 
 // A label's bytes from `p` (at `column`) on: up to a separator outside double quotes (a blank
 // too where blanks separate, which then ends the label), or the line's end.
-inline void in_label(ScanState& state, const std::array<std::uint8_t, 256>& classes,
-                     const unsigned char*& p, const unsigned char* end, std::int64_t column) {
+[[gnu::always_inline]] inline void in_label(ScanState& state,
+                                            const std::array<std::uint8_t, 256>& classes,
+                                            const unsigned char*& p, const unsigned char* end,
+                                            std::int64_t column) {
   const bool blanks_separate = state.format.separators == Separators::blanks ||
                                state.format.separators == Separators::blanks_or_comma;
   for (; p < end; ++p, ++column) {
@@ -122,6 +128,17 @@ inline void in_label(ScanState& state, const std::array<std::uint8_t, 256>& clas
       return;
     }
   }
+}
+
+// Just past the first line end from `p` on, or `end` when the line runs on past it.
+inline const unsigned char* past_line_end(const unsigned char* p, const unsigned char* end) {
+  const void* line_feed_at = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  const auto* stop =
+      line_feed_at != nullptr ? static_cast<const unsigned char*>(line_feed_at) : end;
+  // A CR, alone or before the LF, ends the line first.
+  const void* return_at = std::memchr(p, '\r', static_cast<std::size_t>(stop - p));
+  if (return_at != nullptr) stop = static_cast<const unsigned char*>(return_at);
+  return stop == end ? end : stop + 1;
 }
 
 }  // namespace
