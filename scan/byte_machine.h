@@ -200,12 +200,18 @@ struct ByteMachine {
       state.phase = Phase::in_skipped_line;
       return;
     }
-    if (state.quote != ScanState::Quote::none &&
-        !quote_lets_through<Cells>(state, classes, c, p, out, column_of(p))) {
-      return;
+    // Quotes and row labels are rare: their steps stay out of line, through locals.
+    if (state.quote != ScanState::Quote::none) {
+      const unsigned char* at = p;
+      unsigned char* quote_out = out;
+      const bool through =
+          quote_lets_through<Cells>(state, c, classes[c], at, quote_out, column_of(p));
+      p = at;
+      out = quote_out;
+      if (!through) return;
     }
     if (state.labels_ended < state.format.skip_columns && c != '\n' && c != '\r' && c != 0x1A) {
-      label_zone(state, classes, c, p);
+      p += label_zone(state, classes[c]);
       return;
     }
     switch (classes[c]) {

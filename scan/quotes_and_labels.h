@@ -18,16 +18,15 @@
 namespace tavrix {
 namespace {
 
-// Between values in a quoted field: whether the byte `c` at `p` (at `column`) goes on to be
-// read as any other (the first byte of the value, or what follows the closing quote); else it
-// is taken here: a quote, an empty field "", or a fault.
+// Between values in a quoted field: whether the byte `c` (of `byte_class`) at `p` (at
+// `column`) goes on to be read as any other (the first byte of the value, or what follows the
+// closing quote); else it is taken here: a quote, an empty field "", or a fault.
 template <class Cells>
-[[gnu::always_inline]] inline bool quote_lets_through(ScanState& state,
-                                                      const std::array<std::uint8_t, 256>& classes,
-                                                      std::uint8_t c, const unsigned char*& p,
-                                                      unsigned char*& out, std::int64_t column) {
+[[gnu::noinline, gnu::cold]] bool quote_lets_through(ScanState& state, std::uint8_t c,
+                                                     std::uint8_t byte_class,
+                                                     const unsigned char*& p, unsigned char*& out,
+                                                     std::int64_t column) {
   using Quote = ScanState::Quote;
-  const std::uint8_t byte_class = classes[c];
   const bool line_ends =
       byte_class == line_feed || byte_class == carriage_return || byte_class == end_mark;
   switch (state.quote) {
@@ -66,18 +65,12 @@ template <class Cells>
   return stop(state, ErrorCode::unclosed_quote, state.quote_column);
 }
 
-// Before the end of a row's labels, the byte `c` at `p` (no line end): padding, a separator
-// that ends a label (an empty one at the line's start or after another), or a label's first
-// byte.
-[[gnu::always_inline]] inline void label_zone(ScanState& state,
-                                              const std::array<std::uint8_t, 256>& classes,
-                                              std::uint8_t c, const unsigned char*& p) {
+// Before the end of a row's labels, a byte of `byte_class` (no line end): padding, a
+// separator that ends a label (an empty one at the line's start or after another), or a
+// label's first byte. Returns how many bytes it took (a label's first byte is in_label's).
+[[gnu::noinline, gnu::cold]] int label_zone(ScanState& state, std::uint8_t byte_class) {
   using Last = ScanState::LastSeparator;
-  const std::uint8_t byte_class = classes[c];
-  if (byte_class == blank) {
-    ++p;
-    return;
-  }
+  if (byte_class == blank) return 1;
   if (byte_class == comma || byte_class == tab) {
     // A comma and the tabs beside it are one boundary, as between cells.
     const bool is_tab = byte_class == tab;
@@ -88,12 +81,12 @@ template <class Cells>
       state.last_separator = is_tab ? Last::open_tab : Last::comma;
       ++state.labels_ended;
     }
-    ++p;
-    return;
+    return 1;
   }
   state.last_separator = Last::none;
   state.label_quoted = false;
   state.phase = ScanState::Phase::in_label;
+  return 0;
 }
 
 // A label's bytes from `p` (at `column`) on: up to a separator outside double quotes (a blank
