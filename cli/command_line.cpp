@@ -10,10 +10,12 @@
 #include <system_error>
 
 #include "cli/coordinate_system.h"
+#include "cli/nodata_word.h"
 #include "core/printable.h"
 #include "core/settings.h"
 #include "core/value_text.h"
 #include "platform/file_io.h"
+#include "scan/cell_format.h"
 
 namespace tavrix::cli {
 namespace {
@@ -35,6 +37,8 @@ enum class OptionId : std::uint8_t {
   decimal_comma,
   separator,
   skip_rows,
+  skip_columns,
+  na,
   full_header,
   quiet,
   progress,
@@ -83,6 +87,10 @@ constexpr OptionRow option_table[] = {
      "what separates fields: comma, tab, semicolon, space or one punctuation character"},
     {OptionId::skip_rows, "--skip-rows", "", "", "N", 1,
      "the first N lines (a header row of column names) are not grid rows"},
+    {OptionId::skip_columns, "--skip-columns", "", "", "N", 1,
+     "the first N fields of each row (row labels) are not cells"},
+    {OptionId::na, "--na", "", "", "TOKEN", 1,
+     "a field that is exactly TOKEN (NA, -, n/a) is a no-data cell; repeatable"},
     {OptionId::full_header, "--full-header", "", "", "", 0,
      "every layout keyword, for readers other than GDAL"},
     {OptionId::quiet, "--quiet", "-q", "", "", 0,
@@ -252,6 +260,19 @@ struct Parser {
     return true;
   }
 
+  // A count of lines or fields: digits only, and no more than a file could hold.
+  bool set_count(std::int64_t& field, const std::string& name, const std::string& value,
+                 const char* things) {
+    std::int64_t count = 0;
+    const auto [end, problem] = std::from_chars(value.data(), value.data() + value.size(), count);
+    if (value.empty() || problem != std::errc() || end != value.data() + value.size() ||
+        count < 0 || value[0] == '-' || value[0] == '+') {
+      return fail("Option " + name + ": " + quoted(value) + " is not a count of " + things);
+    }
+    field = count;
+    return true;
+  }
+
   // comma, tab, semicolon, space, or one ASCII punctuation character that no value holds.
   bool set_separator(const std::string& value) {
     const std::pair<const char*, unsigned char> named[] = {
@@ -337,16 +358,18 @@ struct Parser {
         return true;
       case OptionId::separator:
         return set_separator(value);
-      case OptionId::skip_rows: {
-        // A count of lines: digits only, and no more than a file could hold.
-        std::int64_t count = 0;
-        const auto [end, problem] =
-            std::from_chars(value.data(), value.data() + value.size(), count);
-        if (value.empty() || problem != std::errc() || end != value.data() + value.size() ||
-            count < 0 || value[0] == '-' || value[0] == '+') {
-          return fail("Option --skip-rows: " + quoted(value) + " is not a count of lines");
+      case OptionId::skip_rows:
+        return set_count(settings.skip_rows, name, value, "lines");
+      case OptionId::skip_columns:
+        return set_count(settings.skip_columns, name, value, "fields");
+      case OptionId::na: {
+        const std::string problem = nodata_word_problem(value);
+        if (!problem.empty()) return fail("Option " + name + ": " + quoted(value) + " " + problem);
+        if (settings.nodata_words.size() == max_nodata_words) {
+          return fail("Option " + name + ": more than " + std::to_string(max_nodata_words) +
+                      " tokens");
         }
-        settings.skip_rows = count;
+        settings.nodata_words.push_back(value);
         return true;
       }
       case OptionId::full_header:
@@ -384,6 +407,10 @@ struct Parser {
       // none, and an empty field would have no cell to be.
       if (command.settings.empty_as_nodata && !traits_of(type).is_signed) {
         return fail("Option --empty-as-nodata: " + cell_type_name(type) +
+                    " cells have no default no-data value; give one with --nodata");
+      }
+      if (!command.settings.nodata_words.empty() && !traits_of(type).is_signed) {
+        return fail("Option --na: " + cell_type_name(type) +
                     " cells have no default no-data value; give one with --nodata");
       }
       return true;
@@ -451,6 +478,15 @@ struct Parser {
     }
     if (settings.no_nodata && settings.empty_as_nodata) {
       return fail("Option --empty-as-nodata needs a no-data value, and --nodata none gives none");
+    }
+    if (settings.no_nodata && !settings.nodata_words.empty()) {
+      return fail("Option --na needs a no-data value, and --nodata none gives none");
+    }
+    for (const std::string& word : settings.nodata_words) {
+      if (settings.separator &&
+          word.find(static_cast<char>(*settings.separator)) != std::string::npos) {
+        return fail("Option --na: " + quoted(word) + " holds the separator of --separator");
+      }
     }
     return true;
   }

@@ -30,6 +30,7 @@ enum class ErrorCode : std::uint8_t {
   nan_not_an_integer,       // integer cells: a nan field
   too_many_values,          // more values than an ASCII grid's nrows x ncols, from `line` on
   too_few_values,           // fewer values than an ASCII grid's nrows x ncols
+  unclosed_quote,           // a double quote that opens a field and does not close on its line
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.

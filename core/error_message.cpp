@@ -80,6 +80,8 @@ std::string value_fault_reason(const ConversionError& error) {
                                 : "empty value";
     case ErrorCode::nan_not_an_integer:
       return "nan: the value is not an integer (--type float32 reads NaN)";
+    case ErrorCode::unclosed_quote:
+      return "a double quote that does not close on its line";
     default:
       return out_of_range_reason(error);
   }
@@ -118,6 +120,7 @@ std::string error_message(const ConversionError& error) {
     case ErrorCode::empty_value:
     case ErrorCode::value_out_of_range:
     case ErrorCode::nan_not_an_integer:
+    case ErrorCode::unclosed_quote:
       text += path + input_position(error) + value_fault_reason(error);
       break;
     case ErrorCode::row_length_mismatch:

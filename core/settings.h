@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/cell_types.h"
 #include "scan/kernel_table.h"
@@ -83,6 +84,10 @@ struct RunSettings {
   // ' ' for runs of spaces and tabs. Without it, a comma or a tab separates.
   std::optional<unsigned char> separator;
   std::int64_t skip_rows = 0;  // --skip-rows: the first lines of a plain grid are not rows
+  // --skip-columns: the first fields of each row of a plain grid (row labels) are not cells.
+  std::int64_t skip_columns = 0;
+  // --na: fields that are exactly one of these are no-data cells.
+  std::vector<std::string> nodata_words;
 
   // The coordinate system in ESRI WKT, written as <base>.prj; from --srs or --prj. Without it,
   // a .prj beside an ASCII grid input is copied.

@@ -4,7 +4,8 @@
 // scanner kernel, and seeds the sizes of the pieces that the rest is fed in, so that values, CR LF
 // pairs and the byte-order mark land across piece edges. The second chooses the grammar's
 // modes: decimal commas, null fields as no-data, values that fill a grid of a given shape
-// whatever the line breaks, as under an ASCII grid header, and the separators. Any disagreement, a
+// whatever the line breaks, as under an ASCII grid header, or else row labels and no-data words,
+// and the separators. Double quotes are in every grammar. Any disagreement, a
 // grid whose cell count is not columns x rows, or an error position outside the input aborts.
 #include <cstdint>
 #include <cstdio>
@@ -79,7 +80,19 @@ tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes, std::size_t
   format.null_is_nodata = (modes & 0x02) != 0;
   // A plain grid skips none, one or two first lines, by the input's length.
   format.skip_rows = (modes & 0x04) != 0 ? 0 : static_cast<std::int64_t>((input_size >> 3) % 3);
-  if ((modes & 0x04) != 0) {
+  if ((modes & 0x04) == 0) {
+    // Bits 0x18: none, one or two row labels; bits 0x60: a set of no-data words.
+    static constexpr std::int64_t labels[] = {0, 0, 1, 2};
+    format.skip_columns = labels[(modes >> 3) & 3];
+    static constexpr std::string_view word_sets[4][4] = {
+        {}, {"NA", "-"}, {"n/a", "#N/A", "--", "N"}, {"nan", "-NA", "?", "null"}};
+    for (const std::string_view word : word_sets[(modes >> 5) & 3]) {
+      if (word.empty()) continue;
+      tavrix::NodataWord& entry = format.nodata_words[format.nodata_word_count++];
+      word.copy(entry.text.data(), entry.text.size());
+      entry.length = static_cast<std::uint8_t>(word.size());
+    }
+  } else {
     static constexpr std::int64_t columns[] = {1, 2, 3, 16};
     static constexpr std::int64_t rows[] = {1, 2, 3, 64};
     format.grid_columns = columns[(modes >> 3) & 3];

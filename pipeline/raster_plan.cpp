@@ -67,7 +67,7 @@ std::optional<double> raster_nodata(const RunSettings& settings, const InputStar
     if (header.nodata_is_nan) {
       if (start.cell_type == CellType::float32) return std::numeric_limits<double>::quiet_NaN();
       // Empty fields need a no-data value all the same.
-      if (!settings.empty_as_nodata) return std::nullopt;
+      if (!settings.empty_as_nodata && settings.nodata_words.empty()) return std::nullopt;
     }
     // `null` fields as GDAL reads them: its no-data value for float32 is the lowest float.
     if (header.nodata_is_null && start.cell_type == CellType::float32) {
@@ -113,6 +113,17 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
   plan.scan_kernel = settings.kernel.value_or(fastest_scan_kernel());
   plan.cell_format.decimal_comma = settings.decimal_comma;
   plan.cell_format.skip_rows = settings.skip_rows;
+  if (!start.grid_header) plan.cell_format.skip_columns = settings.skip_columns;
+  if (!settings.nodata_words.empty() && !plan.nodata) {
+    return grid_fault(source.name, 0,
+                      "its --na fields are no-data cells, and the run has no no-data value for "
+                      "them");
+  }
+  for (const std::string& word : settings.nodata_words) {
+    NodataWord& entry = plan.cell_format.nodata_words[plan.cell_format.nodata_word_count++];
+    word.copy(entry.text.data(), entry.text.size());
+    entry.length = static_cast<std::uint8_t>(word.size());
+  }
   if (settings.separator == ' ') {
     plan.cell_format.separators = Separators::blanks;
   } else if (settings.separator) {

@@ -12,6 +12,8 @@
 #include "scan/byte_classes.h"
 #include "scan/cell_writers.h"
 #include "scan/field_steps.h"
+#include "scan/field_words.h"
+#include "scan/quotes_and_labels.h"
 #include "scan/stop_at_fault.h"
 
 namespace tavrix {
@@ -81,6 +83,11 @@ struct ByteMachine {
     }
   }
 
+  // Bytes that end a value: a separator, a line end, the end mark, or a quote around it.
+  [[gnu::always_inline]] bool ends_field(std::uint8_t c) const {
+    return ends_value(classes[c]) || (c == '"' && state.quote == ScanState::Quote::in_value);
+  }
+
   // A decimal point or an exponent mark: remembered for a message should no digit follow.
   [[gnu::always_inline]] void take_mark(Phase next) {
     state.mark_column = column_of(p);
@@ -106,9 +113,14 @@ struct ByteMachine {
   // Decimal commas and separators other than commas and tabs are left to the state machine:
   // the blocks are classified with commas as separators.
   [[gnu::always_inline]] bool fast_path_may_take_over(bool fast_reads) const {
+    // Row labels, and quotes, are the state machine's; so is a separator after a line's last
+    // label, which a tab or comma may still join.
     return state.phase == Phase::between_values && p >= slow_until &&
            state.leading_empty_fields == 0 && fast_reads &&
-           (state.line > state.format.skip_rows || state.columns != 0);
+           (state.line > state.format.skip_rows || state.columns != 0) &&
+           state.quote == ScanState::Quote::none &&
+           state.labels_ended >= state.format.skip_columns &&
+           (state.values_in_line > 0 || state.last_separator == ScanState::LastSeparator::none);
   }
 
   // The whole piece: the fast path wherever it may read, the phases' steps elsewhere.
@@ -123,10 +135,13 @@ struct ByteMachine {
     while (p < end && state.phase != Phase::ended) {
       if (fast_path_may_take_over(fast_reads)) {
         // Through locals, so that the machine's address never leaves it and its members stay
-        // in registers.
+        // in registers. Where rows have labels, the fast path reads a row's cells and stops
+        // before its end: the next row's labels are the state machine's to skip.
         unsigned char* block_out = out;
         const unsigned char* block_slow_until = slow_until;
-        p = scan_blocks<Kernel, Cells>(state, p, end, block_out, origin, origin_offset,
+        const unsigned char* const fast_end =
+            state.format.skip_columns > 0 ? past_line_end(p, end) : end;
+        p = scan_blocks<Kernel, Cells>(state, p, fast_end, block_out, origin, origin_offset,
                                        block_slow_until);
         out = block_out;
         slow_until = block_slow_until;
@@ -146,6 +161,8 @@ struct ByteMachine {
         return between_values();
       case Phase::in_word:
         return in_word();
+      case Phase::in_label:
+        return in_label(state, classes, p, end, column_of(p));
       case Phase::in_skipped_line:
         return in_skipped_line();
       case Phase::after_sign:
@@ -181,6 +198,20 @@ struct ByteMachine {
     if (state.line <= state.format.skip_rows && state.columns == 0 && c != '\n' && c != '\r' &&
         c != 0x1A) {
       state.phase = Phase::in_skipped_line;
+      return;
+    }
+    // Quotes and row labels are rare: their steps stay out of line, through locals.
+    if (state.quote != ScanState::Quote::none) {
+      const unsigned char* at = p;
+      unsigned char* quote_out = out;
+      const bool through =
+          quote_lets_through<Cells>(state, c, classes[c], at, quote_out, column_of(p));
+      p = at;
+      out = quote_out;
+      if (!through) return;
+    }
+    if (state.labels_ended < state.format.skip_columns && c != '\n' && c != '\r' && c != 0x1A) {
+      p += label_zone(state, classes[c]);
       return;
     }
     switch (classes[c]) {
@@ -225,12 +256,17 @@ struct ByteMachine {
         }
         break;
       default:
-        if (!is_ascii_letter(c)) {
-          refuse(c);
-        } else if (after_whole_grid_at_line_start(state)) {
+        if (c == '"') {
+          state.quote = ScanState::Quote::opened;
+          state.quote_column = column_of(p);
+          ++p;
+        } else if (is_ascii_letter(c) && after_whole_grid_at_line_start(state) &&
+                   state.quote == ScanState::Quote::none) {
           state.phase = Phase::in_skipped_line;
-        } else {
+        } else if (is_ascii_letter(c) || begins_nodata_word(state.format, c)) {
           begin_word(state, c, column_of(p), false);
+        } else {
+          refuse(c);
         }
         break;
     }
@@ -254,7 +290,7 @@ struct ByteMachine {
 
   [[gnu::always_inline]] void in_word() {
     const std::uint8_t c = *p;
-    if (ends_value(classes[c])) {
+    if (ends_field(c)) {
       end_word<Cells>(state, out);
     } else {
       add_word_byte(state, c, column_of(p));
@@ -275,9 +311,11 @@ struct ByteMachine {
       state.phase = Phase::in_digits;
     } else if (Cells::decimals && byte_class == point) {
       take_mark(Phase::in_fraction);
-    } else if (ends_value(byte_class)) {
-      stop(state, ErrorCode::sign_without_digits, state.value_column);
-    } else if (is_ascii_letter(c)) {
+    } else if (ends_field(c)) {
+      sign_alone();
+    } else if (is_ascii_letter(c) ||
+               (byte_class != point &&
+                signed_nodata_word(state.format, state.negative ? '-' : '+', false))) {
       begin_word(state, c, column_of(p), true);
     } else {
       refuse(c);
@@ -310,7 +348,7 @@ struct ByteMachine {
     p = q;
     if (p == end) return;
     const std::uint8_t next_class = classes[*p];
-    if (ends_value(next_class)) {
+    if (ends_field(*p)) {
       end_value_here();
     } else if (Cells::decimals && next_class == point) {
       take_mark(Phase::in_fraction);
@@ -327,10 +365,9 @@ struct ByteMachine {
     if (byte_class == digit) {
       add_mantissa_digit(state.decimal, c - '0', true);
       ++p;
-    } else if (!state.decimal.any_digit &&
-               (ends_value(byte_class) || byte_class == exponent_mark)) {
+    } else if (!state.decimal.any_digit && (ends_field(c) || byte_class == exponent_mark)) {
       stop(state, ErrorCode::point_without_digits, state.mark_column);
-    } else if (ends_value(byte_class)) {
+    } else if (ends_field(c)) {
       end_value_here();
     } else if (byte_class == exponent_mark) {
       take_mark(Phase::after_exponent_mark);
@@ -349,7 +386,7 @@ struct ByteMachine {
       state.decimal.exponent_negative = c == '-';
       ++p;
       state.phase = Phase::after_exponent_sign;
-    } else if (ends_value(byte_class)) {
+    } else if (ends_field(c)) {
       stop(state, ErrorCode::exponent_without_digits, state.mark_column);
     } else {
       refuse(c);
@@ -364,11 +401,21 @@ struct ByteMachine {
       std::int64_t& exponent = state.decimal.exponent;
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
       ++p;
-    } else if (ends_value(byte_class)) {
+    } else if (ends_field(c)) {
       end_value_here();
     } else {
       refuse(c);
     }
+  }
+
+  // A sign that a separator, line end or quote ends: a no-data word, or a fault.
+  [[gnu::always_inline]] void sign_alone() {
+    if (!signed_nodata_word(state.format, state.negative ? '-' : '+', true)) {
+      stop(state, ErrorCode::sign_without_digits, state.value_column);
+      return;
+    }
+    write_nodata_cell<Cells>(state, out);
+    state.phase = Phase::between_values;
   }
 };
 
@@ -402,8 +449,12 @@ std::size_t finish(ScanState& state, unsigned char* cells) {
       }
       break;
     case Phase::after_sign:
-      stop(state, ErrorCode::sign_without_digits, state.value_column);
-      return 0;
+      if (!signed_nodata_word(state.format, state.negative ? '-' : '+', true)) {
+        stop(state, ErrorCode::sign_without_digits, state.value_column);
+        return 0;
+      }
+      write_nodata_cell<Cells>(state, out);
+      break;
     case Phase::in_fraction:
       if (!state.decimal.any_digit) {
         stop(state, ErrorCode::point_without_digits, state.mark_column);
@@ -422,11 +473,22 @@ std::size_t finish(ScanState& state, unsigned char* cells) {
     case Phase::in_word:
       if (!end_word<Cells>(state, out)) return cell_count();
       break;
+    case Phase::in_label:
+      if (state.label_quoted) {
+        stop(state, ErrorCode::unclosed_quote, state.label_quote_column);
+        return 0;
+      }
+      break;
     case Phase::between_values:
     case Phase::after_cr:
     case Phase::in_skipped_line:
     case Phase::ended:
       break;
+  }
+  // A quote that opened a field on the last line closes on it.
+  if (state.quote == ScanState::Quote::opened || state.quote == ScanState::Quote::in_value) {
+    stop(state, ErrorCode::unclosed_quote, state.quote_column);
+    return cell_count();
   }
   // The last line counts as a row whether or not a line end follows it.
   if (!end_line<Cells>(state, out)) return cell_count();

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string_view>
 
 #include "core/cell_types.h"
 
@@ -20,6 +21,15 @@ enum class Separators : std::uint8_t {
   blanks_or_comma,
   // separator_byte alone; tabs pad as spaces do (unless it is the tab).
   one_byte,
+};
+
+// A field that stands for a missing cell (`NA`, `-`, `n/a`), matched byte for byte.
+constexpr std::size_t max_nodata_words = 8;
+constexpr std::size_t max_nodata_word_length = 16;
+struct NodataWord {
+  std::array<char, max_nodata_word_length> text{};
+  std::uint8_t length = 0;
+  std::string_view view() const { return {text.data(), length}; }
 };
 
 struct CellFormat {
@@ -39,6 +49,14 @@ struct CellFormat {
   unsigned char separator_byte = ',';  // with Separators::one_byte
   // A field `null` (in any letter case) is a no-data cell.
   bool null_is_nodata = false;
+  // The first fields of each row of a plain grid (row labels) are not cells: any bytes up to
+  // the separator that ends them (a blank where blanks separate), quotes around separators.
+  std::int64_t skip_columns = 0;
+  // Fields that are each exactly one of these bytes are no-data cells. None begins as a
+  // number does (a digit or a point, after a sign or not), and none holds a blank, a comma,
+  // a semicolon, a double quote or the format's separator.
+  std::array<NodataWord, max_nodata_words> nodata_words{};
+  std::uint8_t nodata_word_count = 0;
   // A grid under an ASCII grid header: its `grid_cells` values fill rows of `grid_columns` in
   // order, whatever the line breaks, and once all are read, lines that begin with a letter are
   // skipped. With 0, each line that holds a value is a row, as in a plain grid.

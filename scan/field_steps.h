@@ -1,5 +1,5 @@
 // The steps of the state machine between bytes: separators and empty fields, the start of a
-// value, a line's end, and the words `nan` and `null`. The fast path ends its lines with them
+// value and a line's end. The fast path ends its lines with them
 // too, so that both read a grid alike.
 // A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
 // set first: everything here has internal linkage and is compiled for that set.
@@ -7,7 +7,6 @@
 
 #include <cstdint>
 #include <cstring>
-#include <string_view>
 
 #include "scan/byte_classes.h"
 #include "scan/cell_writers.h"
@@ -16,11 +15,6 @@
 namespace tavrix {
 namespace {
 using Phase = ScanState::Phase;
-
-// The words a field may be: bit 0 `nan`, bit 1 `null`.
-constexpr std::uint8_t nan_word = 1;
-constexpr std::uint8_t null_word = 2;
-constexpr std::string_view word_texts[2] = {"nan", "null"};
 
 // Writes one no-data cell for an empty field.
 template <class Cells>
@@ -102,6 +96,7 @@ bool end_line(ScanState& state, unsigned char*& out) {
   state.leading_comma_column = 0;
   state.leading_empty_fields = 0;
   state.leading_empty_fields_carried = 0;
+  state.labels_ended = 0;
   if (state.values_in_line == 0) return true;
   if (state.format.grid_cells > 0) {
     // The values fill rows whatever the line breaks; the first extra one is on this line.
@@ -163,72 +158,5 @@ inline bool after_whole_grid_at_line_start(const ScanState& state) {
          state.values_in_line == 0 && state.leading_empty_fields == 0;
 }
 
-// A field begins with a letter (`signed_word`: after a sign) at `column`.
-inline void begin_word(ScanState& state, unsigned char letter, std::int64_t column,
-                       bool signed_word) {
-  state.word_candidates =
-      signed_word ? nan_word : nan_word | (state.format.null_is_nodata ? null_word : 0);
-  state.word_signed = signed_word;
-  state.word_column = signed_word ? state.value_column : column;
-  state.word_length = 0;
-  // Until a byte fits no word, a fault is the word's first letter's.
-  state.word_byte = letter;
-  state.word_fault_column = column;
-  state.phase = Phase::in_word;
-}
-
-// The next byte of a word, at `column`.
-inline void add_word_byte(ScanState& state, unsigned char c, std::int64_t column) {
-  if (state.word_candidates != 0) {
-    const char lower = is_ascii_letter(c) ? static_cast<char>(c | 0x20) : static_cast<char>(c);
-    std::uint8_t left = 0;
-    for (std::uint8_t k = 0; k < 2; ++k) {
-      const std::string_view text = word_texts[k];
-      const auto at = static_cast<std::size_t>(state.word_length);
-      if ((state.word_candidates >> k & 1) != 0 && at < text.size() && text[at] == lower) {
-        left |= static_cast<std::uint8_t>(1 << k);
-      }
-    }
-    // A whole word run on ("nan2") is a fault at what follows it; any other at its start.
-    bool whole_word = false;
-    for (std::uint8_t k = 0; k < 2; ++k) {
-      whole_word =
-          whole_word || ((state.word_candidates >> k & 1) != 0 &&
-                         static_cast<std::size_t>(state.word_length) == word_texts[k].size());
-    }
-    if (left == 0 && whole_word) {
-      state.word_byte = c;
-      state.word_fault_column = column;
-    }
-    state.word_candidates = left;
-  }
-  ++state.word_length;
-}
-
-// A word has ended: a NaN cell, a no-data cell, or a fault.
-template <class Cells>
-bool end_word(ScanState& state, unsigned char*& out) {
-  std::uint8_t word = 0;
-  for (std::uint8_t k = 0; k < 2; ++k) {
-    if ((state.word_candidates >> k & 1) != 0 &&
-        static_cast<std::size_t>(state.word_length) == word_texts[k].size()) {
-      word = static_cast<std::uint8_t>(1 << k);
-    }
-  }
-  if (word == 0) return stop_on_byte(state, state.word_byte, state.word_fault_column);
-  // A sign began the value already; otherwise it begins now, after any empty fields.
-  if (!state.word_signed && !begin_value<Cells>(state, out, state.word_column)) return false;
-  if (word == null_word) {
-    write_nodata_cell<Cells>(state, out);
-  } else if constexpr (Cells::decimals) {
-    store_cell_bits<4, Cells::order>(0x7FC00000, out);  // the quiet NaN
-    out += 4;
-    ++state.values_in_line;
-  } else {
-    return stop(state, ErrorCode::nan_not_an_integer, state.word_column);
-  }
-  state.phase = Phase::between_values;
-  return true;
-}
 }  // namespace
 }  // namespace tavrix

@@ -68,6 +68,11 @@ void join_scans(ScanState& state, const ScanState& rest) {
   state.word_length = rest.word_length;
   state.word_column = rest.word_column;
   state.word_fault_column = rest.word_fault_column;
+  state.quote = rest.quote;
+  state.quote_column = rest.quote_column;
+  state.labels_ended = rest.labels_ended;
+  state.label_quoted = rest.label_quoted;
+  state.label_quote_column = rest.label_quote_column;
   state.error = rest.error;
   if (state.error.code != ErrorCode::success) state.error.line += lines_before;
 }

@@ -24,6 +24,14 @@
 // at the end, and after the last one, lines whose first byte other than a space or tab is a letter
 // are skipped.
 //
+// A field in double quotes is the value, word or (empty, "") empty field inside them; the
+// closing quote must come right after it, a separator or line end right after that, and a
+// quote must close on its line. The format's no-data words are fields that are exactly one of
+// them, byte for byte; a lone sign may be one. With skip_columns, the first fields of each line
+// are row labels: any bytes up to the separator that ends them (a blank, where blanks
+// separate), separators inside double quotes taken as label bytes; they are no cells, and
+// the cells follow as if the line began after them.
+//
 // The scanner is fed the input in pieces of any size, so that it runs in constant memory; a
 // value, a CR LF pair or the byte-order mark may straddle two pieces.
 #pragma once
@@ -65,7 +73,8 @@ struct ScanState {
     after_exponent_mark,  // float32: after the "e" or "E"
     after_exponent_sign,  // float32: after the exponent's sign
     in_exponent,          // float32: inside the exponent's digits
-    in_word,              // inside a field that begins with a letter: nan, null or a fault
+    in_word,              // inside a word field: nan, null, a no-data word or a fault
+    in_label,             // inside one of the first skip_columns fields of a row
     in_skipped_line,      // a line after a grid of grid_cells values, or one of skip_rows
     ended,                // a 0x1A byte ended the input, or an error stopped the scan
   };
@@ -109,16 +118,29 @@ struct ScanState {
   std::int64_t mark_column = 0;  // float32: the column of its decimal point, then its exponent
   DecimalValue decimal;          // float32
 
-  // A field that begins with a letter (after a sign, perhaps): which of the words it may still
-  // be (bit 0 nan, bit 1 null), how many bytes it has, whether a sign led it, where it begins,
-  // and the byte (and its column) that a fault names should it be no word: its first letter,
-  // or the byte after a whole word that runs on.
-  std::uint8_t word_candidates = 0;
+  // A field that begins with a letter, or with a no-data word's first byte (after a sign,
+  // perhaps): which of the words it may still be (bit 0 nan, bit 1 null, then the format's
+  // no-data words), how many bytes it has after any sign, whether a sign led it, where it
+  // begins, and the byte (and its column) that a fault names should it be no word: its first
+  // byte after the sign, or the byte after a whole word that runs on.
+  std::uint16_t word_candidates = 0;
   std::uint8_t word_byte = 0;
   bool word_signed = false;
   std::int64_t word_length = 0;
   std::int64_t word_column = 0;
   std::int64_t word_fault_column = 0;
+
+  // A field in double quotes: opened (no byte of its value read yet), its value under way or
+  // ended (the closing quote must come next), or just closed (a separator or line end must
+  // come next). Quotes close on their line.
+  enum class Quote : std::uint8_t { none, opened, in_value, closed };
+  Quote quote = Quote::none;
+  std::int64_t quote_column = 0;  // the opening quote's
+  // Row labels: how many of the line's first format.skip_columns fields have ended, and
+  // whether a label's quote is open (at label_quote_column).
+  std::int64_t labels_ended = 0;
+  bool label_quoted = false;
+  std::int64_t label_quote_column = 0;
 
   ConversionError error;  // set, without a path, when the scan stops on a fault
 };

@@ -669,17 +669,19 @@ class SpreadsheetExports(TavrixTestCase):
     """Grids as spreadsheets export them read back through GDAL hold the cells numpy's
     genfromtxt reads from the same file, blank cells as no-data."""
 
-    def same_as_genfromtxt(self, name, text, delimiter, *options, decimal_comma=False):
+    def same_as_genfromtxt(self, name, text, delimiter, *options, decimal_comma=False,
+                           **genfromtxt_options):
         with open(self.path(name), "w", newline="") as grid:
             grid.write(text)
         run_tavrix("-q", "--type", "float32", "--empty-as-nodata", *options, self.path(name),
                    self.path("out"))
         raster = self.read_raster("out.bil")
-        lines = text.splitlines()
+        # genfromtxt reads no quotes and no decimal commas: the text it is given has neither.
+        lines = [line.replace('"', "") for line in text.splitlines()]
         if decimal_comma:
             lines = [line.replace(",", ".") for line in lines]
         expected = numpy.genfromtxt(lines, delimiter=delimiter, dtype=numpy.float32,
-                                    filling_values=-9999)
+                                    filling_values=-9999, **genfromtxt_options)
         self.assertEqual(raster["type"], "Float32")
         self.assertEqual(raster["nodata"], -9999)
         self.assertEqual(raster["cells"].shape, expected.shape)
@@ -696,6 +698,21 @@ class SpreadsheetExports(TavrixTestCase):
     def test_tab_separated_decimal_commas(self):
         text = "12,5\t\t14,0\n15,1\t16,7\t17,3\n"
         self.same_as_genfromtxt("field.tsv", text, "\t", "--decimal-comma", decimal_comma=True)
+
+    def test_header_row_labels_na_and_quotes(self):
+        text = ('"site";"h1";"h2";"h3"\r\n'
+                '"A";"12,5";;NA\r\n'
+                '"B";NA;4;"1,125"\r\n'
+                '"C 2";7,75;"0,5";\r\n')
+        self.same_as_genfromtxt("sites.csv", text, ";", "--skip-rows", "1", "--skip-columns",
+                                "1", "--na", "NA", decimal_comma=True, skip_header=1,
+                                usecols=(1, 2, 3), missing_values="NA")
+
+    def test_r_write_csv(self):
+        text = '"","a","b"\n"1",1.5,NA\n"2",NA,2.5\n"3",-0.25,1e3\n'
+        self.same_as_genfromtxt("r.csv", text, ",", "--skip-rows", "1", "--skip-columns", "1",
+                                "--na", "NA", skip_header=1, usecols=(1, 2),
+                                missing_values="NA")
 
 
 if __name__ == "__main__":

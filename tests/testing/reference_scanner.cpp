@@ -3,6 +3,7 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,60 @@ std::vector<std::size_t> boundaries_in(std::string_view line, std::size_t from, 
   }
   return starts;
 }
+// Where the cells of a line begin after its first skip_columns fields (row labels), and the
+// boundaries from there on before the first cell. A label runs up to a separator (up to a
+// blank where blanks separate fields), double quotes taking separators inside them as label
+// bytes; each boundary ends one field, an empty one at the line's start or after another.
+struct Labels {
+  std::size_t cells_start = 0;
+  std::vector<std::size_t> leading;
+  std::size_t unclosed_quote = std::string_view::npos;  // a label's quote that did not close
+};
+
+Labels skip_labels(std::string_view line, const CellFormat& format) {
+  const bool blanks_separate =
+      format.separators == Separators::blanks || format.separators == Separators::blanks_or_comma;
+  Labels labels;
+  std::size_t at = 0;
+  std::int64_t skipped = 0;
+  while (skipped < format.skip_columns) {
+    while (at < line.size() && gap_of(line[at], format) == Gap::padding) ++at;
+    if (at == line.size()) break;
+    if (gap_of(line[at], format) != Gap::none) {
+      std::size_t run_end = at;
+      while (run_end < line.size() && gap_of(line[run_end], format) != Gap::none) ++run_end;
+      const std::vector<std::size_t> starts = boundaries_in(line, at, run_end, format);
+      std::size_t k = 0;
+      for (; k < starts.size() && skipped < format.skip_columns; ++k) ++skipped;
+      labels.leading.assign(starts.begin() + static_cast<std::ptrdiff_t>(k), starts.end());
+      at = run_end;
+      continue;
+    }
+    bool quoted = false;
+    std::size_t quote_at = 0;
+    for (; at < line.size(); ++at) {
+      const char c = line[at];
+      if (c == '"') {
+        quoted = !quoted;
+        quote_at = at;
+      } else if (!quoted && gap_of(c, format) != Gap::none &&
+                 (blanks_separate || gap_of(c, format) != Gap::padding)) {
+        break;
+      }
+    }
+    if (quoted) {
+      labels.unclosed_quote = quote_at;
+      return labels;
+    }
+    if (at == line.size()) break;
+    // A blank that separates ends the label itself; a separator is a boundary, above.
+    if (blanks_separate) ++skipped;
+  }
+  labels.cells_start = at;
+  if (skipped < format.skip_columns) labels.leading.clear();
+  return labels;
+}
+
 bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -161,17 +216,34 @@ FieldFault check_float(std::string_view field, char point) {
   return {};
 }
 
-// A field of letters after an optional sign: `nan`, `null` (where allowed and unsigned), or a
-// fault: at the byte after a whole word that runs on (`nan2`), else at its first letter.
+// A word field after an optional sign: `nan` (any letter case), `null` (any letter case, where
+// allowed and unsigned), one of the format's no-data words (byte for byte, the sign included),
+// or a fault: at the byte after a whole word that runs on (`nan2`), else at its first byte
+// after the sign.
 struct Word {
-  enum Kind : std::uint8_t { none, nan, null } kind = none;
+  enum Kind : std::uint8_t { none, nan, null, nodata_word } kind = none;
   std::size_t fault_at = 0;
 };
 
-Word read_word(std::string_view field, std::size_t first_letter, bool null_allowed) {
+struct WordText {
+  std::string_view text;
+  Word::Kind kind;
+  bool any_case;
+};
+
+Word read_word(std::string_view field, std::size_t first_letter, const CellFormat& format) {
   const bool signed_word = first_letter > 0;
-  const std::string_view texts[2] = {"nan", "null"};
-  bool candidate[2] = {true, null_allowed && !signed_word};
+  std::vector<WordText> texts = {{"nan", Word::nan, true}};
+  if (format.null_is_nodata && !signed_word) texts.push_back({"null", Word::null, true});
+  for (std::size_t k = 0; k < format.nodata_word_count; ++k) {
+    const std::string_view word = format.nodata_words[k].view();
+    if (signed_word && word[0] == field[0] && word.size() > 1) {
+      texts.push_back({word.substr(1), Word::nodata_word, false});
+    } else if (!signed_word && !is_sign(word[0])) {
+      texts.push_back({word, Word::nodata_word, false});
+    }
+  }
+  std::vector<bool> candidate(texts.size(), true);
   Word word;
   word.fault_at = first_letter;
   bool departed = false;
@@ -179,9 +251,11 @@ Word read_word(std::string_view field, std::size_t first_letter, bool null_allow
     const std::size_t k = at - first_letter;
     bool any = false;
     bool whole = false;
-    for (int w = 0; w < 2; ++w) {
-      whole = whole || (candidate[w] && k == texts[w].size());
-      candidate[w] = candidate[w] && k < texts[w].size() && texts[w][k] == lower(field[at]);
+    for (std::size_t w = 0; w < texts.size(); ++w) {
+      const std::string_view text = texts[w].text;
+      const char c = texts[w].any_case ? lower(field[at]) : field[at];
+      whole = whole || (candidate[w] && k == text.size());
+      candidate[w] = candidate[w] && k < text.size() && text[k] == c;
       any = any || candidate[w];
     }
     if (!any && !departed) {
@@ -190,9 +264,33 @@ Word read_word(std::string_view field, std::size_t first_letter, bool null_allow
     }
   }
   const std::size_t length = field.size() - first_letter;
-  if (!departed && candidate[0] && length == texts[0].size()) word.kind = Word::nan;
-  if (!departed && candidate[1] && length == texts[1].size()) word.kind = Word::null;
+  if (departed) return word;
+  // A no-data word wins over nan and null where both match.
+  for (const Word::Kind kind : {Word::nodata_word, Word::null, Word::nan}) {
+    for (std::size_t w = 0; w < texts.size(); ++w) {
+      if (texts[w].kind == kind && candidate[w] && length == texts[w].text.size()) {
+        word.kind = kind;
+        return word;
+      }
+    }
+  }
   return word;
+}
+
+// Whether a format's no-data word begins with `c` (unsigned), or (`sign`) is that sign and more.
+bool begins_nodata_word(const CellFormat& format, char c) {
+  for (std::size_t k = 0; k < format.nodata_word_count; ++k) {
+    if (format.nodata_words[k].view()[0] == c) return true;
+  }
+  return false;
+}
+
+bool signed_nodata_word(const CellFormat& format, char sign, bool lone) {
+  for (std::size_t k = 0; k < format.nodata_word_count; ++k) {
+    const std::string_view word = format.nodata_words[k].view();
+    if (word[0] == sign && (lone ? word.size() == 1 : word.size() > 1)) return true;
+  }
+  return false;
 }
 
 void append_cell(std::vector<unsigned char>& cells, const CellFormat& format, std::uint32_t bits) {
@@ -283,50 +381,12 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
       result.error.byte = static_cast<std::uint8_t>(line.text[at]);
       return fail(result, ErrorCode::empty_value, line.number, column_of(at));
     };
-    std::size_t i = 0;
-    while (i < line.text.size()) {
-      if (is_separator(line.text[i])) {
-        // A run between fields: each boundary in it after the first ends an empty field.
-        std::size_t run_end = i;
-        while (run_end < line.text.size() && is_separator(line.text[run_end])) ++run_end;
-        const std::vector<std::size_t> starts = boundaries_in(line.text, i, run_end, format);
-        if (values == 0) {
-          leading = starts;
-        } else {
-          for (std::size_t k = 0; k < starts.size(); ++k) {
-            if (k == 0 && !after_comma) continue;
-            if (!format.empty_as_nodata) return empty_field(starts[k]);
-            append_cell(result.cells, format, nodata_bits);
-            ++values;
-          }
-          after_comma = after_comma || !starts.empty();
-        }
-        i = run_end;
-        continue;
-      }
-      // A field: every byte up to the next separator or the end of the line.
-      const std::size_t start = i;
-      while (i < line.text.size() && !is_separator(line.text[i])) ++i;
-      const std::string_view field = line.text.substr(start, i - start);
-      const char first = field[0];
-      const std::size_t first_letter = is_letter(first) ? 0
-                                       : is_sign(first) && field.size() > 1 && is_letter(field[1])
-                                           ? 1
-                                           : std::string_view::npos;
-      Word word;
-      if (first_letter != std::string_view::npos) {
-        word = read_word(field, first_letter, format.null_is_nodata);
-        // An unsigned word is a value only once it is known to be one; a sign begins one.
-        if (word.kind == Word::none && first_letter == 0) {
-          result.error.byte = static_cast<std::uint8_t>(field[word.fault_at]);
-          return fail(result, ErrorCode::unexpected_byte, line.number,
-                      column_of(start + word.fault_at));
-        }
-      } else if (!is_digit(first) && !is_sign(first) && first != point) {
-        result.error.byte = static_cast<std::uint8_t>(first);
-        return fail(result, ErrorCode::unexpected_byte, line.number, column_of(start));
-      }
-      // A value: the boundaries before it on its line each ended an empty field.
+    const auto unexpected = [&](std::size_t at) {
+      result.error.byte = static_cast<std::uint8_t>(line.text[at]);
+      return fail(result, ErrorCode::unexpected_byte, line.number, column_of(at));
+    };
+    // A value begins: the boundaries before it on its line each ended an empty field.
+    const auto value_begins = [&]() -> std::optional<ScanResult> {
       if (values == 0 && !leading.empty()) {
         if (!format.empty_as_nodata) return empty_field(leading[0]);
         for (std::size_t k = 0; k < leading.size(); ++k) {
@@ -335,14 +395,34 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
         values = static_cast<std::int64_t>(leading.size());
       }
       after_comma = false;
+      return std::nullopt;
+    };
+    // The field of bytes [start, end): a value, a word, or a fault.
+    const auto read_field = [&](std::size_t start, std::size_t end) -> std::optional<ScanResult> {
+      const std::string_view field = line.text.substr(start, end - start);
+      const char first = field[0];
+      const bool second_begins_word =
+          field.size() > 1 && (is_letter(field[1]) || (!is_digit(field[1]) && field[1] != point &&
+                                                       signed_nodata_word(format, first, false)));
+      const std::size_t first_letter =
+          is_letter(first) || (!is_sign(first) && !is_digit(first) && first != point &&
+                               begins_nodata_word(format, first))
+              ? 0
+          : is_sign(first) && second_begins_word ? 1
+                                                 : std::string_view::npos;
+      Word word;
+      if (first_letter != std::string_view::npos) {
+        word = read_word(field, first_letter, format);
+        // An unsigned word is a value only once it is known to be one; a sign begins one.
+        if (word.kind == Word::none && first_letter == 0) return unexpected(start + word.fault_at);
+      } else if (!is_digit(first) && !is_sign(first) && first != point) {
+        return unexpected(start);
+      }
+      if (auto fault = value_begins()) return fault;
 
       if (first_letter != std::string_view::npos) {
-        if (word.kind == Word::none) {
-          result.error.byte = static_cast<std::uint8_t>(field[word.fault_at]);
-          return fail(result, ErrorCode::unexpected_byte, line.number,
-                      column_of(start + word.fault_at));
-        }
-        if (word.kind == Word::null) {
+        if (word.kind == Word::none) return unexpected(start + word.fault_at);
+        if (word.kind == Word::null || word.kind == Word::nodata_word) {
           append_cell(result.cells, format, nodata_bits);
         } else if (decimals) {
           append_cell(result.cells, format, 0x7FC00000);  // the quiet NaN
@@ -350,7 +430,12 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
           return fail(result, ErrorCode::nan_not_an_integer, line.number, column_of(start));
         }
         ++values;
-        continue;
+        return std::nullopt;
+      }
+      if (field.size() == 1 && is_sign(first) && signed_nodata_word(format, first, true)) {
+        append_cell(result.cells, format, nodata_bits);
+        ++values;
+        return std::nullopt;
       }
       const FieldFault fault = decimals ? check_float(field, point) : check_integer(field, point);
       if (fault.code != ErrorCode::success) {
@@ -391,6 +476,69 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
         append_cell(result.cells, format, negative ? 0U - magnitude32 : magnitude32);
       }
       ++values;
+      return std::nullopt;
+    };
+
+    std::size_t i = 0;
+    if (format.skip_columns > 0) {
+      const Labels labels = skip_labels(line.text, format);
+      if (labels.unclosed_quote != std::string_view::npos) {
+        return fail(result, ErrorCode::unclosed_quote, line.number,
+                    column_of(labels.unclosed_quote));
+      }
+      i = labels.cells_start;
+      leading = labels.leading;
+    }
+    while (i < line.text.size()) {
+      if (is_separator(line.text[i])) {
+        // A run between fields: each boundary in it after the first ends an empty field.
+        std::size_t run_end = i;
+        while (run_end < line.text.size() && is_separator(line.text[run_end])) ++run_end;
+        const std::vector<std::size_t> starts = boundaries_in(line.text, i, run_end, format);
+        if (values == 0) {
+          leading.insert(leading.end(), starts.begin(), starts.end());
+        } else {
+          for (std::size_t k = 0; k < starts.size(); ++k) {
+            if (k == 0 && !after_comma) continue;
+            if (!format.empty_as_nodata) return empty_field(starts[k]);
+            append_cell(result.cells, format, nodata_bits);
+            ++values;
+          }
+          after_comma = after_comma || !starts.empty();
+        }
+        i = run_end;
+        continue;
+      }
+      const std::size_t start = i;
+      if (line.text[start] != '"') {
+        // A field: every byte up to the next separator or the end of the line.
+        while (i < line.text.size() && !is_separator(line.text[i])) ++i;
+        if (auto fault = read_field(start, i)) return *fault;
+        continue;
+      }
+      // A quoted field: a value up to the first quote or separator, then the closing quote,
+      // then a separator or the line's end.
+      std::size_t value_end = start + 1;
+      while (value_end < line.text.size() && line.text[value_end] != '"' &&
+             !is_separator(line.text[value_end])) {
+        ++value_end;
+      }
+      const bool closed = value_end < line.text.size() && line.text[value_end] == '"';
+      if (value_end == start + 1 && closed) {
+        // "" is an empty field.
+        if (auto fault = value_begins()) return *fault;
+        if (!format.empty_as_nodata) return empty_field(start);
+        append_cell(result.cells, format, nodata_bits);
+        ++values;
+      } else if (value_end > start + 1) {
+        if (auto fault = read_field(start + 1, value_end)) return *fault;
+      }
+      if (value_end == line.text.size()) {
+        return fail(result, ErrorCode::unclosed_quote, line.number, column_of(start));
+      }
+      if (!closed) return unexpected(value_end);
+      i = value_end + 1;
+      if (i < line.text.size() && !is_separator(line.text[i])) return unexpected(i);
     }
     // With empty fields as cells, a last separator ends one.
     if (format.empty_as_nodata && after_comma) {

@@ -1,0 +1,138 @@
+// Two things of spreadsheet exports that the state machine reads byte by byte: fields in double
+// quotes (`"12"`, `"NA"`, `""`), and row labels, the first fields of each row, which are no
+// cells (any bytes up to the separator that ends them, double quotes taking separators inside
+// them as label bytes). Quotes open and close on one line.
+// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
+// set first: everything here has internal linkage and is compiled for that set.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+#include "scan/byte_classes.h"
+#include "scan/field_steps.h"
+#include "scan/stop_at_fault.h"
+
+namespace tavrix {
+namespace {
+
+// Between values in a quoted field: whether the byte `c` (of `byte_class`) at `p` (at
+// `column`) goes on to be read as any other (the first byte of the value, or what follows the
+// closing quote); else it is taken here: a quote, an empty field "", or a fault.
+template <class Cells>
+[[gnu::noinline, gnu::cold]] bool quote_lets_through(ScanState& state, std::uint8_t c,
+                                                     std::uint8_t byte_class,
+                                                     const unsigned char*& p, unsigned char*& out,
+                                                     std::int64_t column) {
+  using Quote = ScanState::Quote;
+  const bool line_ends =
+      byte_class == line_feed || byte_class == carriage_return || byte_class == end_mark;
+  switch (state.quote) {
+    case Quote::opened:
+      if (c == '"') {
+        if (!begin_value<Cells>(state, out, state.quote_column)) return false;
+        if (!state.format.empty_as_nodata) {
+          empty_field_fault(state, '"', state.quote_column);
+          return false;
+        }
+        write_nodata_cell<Cells>(state, out);
+        state.quote = Quote::closed;
+        ++p;
+        return false;
+      }
+      if (line_ends) break;
+      if (ends_value(byte_class)) return stop_on_byte(state, c, column);
+      state.quote = Quote::in_value;
+      return true;
+    case Quote::in_value:
+      // The value has ended: at its closing quote, or at a byte that has no place here.
+      if (c == '"') {
+        state.quote = Quote::closed;
+        ++p;
+        return false;
+      }
+      if (line_ends) break;
+      return stop_on_byte(state, c, column);
+    case Quote::closed:
+      if (!ends_value(byte_class)) return stop_on_byte(state, c, column);
+      state.quote = Quote::none;
+      return true;
+    case Quote::none:
+      return true;
+  }
+  return stop(state, ErrorCode::unclosed_quote, state.quote_column);
+}
+
+// Before the end of a row's labels, a byte of `byte_class` (no line end): padding, a
+// separator that ends a label (an empty one at the line's start or after another), or a
+// label's first byte. Returns how many bytes it took (a label's first byte is in_label's).
+[[gnu::noinline, gnu::cold]] int label_zone(ScanState& state, std::uint8_t byte_class) {
+  using Last = ScanState::LastSeparator;
+  if (byte_class == blank) return 1;
+  if (byte_class == comma || byte_class == tab) {
+    // A comma and the tabs beside it are one boundary, as between cells.
+    const bool is_tab = byte_class == tab;
+    const Last last = state.last_separator;
+    if (is_tab ? last == Last::comma : last == Last::open_tab) {
+      state.last_separator = is_tab ? Last::absorbed_tab : Last::comma;
+    } else {
+      state.last_separator = is_tab ? Last::open_tab : Last::comma;
+      ++state.labels_ended;
+    }
+    return 1;
+  }
+  state.last_separator = Last::none;
+  state.label_quoted = false;
+  state.phase = ScanState::Phase::in_label;
+  return 0;
+}
+
+// A label's bytes from `p` (at `column`) on: up to a separator outside double quotes (a blank
+// too where blanks separate, which then ends the label), or the line's end.
+[[gnu::always_inline]] inline void in_label(ScanState& state,
+                                            const std::array<std::uint8_t, 256>& classes,
+                                            const unsigned char*& p, const unsigned char* end,
+                                            std::int64_t column) {
+  const bool blanks_separate = state.format.separators == Separators::blanks ||
+                               state.format.separators == Separators::blanks_or_comma;
+  for (; p < end; ++p, ++column) {
+    const std::uint8_t c = *p;
+    const std::uint8_t byte_class = classes[c];
+    if (c == '"') {
+      state.label_quoted = !state.label_quoted;
+      state.label_quote_column = column;
+      continue;
+    }
+    if (byte_class == line_feed || byte_class == carriage_return || byte_class == end_mark) {
+      if (state.label_quoted) {
+        stop(state, ErrorCode::unclosed_quote, state.label_quote_column);
+      } else {
+        state.phase = ScanState::Phase::between_values;
+      }
+      return;
+    }
+    if (state.label_quoted) continue;
+    const bool separates = byte_class == comma || byte_class == tab;
+    if (separates || (blanks_separate && byte_class == blank)) {
+      if (blanks_separate) ++state.labels_ended;
+      state.phase = ScanState::Phase::between_values;
+      return;
+    }
+  }
+}
+
+// Just past the first line end from `p` on, or `end` when the line runs on past it.
+inline const unsigned char* past_line_end(const unsigned char* p, const unsigned char* end) {
+  const void* line_feed_at = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+  const auto* stop =
+      line_feed_at != nullptr ? static_cast<const unsigned char*>(line_feed_at) : end;
+  // A CR, alone or before the LF, ends the line first.
+  const void* return_at = std::memchr(p, '\r', static_cast<std::size_t>(stop - p));
+  if (return_at != nullptr) stop = static_cast<const unsigned char*>(return_at);
+  return stop == end ? end : stop + 1;
+}
+
+}  // namespace
+}  // namespace tavrix
