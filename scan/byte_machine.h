@@ -256,7 +256,9 @@ struct ByteMachine {
         }
         break;
       default:
-        if (c == '"') {
+        // ASCII grid writers never quote a value, and GDAL reads a quoted one as another
+        // number: under a grid header a quote stays an unexpected byte.
+        if (c == '"' && state.format.grid_columns == 0) {
           state.quote = ScanState::Quote::opened;
           state.quote_column = column_of(p);
           ++p;

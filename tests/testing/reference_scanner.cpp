@@ -510,7 +510,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
         continue;
       }
       const std::size_t start = i;
-      if (line.text[start] != '"') {
+      if (line.text[start] != '"' || format.grid_columns != 0) {
         // A field: every byte up to the next separator or the end of the line.
         while (i < line.text.size() && !is_separator(line.text[i])) ++i;
         if (auto fault = read_field(start, i)) return *fault;
