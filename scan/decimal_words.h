@@ -48,8 +48,8 @@ inline bool scaled_significand_to_float(std::uint64_t w, int power, float& value
 }
 
 // Reads the unsigned decimal number at q when it has the shape grids print: up to seven digits
-// before the point, up to sixteen after it, at least one and at most eighteen in all (so that
-// they make one significand below 2^63), then an optional exponent: 'e' or 'E', an optional sign
+// before the point, any after it, at least one and at most eighteen in all (so that they make
+// one significand below 2^63), then an optional exponent: 'e' or 'E', an optional sign
 // and one to three digits. Returns the byte after it with its float32 in `value`, or nullptr
 // for any other text and for the rare value that scaled_significand_to_float leaves; the
 // caller then reads it the slower way. Reads at most the 35 bytes from q on.
@@ -58,22 +58,37 @@ inline const unsigned char* read_grid_decimal(const unsigned char* q, float& val
   const int whole_digits = leading_digits(whole);
   if (whole_digits == 8) return nullptr;
   const unsigned char* at = q + whole_digits;
-  std::uint64_t significand = digits_value(whole, whole_digits);
+  std::uint64_t significand;
   int digits = whole_digits;
   int power = 0;
-  if (*at == '.') {
-    const std::uint64_t first = load_word(at + 1) - 0x3030303030303030ULL;
-    int fraction_digits = leading_digits(first);
-    significand =
-        significand * word_digit_scales[fraction_digits] + digits_value(first, fraction_digits);
-    if (fraction_digits == 8) {
-      const std::uint64_t second = load_word(at + 9) - 0x3030303030303030ULL;
+  if (*at != '.') {
+    significand = digits_value(whole, whole_digits);
+  } else {
+    // The whole digits and the first of the fraction's in one word, the point left out:
+    // most values have eight digits or fewer, converted at once.
+    // Each byte is less '0' once the point is gone: a point, below '0', would borrow from the
+    // byte after it.
+    const std::uint64_t whole_bytes = (std::uint64_t{1} << (8 * whole_digits)) - 1;
+    const std::uint64_t first =
+        ((load_word(q) & whole_bytes) | (load_word(q + 1) & ~whole_bytes)) - 0x3030303030303030ULL;
+    const int first_digits = leading_digits(first);
+    significand = digits_value(first, first_digits);
+    int fraction_digits = first_digits - whole_digits;
+    if (first_digits == 8) {
+      const std::uint64_t second = load_word(q + 9) - 0x3030303030303030ULL;
       const int second_digits = leading_digits(second);
-      if (second_digits == 8 && static_cast<unsigned>(at[17] - '0') <= 9) return nullptr;
-      // At most 23 digits so far, which may wrap: more than 18 are refused below.
       significand =
           significand * word_digit_scales[second_digits] + digits_value(second, second_digits);
       fraction_digits += second_digits;
+      if (second_digits == 8) {
+        const std::uint64_t third = load_word(q + 17) - 0x3030303030303030ULL;
+        const int third_digits = leading_digits(third);
+        if (third_digits == 8) return nullptr;
+        // At most 23 digits so far, which may wrap: more than 18 are refused below.
+        significand =
+            significand * word_digit_scales[third_digits] + digits_value(third, third_digits);
+        fraction_digits += third_digits;
+      }
     }
     digits += fraction_digits;
     power = -fraction_digits;
