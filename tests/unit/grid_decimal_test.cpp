@@ -69,7 +69,8 @@ TEST(GridDecimal, PrintedFloatsRoundAsTheTextDoes) {
         2;
     const bool grid_value = value >= 1 && value < 1e7F;
     for (const double shown : {static_cast<double>(value), midpoint}) {
-      for (const char* format : {"%.9g", "%.17g", "%.5e", "%.8E", "%.12f", "%.15e", "%.16e", "%.3f"}) {
+      for (const char* format :
+           {"%.9g", "%.17g", "%.5e", "%.8E", "%.12f", "%.15e", "%.16e", "%.3f"}) {
         const std::string text = printed(format, shown);
         const Read read = read_as_the_text_rounds(text);
         const bool grid_shape = format[2] != '1' || format[3] == '7';  // not %.12f, %.15e or %.16e
@@ -112,7 +113,7 @@ TEST(GridDecimal, RandomDecimalsRoundAsTheTextDoes) {
 TEST(GridDecimal, LeavesTextOutsideItsShapes) {
   for (const std::string text :
        {".", ".e5", "e5", "-1", "+1", "", "2.5e", "2.5e-", "1E+", "1e1234", "12345678.5",
-        "1.12345678901234567", "12345678901234567890", "1e23", "1e-23", "5e38"}) {
+        "1.123456789012345678", "12345678901234567890", "1e23", "1e-23", "5e38"}) {
     const std::string padded = text + "," + std::string(40, ' ');
     float value = 0;
     EXPECT_EQ(read_grid_decimal(reinterpret_cast<const unsigned char*>(padded.data()), value),
