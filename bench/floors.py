@@ -3,7 +3,7 @@
 
 Rows, each a median of --runs alternating runs (A B A B ...) with fresh outputs:
   - float32 grids of four value shapes (1234.56; %.9g; %.17g; 1.23456e+03) in MB/s of input,
-    and each one's speed over the int16 plain grid's;
+    and each one's speed over the int16 plain grid's, the two run in turn;
   - the int16 plain grid beside cp and beside reading the input alone (cat to /dev/null);
   - the plain grid from a pipe (cat grid | tavrix -q - out) beside cat grid | cat >/dev/null;
   - for those last two, the processor time (user and system, of every process of the command)
@@ -84,18 +84,21 @@ def main():
     out = os.path.join(work, "out")
     plain, plain_mb = grid("plain")
     tavrix_plain = ([tavrix, "-q", plain, out], [out + ".bil", out + ".hdr"])
-    (plain_time,) = alternate(args.runs, tavrix_plain)
-    plain_speed = plain_mb / plain_time
+    plain_out = out + "-plain"
+    tavrix_plain_beside = ([tavrix, "-q", plain, plain_out],
+                           [plain_out + ".bil", plain_out + ".hdr"])
 
     print(f"{args.rows} x {args.columns} values, median of {args.runs} alternating runs")
     print(f"{'case':<34}{'MB':>8}{'ms':>9}{'MB/s':>9}  beside")
     for name, shape in FLOAT_SHAPES:
         path, mb = grid(name.replace(" ", "_").replace("%", "").replace("+", ""), *FLOAT_RANGE,
                         *shape)
-        (t,) = alternate(args.runs, ([tavrix, "-q", "--type", "float32", path, out],
-                                     [out + ".bil", out + ".hdr"]))
+        # Each shape in turn with the plain grid, so that both see the machine alike.
+        t, plain_time = alternate(args.runs, ([tavrix, "-q", "--type", "float32", path, out],
+                                              [out + ".bil", out + ".hdr"]), tavrix_plain_beside)
         print(f"{name:<34}{mb:>8.0f}{t * 1e3:>9.0f}{mb / t:>9.0f}  "
-              f"{mb / t / plain_speed:.2f} of the int16 grid's MB/s")
+              f"{mb / t / (plain_mb / plain_time):.2f} of the int16 grid's MB/s "
+              f"({plain_mb / plain_time:.0f} in turn with it)")
         os.remove(path)
 
     copy = os.path.join(work, "copy.csv")

@@ -3,6 +3,7 @@
 // that runs here (--benchmark_filter=/avx2 picks one).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,10 @@ struct GridShape {
   tavrix::CellType type = tavrix::CellType::int16;
   int fraction_digits = 0;  // the values are divided by 10 to this power, written with a point
   int width = 0;            // each value's digits padded with zeros to this many
+  // Else each value divided by 10^fraction_digits, printed with this format ("%.9g"),
+  // rounded to the nearest float32 first where `float_first` says so.
+  const char* printed = nullptr;
+  bool float_first = false;
 };
 
 constexpr long long benchmark_rows = 1000;
@@ -41,6 +46,14 @@ std::string make_grid(const GridShape& shape) {
       x = (x ^ (x >> 27)) * 0x94D049BB133111EBULL;
       x ^= x >> 31;
       const long long value = shape.minimum + static_cast<long long>(x % span);
+      if (shape.printed != nullptr) {
+        char text[64];
+        const double shown = static_cast<double>(value) / std::pow(10.0, shape.fraction_digits);
+        std::snprintf(text, sizeof text, shape.printed,
+                      shape.float_first ? static_cast<double>(static_cast<float>(shown)) : shown);
+        grid += text;
+        continue;
+      }
       if (value < 0) grid += '-';
       grid.append(static_cast<std::size_t>(shape.leading_zeros), '0');
       std::string digits = std::to_string(value < 0 ? -value : value);
@@ -112,6 +125,11 @@ int main(int argc, char** argv) {
       {"int32_long_values_commas", {-2000000000, 2000000000, ",", "\n", 0, CellType::int32}},
       // Values like 1234.56, as a DEM in metres with centimetres has them.
       {"float32_fixed_point_commas", {-50000, 399999, ",", "\n", 0, CellType::float32, 2}},
+      // The same values as other tools print them: as numpy prints a float32 (the float
+      // nearest the value, 1234.56006), as a double is printed, and in exponent form.
+      {"float32_g9_commas", {-50000, 399999, ",", "\n", 0, CellType::float32, 2, 0, "%.9g", true}},
+      {"float32_g17_commas", {-50000, 399999, ",", "\n", 0, CellType::float32, 2, 0, "%.17g"}},
+      {"float32_e5_commas", {-50000, 399999, ",", "\n", 0, CellType::float32, 2, 0, "%.5e"}},
       {"float32_exponents_commas", {-50000, 399999, "e-2,", "e-2\n", 0, CellType::float32}},
   };
   for (const auto& [name, shape] : shapes) {

@@ -14,6 +14,7 @@
 
 #include "core/cell_types.h"
 #include "scan/block_classes.h"
+#include "scan/decimal_words.h"
 #include "scan/digit_words.h"
 #include "scan/float_text.h"
 #include "scan/stop_at_fault.h"
@@ -198,21 +199,17 @@ struct LongIntegerCells : IntegerCells<cell_type, order, 10> {
   }
 };
 
-// float32 reads short fixed-point values in the fast path: at most seven digits, so that the
-// digits read as one integer, and the power of ten it is to be divided by, are both exact
-// in a float (below 2^24, and 10^7 = 2^7 5^7 with 5^7 below 2^24). One division, rounded to
-// nearest with ties to even as every IEEE 754 operation is, then gives the float nearest the
-// decimal value: the same float as rounding the text directly. Longer values and exponents go
-// whole to read_decimal_prefix (fast_float), which rounds the text exactly too; only a value
-// it cannot read (a fault, or one out of range) goes to the state machine.
+// float32 reads the values of the shapes grids print in the fast path with read_grid_decimal
+// (scan/decimal_words.h): digits a word at a time, one double operation, and the float
+// nearest the decimal value itself, the one rounding the text directly gives. The rest (more
+// digits, longer exponents, the rare value it cannot round for sure) go whole to
+// read_decimal_prefix (fast_float), which rounds the text exactly too; only a value neither
+// reads (a fault, or one out of range) goes to the state machine.
 template <ByteOrder byte_order>
 struct Float32Cells {
   static constexpr ByteOrder order = byte_order;
   static constexpr int bytes = traits_of(CellType::float32).bytes;
   static constexpr bool decimals = true;
-  static constexpr int fast_digits = 7;
-  static constexpr float powers_of_ten[fast_digits + 1] = {1e0f, 1e1f, 1e2f, 1e3f,
-                                                           1e4f, 1e5f, 1e6f, 1e7f};
 
   // Writes the value just ended as one cell, or stops if it rounds past the largest float32.
   static bool end_value(ScanState& state, unsigned char*& out) {
@@ -255,33 +252,15 @@ struct Float32Cells {
     return 0;
   }
 
-  // The value starting at byte i of the block at p, if it is one the fast path reads: its
-  // integer digits and its fraction digits are each read with one word load (at most a sign,
-  // eight bytes, a point and eight more: within the next block) and turned into a number
-  // with three multiplications.
+  // Writes the value starting at byte i of the block at p; false for one that the state
+  // machine is to read instead. The bytes up to p + 128 may be read.
   static bool parse_fast(const BlockMasks&, const unsigned char* p, int i, unsigned char*& out) {
     const unsigned char* q = p + i;
     const bool negative = *q == '-';
     q += *q == '-' || *q == '+';
-    const std::uint64_t whole = load_word(q) - 0x3030303030303030ULL;
-    const int whole_digits = leading_digits(whole);
-    const unsigned char* after = q + whole_digits;
-    std::uint64_t fraction = 0;
-    int fraction_digits = 0;
-    if (*after == '.') {
-      fraction = load_word(after + 1) - 0x3030303030303030ULL;
-      fraction_digits = leading_digits(fraction);
-      after += 1 + fraction_digits;
-    }
-    const int digits = whole_digits + fraction_digits;
-    if (digits == 0 || digits > fast_digits || !ends_value_fast(*after)) {
-      return parse_long(p, q, negative, out);
-    }
-    const std::uint32_t magnitude =
-        digits_value(whole, whole_digits) * integer_powers_of_ten[fraction_digits] +
-        digits_value(fraction, fraction_digits);
-    float value = static_cast<float>(magnitude);
-    if (fraction_digits > 0) value /= powers_of_ten[fraction_digits];
+    float value = 0;
+    const unsigned char* const after = read_grid_decimal(q, value);
+    if (after == nullptr || !ends_value_fast(*after)) return parse_long(p, q, negative, out);
     write_float_cell<order>(out, negative ? -value : value);
     return true;
   }
@@ -301,9 +280,6 @@ struct Float32Cells {
     write_float_cell<order>(out, negative ? -value : value);
     return true;
   }
-
-  static constexpr std::uint32_t integer_powers_of_ten[fast_digits + 1] = {
-      1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
 };
 
 // Calls visit(cells) with the Cells of the format's cell type and byte order: the one place
