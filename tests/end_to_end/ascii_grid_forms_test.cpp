@@ -168,13 +168,7 @@ TEST_F(AsciiGridForms, FaultsSayWhatIsWrong) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     write("dem.asc", row.text);
-    const Snapshot before = files();
-    std::vector<std::string> arguments = row.options;
-    arguments.insert(arguments.end(), {"-q", "dem.asc", "out"});
-    const ToolRun result = run_tool(arguments);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "ERROR - dem.asc: " + row.err + "\r\n");
-    EXPECT_EQ(files(), before);
+    expect_refused(row.options, {"-q", "dem.asc", "out"}, 1, "ERROR - dem.asc: " + row.err);
   }
 }
 

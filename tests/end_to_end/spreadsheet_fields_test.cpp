@@ -14,16 +14,6 @@ using namespace tavrix::testing_tool;
 
 class SpreadsheetFields : public EndToEnd {};
 
-// int16 cells as the raster holds them, most significant byte first.
-std::string int16_cells(std::initializer_list<int> values) {
-  std::string text;
-  for (const int value : values) {
-    text += static_cast<char>((value >> 8) & 0xFF);
-    text += static_cast<char>(value & 0xFF);
-  }
-  return text;
-}
-
 constexpr int nd = -9999;
 const std::string float_nodata("\xC6\x1C\x3C\x00", 4);  // -9999 as a float32
 const std::string quiet_nan("\x7F\xC0\x00\x00", 4);
@@ -179,13 +169,7 @@ TEST_F(SpreadsheetFields, FaultsSayWhereTheFieldIs) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     write("grid.txt", row.text);
-    const Snapshot before = files();
-    std::vector<std::string> arguments = row.options;
-    arguments.insert(arguments.end(), {"-q", "grid.txt", "out"});
-    const ToolRun result = run_tool(arguments);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "ERROR - grid.txt: " + row.err + "\r\n");
-    EXPECT_EQ(files(), before);
+    expect_refused(row.options, {"-q", "grid.txt", "out"}, 1, "ERROR - grid.txt: " + row.err);
   }
 }
 
@@ -220,13 +204,7 @@ TEST_F(SpreadsheetFields, OptionFaultsTouchNoFile) {
   write("grid.txt", "1,2\n");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.err);
-    const Snapshot before = files();
-    std::vector<std::string> arguments = row.options;
-    arguments.insert(arguments.end(), {"grid.txt", "out"});
-    const ToolRun result = run_tool(arguments);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "ERROR - " + row.err + "\r\n");
-    EXPECT_EQ(files(), before);
+    expect_refused(row.options, {"grid.txt", "out"}, 2, "ERROR - " + row.err);
   }
 }
 

@@ -14,16 +14,6 @@ using namespace tavrix::testing_tool;
 
 class SpreadsheetGrids : public EndToEnd {};
 
-// int16 cells as the raster holds them, most significant byte first.
-std::string int16_cells(std::initializer_list<int> values) {
-  std::string text;
-  for (const int value : values) {
-    text += static_cast<char>((value >> 8) & 0xFF);
-    text += static_cast<char>(value & 0xFF);
-  }
-  return text;
-}
-
 constexpr int nd = -9999;
 
 TEST_F(SpreadsheetGrids, ReadsEachSeparator) {
@@ -191,13 +181,7 @@ TEST_F(SpreadsheetGrids, FaultsSayWhatIsWrong) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     write("grid.txt", row.text);
-    const Snapshot before = files();
-    std::vector<std::string> arguments = row.options;
-    arguments.insert(arguments.end(), {"-q", "grid.txt", "out"});
-    const ToolRun result = run_tool(arguments);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, "ERROR - grid.txt: " + row.err + "\r\n");
-    EXPECT_EQ(files(), before);
+    expect_refused(row.options, {"-q", "grid.txt", "out"}, 1, "ERROR - grid.txt: " + row.err);
   }
 }
 
@@ -221,13 +205,7 @@ TEST_F(SpreadsheetGrids, OptionFaultsTouchNoFile) {
   write("grid.txt", "1,2\n");
   for (const Row& row : rows) {
     SCOPED_TRACE(row.err);
-    const Snapshot before = files();
-    std::vector<std::string> arguments = row.options;
-    arguments.insert(arguments.end(), {"grid.txt", "out"});
-    const ToolRun result = run_tool(arguments);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "ERROR - " + row.err + "\r\n");
-    EXPECT_EQ(files(), before);
+    expect_refused(row.options, {"grid.txt", "out"}, 2, "ERROR - " + row.err);
   }
 }
 

@@ -15,15 +15,6 @@ using namespace tavrix::testing_tool;
 
 class Xyz : public EndToEnd {};
 
-std::string int16_cells(std::initializer_list<int> values) {
-  std::string bytes;
-  for (const int value : values) {
-    bytes += static_cast<char>((value >> 8) & 0xFF);
-    bytes += static_cast<char>(value & 0xFF);
-  }
-  return bytes;
-}
-
 std::string xyz_header(int columns, int rows, const char* ulxmap, const char* ulymap,
                        const char* xdim, const char* ydim) {
   return std::string("BYTEORDER      M \r\nNODATA -9999\r\nNCOLS ") + std::to_string(columns) +
@@ -261,11 +252,7 @@ TEST_F(Xyz, FaultsNameTheLineAndTouchNothing) {
   for (const FaultCase& fault : fault_cases) {
     SCOPED_TRACE(fault.name);
     write("dem.xyz", fault.text);
-    const Snapshot before = files();
-    const ToolRun result = run_tool({"-q", "dem.xyz", "out"});
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.err, std::string("ERROR - dem.xyz") + fault.message + "\r\n");
-    EXPECT_EQ(files(), before);
+    expect_refused({}, {"-q", "dem.xyz", "out"}, 1, std::string("ERROR - dem.xyz") + fault.message);
   }
 }
 

@@ -77,6 +77,16 @@ inline void write_bytes(const fs::path& path, const std::string& bytes) {
 }
 
 // Every file below `dir` with its bytes; directories appear with a trailing slash.
+// int16 cells as a raster holds them, most significant byte first.
+inline std::string int16_cells(std::initializer_list<int> values) {
+  std::string text;
+  for (const int value : values) {
+    text += static_cast<char>((value >> 8) & 0xFF);
+    text += static_cast<char>(value & 0xFF);
+  }
+  return text;
+}
+
 using Snapshot = std::map<std::string, std::string>;
 
 inline Snapshot snapshot(const fs::path& dir) {
@@ -165,6 +175,21 @@ class EndToEnd : public testing::Test {
 
   ToolRun tool_output() const {
     return {-1, read_bytes(root_ / "stdout"), read_bytes(root_ / "stderr")};
+  }
+
+  // Runs the tool with `options` and then `paths`, and expects it to end with `status` and
+  // print the one line `err` (its CR LF added here), every file in the work directory as it
+  // was: a refused run touches nothing.
+  void expect_refused(const std::vector<std::string>& options,
+                      std::initializer_list<std::string> paths, int status,
+                      const std::string& err) {
+    const Snapshot before = files();
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), paths);
+    const ToolRun result = run_tool(arguments);
+    EXPECT_EQ(result.status, status);
+    EXPECT_EQ(result.err, err + "\r\n");
+    EXPECT_EQ(files(), before);
   }
 
   fs::path in_work(const std::string& name) const { return work_ / name; }
