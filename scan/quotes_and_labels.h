@@ -68,7 +68,7 @@ template <class Cells>
 // Before the end of a row's labels, a byte of `byte_class` (no line end): padding, a
 // separator that ends a label (an empty one at the line's start or after another), or a
 // label's first byte. Returns how many bytes it took (a label's first byte is in_label's).
-[[gnu::noinline, gnu::cold]] int label_zone(ScanState& state, std::uint8_t byte_class) {
+[[gnu::noinline, gnu::cold]] inline int label_zone(ScanState& state, std::uint8_t byte_class) {
   using Last = ScanState::LastSeparator;
   if (byte_class == blank) return 1;
   if (byte_class == comma || byte_class == tab) {

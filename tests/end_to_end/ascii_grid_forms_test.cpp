@@ -90,12 +90,7 @@ TEST_F(AsciiGridForms, ReadsWhatWritersWrite) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     write("dem.asc", row.text);
-    std::vector<std::string> arguments = row.options;
-    arguments.insert(arguments.end(), {"-q", "dem.asc", "out"});
-    const ToolRun result = run_tool(arguments);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(read("out.bil"), row.raster);
-    EXPECT_NE(read("out.hdr").find(row.header_part), std::string::npos) << read("out.hdr");
+    expect_converted(row.options, {"-q", "dem.asc", "out"}, row.raster, row.header_part);
   }
 }
 

@@ -112,12 +112,7 @@ TEST_F(SpreadsheetFields, ReadsLabelsWordsAndQuotes) {
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
     write("grid.txt", row.text);
-    std::vector<std::string> arguments = row.options;
-    arguments.insert(arguments.end(), {"-q", "grid.txt", "out"});
-    const ToolRun result = run_tool(arguments);
-    EXPECT_EQ(result.status, 0) << result.err;
-    EXPECT_EQ(read("out.bil"), row.raster);
-    EXPECT_NE(read("out.hdr").find(row.header_part), std::string::npos) << read("out.hdr");
+    expect_converted(row.options, {"-q", "grid.txt", "out"}, row.raster, row.header_part);
   }
 }
 

@@ -192,6 +192,19 @@ class EndToEnd : public testing::Test {
     EXPECT_EQ(files(), before);
   }
 
+  // Runs the tool with `options` and then `paths` and expects it to succeed with the raster
+  // out.bil holding `raster` and out.hdr holding `header_part`.
+  void expect_converted(const std::vector<std::string>& options,
+                        std::initializer_list<std::string> paths, const std::string& raster,
+                        const std::string& header_part) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), paths);
+    const ToolRun result = run_tool(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), raster);
+    EXPECT_NE(read("out.hdr").find(header_part), std::string::npos) << read("out.hdr");
+  }
+
   fs::path in_work(const std::string& name) const { return work_ / name; }
   void write(const std::string& name, const std::string& bytes) {
     write_bytes(in_work(name), bytes);
