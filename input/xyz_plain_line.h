@@ -153,16 +153,13 @@ inline bool parse_plain_decimal(std::string_view text, std::uint32_t point, doub
   return true;
 }
 
-// Splits the line at `line` as split_xyz_line() does, where it is plain: its LF comes before
-// `end` and within the window, and the first syntax.fields_needed columns are apart by blanks
-// and at most one comma or semicolon, none before the first. Returns the line's length (its LF
-// not counted), or -1 for a line that is not plain. `points`, where given, gets the bits of the
-// '.' bytes from the start of each of x, y and z on, bit 0 for its first byte.
-inline int split_plain_xyz_line(const char* line, const char* end, const XyzSyntax& syntax,
-                                XyzFields& fields, std::array<std::uint32_t, 3>* points = nullptr) {
-  constexpr int most_fields = 8;
-  const int needed = syntax.fields_needed;
-  if (needed > most_fields) return -1;
+// split_plain_xyz_line() for `Needed` fields, or with `InOrder` for x, y and z in the first three
+// columns: the loop over the fields then unrolled, its bounds in registers.
+template <int Needed, bool InOrder>
+[[gnu::always_inline]] inline int split_plain_fields(const char* line, const char* end,
+                                                     const XyzSyntax& syntax, XyzFields& fields,
+                                                     std::array<std::uint32_t, 3>* points) {
+  const int needed = InOrder ? 3 : syntax.fields_needed;
   const XyzWindowBits bits = classify_xyz_window(line, syntax.decimal_comma);
   if (bits.newline == 0) return -1;
   const int length = std::countr_zero(bits.newline);
@@ -171,8 +168,8 @@ inline int split_plain_xyz_line(const char* line, const char* end, const XyzSynt
   const std::uint32_t field = bits.field & in_line;
   std::uint32_t starts = field & ~(field << 1);
   std::uint32_t lasts = field & ~(field >> 1);
-  int begin[most_fields];
-  int finish[most_fields];
+  int begin[Needed];
+  int finish[Needed];
   std::uint32_t gap_start_bits = 0;  // the bytes before the field being found
   for (int index = 0; index < needed; ++index) {
     if (starts == 0) return -1;
@@ -187,13 +184,28 @@ inline int split_plain_xyz_line(const char* line, const char* end, const XyzSynt
     lasts &= lasts - 1;
   }
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    const int index = syntax.columns[axis];
+    const int index = InOrder ? static_cast<int>(axis) : syntax.columns[axis];
     fields.text[axis] = std::string_view(line + begin[index],
                                          static_cast<std::size_t>(finish[index] - begin[index]));
     fields.column[axis] = begin[index] + 1;
     if (points != nullptr) (*points)[axis] = bits.point >> begin[index];
   }
   return length;
+}
+
+// Splits the line at `line` as split_xyz_line() does, where it is plain: its LF comes before
+// `end` and within the window, and the first syntax.fields_needed columns are apart by blanks
+// and at most one comma or semicolon, none before the first. Returns the line's length (its LF
+// not counted), or -1 for a line that is not plain. `points`, where given, gets the bits of the
+// '.' bytes from the start of each of x, y and z on, bit 0 for its first byte.
+inline int split_plain_xyz_line(const char* line, const char* end, const XyzSyntax& syntax,
+                                XyzFields& fields, std::array<std::uint32_t, 3>* points = nullptr) {
+  constexpr int most_fields = 8;
+  if (syntax.columns[0] == 0 && syntax.columns[1] == 1 && syntax.columns[2] == 2) {
+    return split_plain_fields<3, true>(line, end, syntax, fields, points);
+  }
+  if (syntax.fields_needed > most_fields) return -1;
+  return split_plain_fields<most_fields, false>(line, end, syntax, fields, points);
 }
 
 }  // namespace tavrix

@@ -186,6 +186,13 @@ TAVRIX_COLD bool point_fault(SecondPass& pass, const XyzPoint& point, std::int64
   return fail(pass.error, std::move(empty));
 }
 
+bool write_batch_of(SecondPass& pass) {
+  pass.error = write_batch(pass.batch, pass.cells, pass.raster_path);
+  return pass.error.code == ErrorCode::success;
+}
+
+// Places the point's cell. Its z text lies in a run of lines from read_lines(), past which
+// bytes may be read.
 bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
   const XyzFields& fields = point.fields;
   std::int64_t column = 0;
@@ -218,9 +225,19 @@ bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
   const std::string_view z = fields.text[2];
   if (batch.batched_points++ == 0) batch.first_line = number;
   batch.batched_bytes += z.size() + 1;
+  // Most z values are read the quick way straight into the cells pending, in order.
+  if (batch.quick && batch.points.empty()) {
+    unsigned char* const room = next_cell_room(pass.cells, row, column);
+    if (room != nullptr && quick_padded_z_cell(z, *batch.traits, batch.format.byte_order, room)) {
+      take_next_cell(pass.cells);
+      return batch.batched_points != batch_points && batch.batched_bytes < batch_bytes
+                 ? true
+                 : write_batch_of(pass);
+    }
+  }
   std::array<unsigned char, max_cell_bytes> cell{};
   const bool ready =
-      batch.quick && quick_z_cell(z, *batch.traits, batch.format.byte_order, cell.data());
+      batch.quick && quick_padded_z_cell(z, *batch.traits, batch.format.byte_order, cell.data());
   if (ready && batch.points.empty()) {
     if (!place_next_cell(pass.cells, row, column, cell.data()) &&
         !place_cell(pass.cells, row, column, cell.data())) {
@@ -246,8 +263,7 @@ bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
     batch.points.push_back(waiting);
   }
   if (batch.batched_points == batch_points || batch.batched_bytes >= batch_bytes) {
-    pass.error = write_batch(batch, pass.cells, pass.raster_path);
-    return pass.error.code == ErrorCode::success;
+    return write_batch_of(pass);
   }
   return true;
 }
