@@ -191,9 +191,59 @@ bool write_batch_of(SecondPass& pass) {
   return pass.error.code == ErrorCode::success;
 }
 
-// Places the point's cell. Its z text lies in a run of lines from read_lines(), past which
-// bytes may be read.
-bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
+// A z value's cell read the quick way (see quick_padded_z_cell()), for cells of any type.
+struct AnyQuickCell {
+  bool operator()(std::string_view z, const Batch& batch, unsigned char* cell) const {
+    return quick_padded_z_cell(z, *batch.traits, batch.format.byte_order, cell);
+  }
+};
+
+// The same for cells of one type and byte order, known when compiled: the reading of the
+// usual rasters, without a look at the type's facts for each point.
+template <CellType Type, ByteOrder Order>
+struct FixedQuickCell {
+  bool operator()(std::string_view z, const Batch&, unsigned char* cell) const {
+    return quick_padded_z_cell(z, traits_of(Type), Order, cell);
+  }
+};
+
+// The z value of a point at (`row`, `column`) that place_point() does not place the quick
+// way: batched for the scanner, or placed where the cells pending are not next to it.
+bool place_z(SecondPass& pass, std::string_view z, std::int64_t number, std::int32_t z_column,
+             std::int64_t row, std::int64_t column) {
+  Batch& batch = pass.batch;
+  std::array<unsigned char, max_cell_bytes> cell{};
+  const bool ready = batch.quick && AnyQuickCell{}(z, batch, cell.data());
+  if (ready && batch.points.empty()) {
+    if (!place_next_cell(pass.cells, row, column, cell.data()) &&
+        !place_cell(pass.cells, row, column, cell.data())) {
+      return fail(pass.error, fault(ErrorCode::cannot_write_output, pass.raster_path));
+    }
+  } else {
+    const BatchPoint waiting{number, z_column, static_cast<std::int32_t>(column), row, ready, cell};
+    if (!ready) {
+      const std::size_t z_start = batch.z_text.size();
+      batch.z_text += z;
+      if (pass.layout.syntax.decimal_comma) {
+        for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
+          if (batch.z_text[i] == ',') batch.z_text[i] = '.';
+        }
+      }
+      batch.z_text += '\n';
+    }
+    batch.points.push_back(waiting);
+  }
+  if (batch.batched_points == batch_points || batch.batched_bytes >= batch_bytes) {
+    return write_batch_of(pass);
+  }
+  return true;
+}
+
+// Places the point's cell, its z read by `quick_cell` where it can. Its z text lies in a run of
+// lines from read_lines(), past which bytes may be read.
+template <class QuickCell>
+[[gnu::always_inline]] inline bool place_point(SecondPass& pass, const XyzPoint& point,
+                                               std::int64_t number, QuickCell quick_cell) {
   const XyzFields& fields = point.fields;
   std::int64_t column = 0;
   double off = 0;
@@ -228,44 +278,13 @@ bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
   // Most z values are read the quick way straight into the cells pending, in order.
   if (batch.quick && batch.points.empty()) {
     unsigned char* const room = next_cell_room(pass.cells, row, column);
-    if (room != nullptr && quick_padded_z_cell(z, *batch.traits, batch.format.byte_order, room)) {
+    if (room != nullptr && quick_cell(z, batch, room)) {
       take_next_cell(pass.cells);
-      return batch.batched_points != batch_points && batch.batched_bytes < batch_bytes
-                 ? true
-                 : write_batch_of(pass);
+      return (batch.batched_points != batch_points && batch.batched_bytes < batch_bytes) ||
+             write_batch_of(pass);
     }
   }
-  std::array<unsigned char, max_cell_bytes> cell{};
-  const bool ready =
-      batch.quick && quick_padded_z_cell(z, *batch.traits, batch.format.byte_order, cell.data());
-  if (ready && batch.points.empty()) {
-    if (!place_next_cell(pass.cells, row, column, cell.data()) &&
-        !place_cell(pass.cells, row, column, cell.data())) {
-      return fail(pass.error, fault(ErrorCode::cannot_write_output, pass.raster_path));
-    }
-  } else {
-    const BatchPoint waiting{number,
-                             static_cast<std::int32_t>(fields.column[2]),
-                             static_cast<std::int32_t>(column),
-                             row,
-                             ready,
-                             cell};
-    if (!ready) {
-      const std::size_t z_start = batch.z_text.size();
-      batch.z_text += z;
-      if (pass.layout.syntax.decimal_comma) {
-        for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
-          if (batch.z_text[i] == ',') batch.z_text[i] = '.';
-        }
-      }
-      batch.z_text += '\n';
-    }
-    batch.points.push_back(waiting);
-  }
-  if (batch.batched_points == batch_points || batch.batched_bytes >= batch_bytes) {
-    return write_batch_of(pass);
-  }
-  return true;
+  return place_z(pass, z, number, static_cast<std::int32_t>(fields.column[2]), row, column);
 }
 
 bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
@@ -275,7 +294,7 @@ bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
                       pass.error)) {
     return false;
   }
-  return point.blank || place_point(pass, point, number);
+  return point.blank || place_point(pass, point, number, AnyQuickCell{});
 }
 
 Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layout,
@@ -299,9 +318,10 @@ bool layout_failed(SecondPass& pass, const XyzLayoutScan& scan) {
 // the layout, as the first pass does, and the cells placed on the grid of a guessed one.
 // `end_mark`: a 0x1A byte ended the input there. With `progress`, the bytes read are shown,
 // and with `show_cells` the cells written.
-ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
-                           SecondPass& pass, XyzLayoutScan* layout_scan, bool& end_mark,
-                           Progress* progress, bool show_cells) {
+template <class QuickCell>
+ConversionError write_part_with(file_io::Handle input, std::int64_t begin, std::int64_t end,
+                                SecondPass& pass, XyzLayoutScan* layout_scan, bool& end_mark,
+                                Progress* progress, bool show_cells) {
   RangeReader read{input, begin, end};
   std::int64_t cells_shown = 0;
   TAVRIX_RETURN_IF_FAILED(read_lines(
@@ -317,7 +337,7 @@ ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64
                   if (layout_scan != nullptr && !add_xyz_point(*layout_scan, point, number)) {
                     return layout_failed(pass, *layout_scan);
                   }
-                  return place_point(pass, point, number);
+                  return place_point(pass, point, number, QuickCell{});
                 },
                 [&](std::string_view line, std::int64_t number) {
                   if (layout_scan != nullptr && !add_xyz_line(*layout_scan, line, number)) {
@@ -337,6 +357,23 @@ ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64
   TAVRIX_RETURN_IF_FAILED(write_batch(pass.batch, pass.cells, pass.raster_path));
   pass.cells.cells_written -= cells_shown;  // those left to show
   return {};
+}
+
+ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
+                           SecondPass& pass, XyzLayoutScan* layout_scan, bool& end_mark,
+                           Progress* progress, bool show_cells) {
+  const auto write = [&]<class QuickCell>(QuickCell) {
+    return write_part_with<QuickCell>(input, begin, end, pass, layout_scan, end_mark, progress,
+                                      show_cells);
+  };
+  const CellFormat& format = pass.batch.format;
+  if (format.byte_order == ByteOrder::msb && format.type == CellType::int16) {
+    return write(FixedQuickCell<CellType::int16, ByteOrder::msb>{});
+  }
+  if (format.byte_order == ByteOrder::msb && format.type == CellType::float32) {
+    return write(FixedQuickCell<CellType::float32, ByteOrder::msb>{});
+  }
+  return write(AnyQuickCell{});
 }
 
 // Ends the cells of `pass` with no-data cells up to the first point of `next`, the part after

@@ -83,8 +83,9 @@ inline bool quick_z_cell(std::string_view text, const CellTypeTraits& traits, By
 // quick_z_cell() for a text from which 8 bytes past its end may be read, as from the lines of
 // read_lines(): the same cells, where its digits before and after an optional point are no more
 // than 8 and 7 read a word at a time, and else as quick_z_cell() reads them.
-inline bool quick_padded_z_cell(std::string_view text, const CellTypeTraits& traits,
-                                ByteOrder order, unsigned char* cell) {
+[[gnu::always_inline]] inline bool quick_padded_z_cell(std::string_view text,
+                                                       const CellTypeTraits& traits,
+                                                       ByteOrder order, unsigned char* cell) {
   static constexpr float powers_of_ten[] = {1e0F, 1e1F, 1e2F, 1e3F, 1e4F, 1e5F, 1e6F, 1e7F};
   static constexpr std::uint64_t scales[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
   const char* digits = text.data();
