@@ -19,6 +19,7 @@ std::size_t end_size_of(std::int64_t size) {
 
 // Feeds the whole lines of `text`, from its first one on (or, with `from_line_start` false,
 // from the line after its first LF), to `scan`; false on a fault, or where nothing is read.
+// xyz_read_room bytes after the text may be read.
 bool scan_lines(std::string_view text, bool from_line_start, XyzLayoutScan& scan) {
   if (text.find('\x1A') != std::string_view::npos) return false;
   // A CR LF ends a line as a LF does, the CR a blank; a lone CR would have to become a LF.
@@ -31,10 +32,16 @@ bool scan_lines(std::string_view text, bool from_line_start, XyzLayoutScan& scan
     if (first_end == std::string_view::npos) return false;
     text.remove_prefix(first_end + 1);
   }
-  return for_each_line(text, 1,
-                       [&](std::string_view line, std::int64_t number) {
-                         return add_xyz_line(scan, line, number);
-                       }) &&
+  std::int64_t number = 1;
+  return for_each_xyz_line(
+             text, number, scan.last_y,
+             [&](std::int64_t) { return scan.started ? &scan.layout.syntax : nullptr; },
+             [&](const XyzPoint& point, std::int64_t line) {
+               return add_xyz_point(scan, point, line);
+             },
+             [&](std::string_view line, std::int64_t line_number) {
+               return add_xyz_line(scan, line, line_number);
+             }) &&
          scan.layout.points > 0;
 }
 
@@ -52,7 +59,8 @@ std::optional<XyzLayout> guess_xyz_layout(file_io::Handle input, std::int64_t si
                                           const RunSettings& settings, const std::string& name) {
   const std::size_t end_size = end_size_of(size);
   if (size < static_cast<std::int64_t>(2 * end_size)) return std::nullopt;
-  const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(end_size);
+  // Zeroed, as room past the text is read by the quick reading of lines.
+  const auto bytes = std::make_unique<unsigned char[]>(end_size + xyz_read_room);
   const auto text = [&](std::int64_t count) {
     return std::string_view(reinterpret_cast<const char*>(bytes.get()),
                             static_cast<std::size_t>(count));
