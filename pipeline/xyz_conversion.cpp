@@ -287,6 +287,99 @@ template <class QuickCell>
   return place_z(pass, z, number, static_cast<std::int32_t>(fields.column[2]), row, column);
 }
 
+// Takes the lines from `position` on for as long as each holds the next point of the row of
+// the point before: a plain line of x, y and z in the first three columns, y's text the row's,
+// x on the lattice at the next column and z read by `quick_cell` into the cell pending after
+// the last. It places their cells, and the layout scan (where there is one) takes them, as
+// place_point() and add_xyz_point() would one by one, with their state kept in locals; any
+// other line is left to them. Returns where it stopped, `number` left at that line's.
+template <class QuickCell>
+const char* take_row_points(SecondPass& pass, XyzLayoutScan* scan, const char* position,
+                            const char* const end, std::int64_t& number, QuickCell quick_cell) {
+  const XyzSyntax& syntax = pass.layout.syntax;
+  Batch& batch = pass.batch;
+  PlacedCells& cells = pass.cells;
+  const LastY& last_y = pass.last_y;
+  if (syntax.columns[0] != 0 || syntax.columns[1] != 1 || syntax.columns[2] != 2 || !batch.quick ||
+      !batch.points.empty() || last_y.size == 0 || pass.last_row < 0 ||
+      (scan != nullptr && (scan->layout.points == 0 || scan->row_y != last_y.value))) {
+    return position;
+  }
+  unsigned char* room = next_cell_room(cells, pass.last_row, pass.last_column + 1);
+  if (room == nullptr) return position;
+  // next_cell_room() leaves one cell of the pending ones free.
+  const std::size_t room_cells = placed_cells_pending_capacity - 1 - cells.pending_cells;
+  const auto cell_size = static_cast<std::size_t>(cells.cell_size);
+  const double x_origin = pass.layout.x_min;
+  const double per_xdim = pass.per_xdim;
+  XyzLayout unused_layout;
+  XyzLayout& layout = scan != nullptr ? scan->layout : unused_layout;
+  double last_x = scan != nullptr ? scan->last_x : 0;
+  double x_step = layout.x_step;
+  double x_min = layout.x_min;
+  double x_max = layout.x_max;
+  std::int64_t last_column = pass.last_column;
+  std::size_t batched_points = batch.batched_points;
+  std::size_t batched_bytes = batch.batched_bytes;
+  std::int64_t first_line = batch.first_line;
+  std::size_t taken = 0;
+  while (taken < room_cells) {
+    XyzFields fields;
+    std::array<std::uint32_t, 3> points;
+    const int length = split_plain_fields<3, true>(position, end, syntax, fields, &points);
+    if (length < 0 || !same_y_text(last_y, fields.text[1])) break;
+    double x = 0;
+    const std::uint32_t x_points = points[0] & ((std::uint32_t{1} << fields.text[0].size()) - 1);
+    if (!parse_plain_decimal(fields.text[0], x_points, x) || (scan != nullptr && !(x > last_x))) {
+      break;
+    }
+    std::int64_t column = 0;
+    double off = 0;
+    const std::string_view z = fields.text[2];
+    if (!lattice_index(x - x_origin, per_xdim, column, off) || column != last_column + 1 ||
+        column >= pass.grid.columns || z.empty() || !quick_cell(z, batch, room)) {
+      break;
+    }
+    if (scan != nullptr) {
+      const double step = x - last_x;
+      if (x_step == 0 || step < x_step) x_step = step;
+      x_min = std::min(x_min, x);
+      x_max = std::max(x_max, x);
+      last_x = x;
+    }
+    last_column = column;
+    if (batched_points++ == 0) first_line = number;
+    batched_bytes += z.size() + 1;
+    // A batch of points all placed: write_batch() would only start the next.
+    if (batched_points == batch_points || batched_bytes >= batch_bytes) {
+      batched_points = 0;
+      batched_bytes = 0;
+    }
+    room += cell_size;
+    ++taken;
+    position += length + 1;
+    ++number;
+  }
+  if (taken == 0) return position;
+  if (scan != nullptr) {
+    layout.x_step = x_step;
+    layout.x_min = x_min;
+    layout.x_max = x_max;
+    layout.points += static_cast<std::int64_t>(taken);
+    scan->single_point_rows = false;
+    scan->last_x = last_x;
+    scan->last_line = number - 1;
+  }
+  pass.last_column = last_column;
+  batch.batched_points = batched_points;
+  batch.batched_bytes = batched_bytes;
+  batch.first_line = first_line;
+  cells.pending_cells += taken;
+  cells.cells_written += static_cast<std::int64_t>(taken);
+  cells.next_column += static_cast<std::int64_t>(taken);
+  return position;
+}
+
 bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
   if (number == pass.header_line) return true;
   XyzPoint point;
@@ -344,6 +437,9 @@ ConversionError write_part_with(file_io::Handle input, std::int64_t begin, std::
                     return layout_failed(pass, *layout_scan);
                   }
                   return add_point(pass, line, number);
+                },
+                [&](const char* position, const char* stop, std::int64_t& number) {
+                  return take_row_points(pass, layout_scan, position, stop, number, QuickCell{});
                 })) {
           return pass.error;
         }
