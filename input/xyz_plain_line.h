@@ -168,15 +168,19 @@ template <int Needed, bool InOrder>
   const std::uint32_t field = bits.field & in_line;
   std::uint32_t starts = field & ~(field << 1);
   std::uint32_t lasts = field & ~(field >> 1);
+  const std::uint32_t line_marks = bits.mark & in_line;
   int begin[Needed];
   int finish[Needed];
   std::uint32_t gap_start_bits = 0;  // the bytes before the field being found
   for (int index = 0; index < needed; ++index) {
     if (starts == 0) return -1;
     const int start = std::countr_zero(starts);
-    const std::uint32_t marks = bits.mark & ((std::uint32_t{1} << start) - 1) & ~gap_start_bits;
-    // Two marks in one gap make an empty field; one before the first field, too.
-    if ((marks & (marks - 1)) != 0 || (index == 0 && marks != 0)) return -1;
+    // Two marks in one gap make an empty field; one before the first field, too. Most lines
+    // have none.
+    if (line_marks != 0) {
+      const std::uint32_t marks = line_marks & ((std::uint32_t{1} << start) - 1) & ~gap_start_bits;
+      if ((marks & (marks - 1)) != 0 || (index == 0 && marks != 0)) return -1;
+    }
     begin[index] = start;
     finish[index] = std::countr_zero(lasts) + 1;
     gap_start_bits = (std::uint32_t{1} << finish[index]) - 1;

@@ -296,10 +296,12 @@ template <class QuickCell>
 template <class QuickCell>
 const char* take_row_points(SecondPass& pass, XyzLayoutScan* scan, const char* position,
                             const char* const end, std::int64_t& number, QuickCell quick_cell) {
-  const XyzSyntax& syntax = pass.layout.syntax;
+  // Copies, as the cells written through a byte pointer might otherwise change them.
+  const XyzSyntax syntax = pass.layout.syntax;
+  const LastY last_y = pass.last_y;
+  const std::int64_t columns = pass.grid.columns;
   Batch& batch = pass.batch;
   PlacedCells& cells = pass.cells;
-  const LastY& last_y = pass.last_y;
   if (syntax.columns[0] != 0 || syntax.columns[1] != 1 || syntax.columns[2] != 2 || !batch.quick ||
       !batch.points.empty() || last_y.size == 0 || pass.last_row < 0 ||
       (scan != nullptr && (scan->layout.points == 0 || scan->row_y != last_y.value))) {
@@ -337,7 +339,7 @@ const char* take_row_points(SecondPass& pass, XyzLayoutScan* scan, const char* p
     double off = 0;
     const std::string_view z = fields.text[2];
     if (!lattice_index(x - x_origin, per_xdim, column, off) || column != last_column + 1 ||
-        column >= pass.grid.columns || z.empty() || !quick_cell(z, batch, room)) {
+        column >= columns || z.empty() || !quick_cell(z, batch, room)) {
       break;
     }
     if (scan != nullptr) {
