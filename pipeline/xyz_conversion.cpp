@@ -13,6 +13,7 @@
 #include "input/xyz_layout.h"
 #include "pipeline/placed_cells.h"
 #include "pipeline/worker_thread.h"
+#include "pipeline/xyz_batch.h"
 #include "pipeline/xyz_layout_guess.h"
 #include "pipeline/xyz_layout_pass.h"
 #include "pipeline/xyz_quick_cells.h"
@@ -30,90 +31,10 @@ namespace {
 #define TAVRIX_COLD
 #endif
 
-// The z values of up to this many points, or of this many bytes, are converted by the cell
-// scanner at a time: small enough to stay in cache.
-constexpr std::size_t batch_points = 4096;
-constexpr std::size_t batch_bytes = 32 * 1024;
-
-// A point whose cell waits in the batch: its place, where its z stands in the input, and its
-// cell where quick_z_cell() wrote it, else the scanner is to read its z.
-struct BatchPoint {
-  std::int64_t line;
-  std::int32_t z_column;
-  std::int32_t column;
-  std::int64_t row;
-  bool ready;
-  std::array<unsigned char, max_cell_bytes> cell{};
-};
-
-// The second pass's z values, taken in batches of up to batch_points points or batch_bytes
-// bytes of z text (each with a line end): the scanner reads the z texts of a batch at once.
-// The points of a batch wait from its first z that quick_z_cell() does not read on, so that
-// they are placed in order; those before are placed at once.
-struct Batch {
-  const std::string* name;
-  CellFormat format;
-  ScanKernel kernel = ScanKernel::portable;
-  bool quick = false;                      // quick_z_cell() reads z values of this format
-  const CellTypeTraits* traits = nullptr;  // its cell type's
-  std::size_t batched_points = 0;
-  std::size_t batched_bytes = 0;
-  std::int64_t first_line = 0;  // the batch's first point's
-  std::string z_text{};         // for the scanner
-  std::vector<BatchPoint> points{};
-  std::vector<unsigned char> cells{};  // room for the scanner's cells
-};
-
 std::string shortest(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
-}
-
-// Converts the batch's z values with the cell scanner, so that they follow the grammar, ranges
-// and messages of every other input, and writes them at their places.
-ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string& raster_path) {
-  batch.batched_points = 0;
-  batch.batched_bytes = 0;
-  if (batch.points.empty()) return {};
-  const auto size = static_cast<std::size_t>(cells.cell_size);
-  const std::size_t room = max_cells_for(batch.format, batch.z_text.size()) * size;
-  if (batch.cells.size() < room) batch.cells.resize(room);
-  ScanState state = scan_state_at_line_start(batch.format, 1, batch.kernel);
-  const std::size_t count =
-      scan_cells(state, reinterpret_cast<const unsigned char*>(batch.z_text.data()),
-                 batch.z_text.size(), batch.cells.data());
-  const auto scanned =
-      static_cast<std::size_t>(std::count_if(batch.points.begin(), batch.points.end(),
-                                             [](const BatchPoint& point) { return !point.ready; }));
-  if (state.error.code != ErrorCode::success) {
-    ConversionError error = state.error;
-    // The point of the faulty line: the error.line-th whose z the scanner read.
-    std::int64_t line = 0;
-    const auto point =
-        std::find_if(batch.points.begin(), batch.points.end(),
-                     [&](const BatchPoint& p) { return !p.ready && ++line == error.line; });
-    error.path = *batch.name;
-    error.line = point->line;
-    error.column += point->z_column - 1;
-    return error;
-  }
-  if (count != scanned) {
-    return grid_fault(*batch.name, batch.first_line,
-                      "the z values of this line and the next ones did not read as one each");
-  }
-  std::size_t next_scanned = 0;
-  for (const BatchPoint& point : batch.points) {
-    const unsigned char* const cell =
-        point.ready ? point.cell.data() : batch.cells.data() + next_scanned++ * size;
-    if (!place_next_cell(cells, point.row, point.column, cell) &&
-        !place_cell(cells, point.row, point.column, cell)) {
-      return fault(ErrorCode::cannot_write_output, raster_path);
-    }
-  }
-  batch.z_text.clear();
-  batch.points.clear();
-  return {};
 }
 
 // The index of an offset on a lattice every 1 / `per_step`; false where it lies farther from
