@@ -59,8 +59,9 @@ std::optional<XyzLayout> guess_xyz_layout(file_io::Handle input, std::int64_t si
                                           const RunSettings& settings, const std::string& name) {
   const std::size_t end_size = end_size_of(size);
   if (size < static_cast<std::int64_t>(2 * end_size)) return std::nullopt;
-  // Zeroed, as room past the text is read by the quick reading of lines.
-  const auto bytes = std::make_unique<unsigned char[]>(end_size + xyz_read_room);
+  // The room past the text, which the quick reading of lines reads, holds known bytes.
+  const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(end_size + xyz_read_room);
+  std::memset(bytes.get() + end_size, 0, xyz_read_room);
   const auto text = [&](std::int64_t count) {
     return std::string_view(reinterpret_cast<const char*>(bytes.get()),
                             static_cast<std::size_t>(count));
