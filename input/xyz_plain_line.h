@@ -106,10 +106,10 @@ constexpr std::uint64_t not_digits = ~std::uint64_t{0};
 
 // The value of 1 to 8 ASCII digits at `text`, from which 8 bytes may be read; not_digits where
 // any of the `count` bytes is not a digit. Read as one word, a digit a byte.
-inline std::uint64_t digits_value(const char* text, int count) {
-  if constexpr (std::endian::native != std::endian::little) return not_digits;  // one by one
-  std::uint64_t word;
-  std::memcpy(&word, text, sizeof word);
+inline std::uint64_t digits_value(const char* text, int count);
+
+// digits_value() for the 8 bytes at `text` loaded as a little-endian word.
+inline std::uint64_t digits_word_value(std::uint64_t word, int count) {
   // Digits as 0 to 9, the first `count` bytes moved to the top and the rest dropped.
   word = (word ^ 0x3030303030303030) << (8 * (8 - count));
   if ((((word + 0x7676767676767676) | word) & 0x8080808080808080) != 0) return not_digits;
@@ -117,6 +117,13 @@ inline std::uint64_t digits_value(const char* text, int count) {
   word = (word * 2561) >> 8;
   word = ((word & 0x00FF00FF00FF00FF) * 6553601) >> 16;
   return ((word & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
+inline std::uint64_t digits_value(const char* text, int count) {
+  if constexpr (std::endian::native != std::endian::little) return not_digits;  // one by one
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  return digits_word_value(word, count);
 }
 
 // parse_short_decimal() for a text from which 8 bytes past its end may be read, quicker where
