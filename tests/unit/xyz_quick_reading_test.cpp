@@ -259,7 +259,9 @@ bool scanned_cell(std::string_view text, const CellFormat& format, unsigned char
 // quick_padded_z_cell() reads what quick_z_cell() reads, as it does, whatever bytes follow.
 void expect_padded_cell_as_quick(std::string_view text, const CellFormat& format) {
   const CellTypeTraits& traits = traits_of(format.type);
-  for (const std::string_view after : {"\n", ".5 2", "12345678", ".", "\0"}) {
+  for (const std::string_view after :
+       {std::string_view("\n"), std::string_view(".5 2"), std::string_view("12345678"),
+        std::string_view("."), std::string_view("\0", 1)}) {
     SCOPED_TRACE(testing::Message()
                  << "z \"" << text << "\" before \"" << after << "\" as " << traits.name);
     const std::string padded = std::string(text) + std::string(after) + std::string(8, '.');
