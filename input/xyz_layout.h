@@ -187,15 +187,20 @@ inline int read_plain_xyz_point(const char* line, const char* end, const XyzSynt
 // read_plain_xyz_point() reads with the syntax that plain_syntax(number) gives (none: the line
 // is not to be read so), and on_line(line, number) for every other line, its line end dropped,
 // until either returns false; then returns false. The lines are numbered from `number` on, and
-// `number` is left at the number of the line after them.
-template <class PlainSyntax, class OnPoint, class OnLine>
+// `number` is left at the number of the line after them. Before a line to be read so,
+// take_lines(position, end, number) may take it and the lines after it itself: it returns where
+// it stopped, `number` left at that line's.
+template <class PlainSyntax, class OnPoint, class OnLine, class TakeLines>
 bool for_each_xyz_line(std::string_view text, std::int64_t& number, LastY& last_y,
-                       PlainSyntax plain_syntax, OnPoint on_point, OnLine on_line) {
+                       PlainSyntax plain_syntax, OnPoint on_point, OnLine on_line,
+                       TakeLines take_lines) {
   const char* position = text.data();
   const char* const end = position + text.size();
   XyzPoint point;  // each plain line sets all of it
   for (; position < end; ++number) {
     if (const XyzSyntax* syntax = plain_syntax(number)) {
+      position = take_lines(position, end, number);
+      if (position == end) break;
       const int length = read_plain_xyz_point(position, end, *syntax, last_y, point);
       if (length >= 0) {
         if (!on_point(point, number)) return false;
@@ -216,6 +221,14 @@ bool for_each_xyz_line(std::string_view text, std::int64_t& number, LastY& last_
     position = line_end + 1;
   }
   return true;
+}
+
+template <class PlainSyntax, class OnPoint, class OnLine>
+bool for_each_xyz_line(std::string_view text, std::int64_t& number, LastY& last_y,
+                       PlainSyntax plain_syntax, OnPoint on_point, OnLine on_line) {
+  return for_each_xyz_line(
+      text, number, last_y, plain_syntax, on_point, on_line,
+      [](const char* position, const char*, std::int64_t&) { return position; });
 }
 
 }  // namespace tavrix

@@ -106,10 +106,10 @@ constexpr std::uint64_t not_digits = ~std::uint64_t{0};
 
 // The value of 1 to 8 ASCII digits at `text`, from which 8 bytes may be read; not_digits where
 // any of the `count` bytes is not a digit. Read as one word, a digit a byte.
-inline std::uint64_t digits_value(const char* text, int count) {
-  if constexpr (std::endian::native != std::endian::little) return not_digits;  // one by one
-  std::uint64_t word;
-  std::memcpy(&word, text, sizeof word);
+inline std::uint64_t digits_value(const char* text, int count);
+
+// digits_value() for the 8 bytes at `text` loaded as a little-endian word.
+inline std::uint64_t digits_word_value(std::uint64_t word, int count) {
   // Digits as 0 to 9, the first `count` bytes moved to the top and the rest dropped.
   word = (word ^ 0x3030303030303030) << (8 * (8 - count));
   if ((((word + 0x7676767676767676) | word) & 0x8080808080808080) != 0) return not_digits;
@@ -117,6 +117,13 @@ inline std::uint64_t digits_value(const char* text, int count) {
   word = (word * 2561) >> 8;
   word = ((word & 0x00FF00FF00FF00FF) * 6553601) >> 16;
   return ((word & 0x0000FFFF0000FFFF) * 42949672960001) >> 32;
+}
+
+inline std::uint64_t digits_value(const char* text, int count) {
+  if constexpr (std::endian::native != std::endian::little) return not_digits;  // one by one
+  std::uint64_t word;
+  std::memcpy(&word, text, sizeof word);
+  return digits_word_value(word, count);
 }
 
 // parse_short_decimal() for a text from which 8 bytes past its end may be read, quicker where
@@ -153,16 +160,13 @@ inline bool parse_plain_decimal(std::string_view text, std::uint32_t point, doub
   return true;
 }
 
-// Splits the line at `line` as split_xyz_line() does, where it is plain: its LF comes before
-// `end` and within the window, and the first syntax.fields_needed columns are apart by blanks
-// and at most one comma or semicolon, none before the first. Returns the line's length (its LF
-// not counted), or -1 for a line that is not plain. `points`, where given, gets the bits of the
-// '.' bytes from the start of each of x, y and z on, bit 0 for its first byte.
-inline int split_plain_xyz_line(const char* line, const char* end, const XyzSyntax& syntax,
-                                XyzFields& fields, std::array<std::uint32_t, 3>* points = nullptr) {
-  constexpr int most_fields = 8;
-  const int needed = syntax.fields_needed;
-  if (needed > most_fields) return -1;
+// split_plain_xyz_line() for `Needed` fields, or with `InOrder` for x, y and z in the first three
+// columns: the loop over the fields then unrolled, its bounds in registers.
+template <int Needed, bool InOrder>
+[[gnu::always_inline]] inline int split_plain_fields(const char* line, const char* end,
+                                                     const XyzSyntax& syntax, XyzFields& fields,
+                                                     std::array<std::uint32_t, 3>* points) {
+  const int needed = InOrder ? 3 : syntax.fields_needed;
   const XyzWindowBits bits = classify_xyz_window(line, syntax.decimal_comma);
   if (bits.newline == 0) return -1;
   const int length = std::countr_zero(bits.newline);
@@ -171,15 +175,19 @@ inline int split_plain_xyz_line(const char* line, const char* end, const XyzSynt
   const std::uint32_t field = bits.field & in_line;
   std::uint32_t starts = field & ~(field << 1);
   std::uint32_t lasts = field & ~(field >> 1);
-  int begin[most_fields];
-  int finish[most_fields];
+  const std::uint32_t line_marks = bits.mark & in_line;
+  int begin[Needed];
+  int finish[Needed];
   std::uint32_t gap_start_bits = 0;  // the bytes before the field being found
   for (int index = 0; index < needed; ++index) {
     if (starts == 0) return -1;
     const int start = std::countr_zero(starts);
-    const std::uint32_t marks = bits.mark & ((std::uint32_t{1} << start) - 1) & ~gap_start_bits;
-    // Two marks in one gap make an empty field; one before the first field, too.
-    if ((marks & (marks - 1)) != 0 || (index == 0 && marks != 0)) return -1;
+    // Two marks in one gap make an empty field; one before the first field, too. Most lines
+    // have none.
+    if (line_marks != 0) {
+      const std::uint32_t marks = line_marks & ((std::uint32_t{1} << start) - 1) & ~gap_start_bits;
+      if ((marks & (marks - 1)) != 0 || (index == 0 && marks != 0)) return -1;
+    }
     begin[index] = start;
     finish[index] = std::countr_zero(lasts) + 1;
     gap_start_bits = (std::uint32_t{1} << finish[index]) - 1;
@@ -187,13 +195,28 @@ inline int split_plain_xyz_line(const char* line, const char* end, const XyzSynt
     lasts &= lasts - 1;
   }
   for (std::size_t axis = 0; axis < 3; ++axis) {
-    const int index = syntax.columns[axis];
+    const int index = InOrder ? static_cast<int>(axis) : syntax.columns[axis];
     fields.text[axis] = std::string_view(line + begin[index],
                                          static_cast<std::size_t>(finish[index] - begin[index]));
     fields.column[axis] = begin[index] + 1;
     if (points != nullptr) (*points)[axis] = bits.point >> begin[index];
   }
   return length;
+}
+
+// Splits the line at `line` as split_xyz_line() does, where it is plain: its LF comes before
+// `end` and within the window, and the first syntax.fields_needed columns are apart by blanks
+// and at most one comma or semicolon, none before the first. Returns the line's length (its LF
+// not counted), or -1 for a line that is not plain. `points`, where given, gets the bits of the
+// '.' bytes from the start of each of x, y and z on, bit 0 for its first byte.
+inline int split_plain_xyz_line(const char* line, const char* end, const XyzSyntax& syntax,
+                                XyzFields& fields, std::array<std::uint32_t, 3>* points = nullptr) {
+  constexpr int most_fields = 8;
+  if (syntax.columns[0] == 0 && syntax.columns[1] == 1 && syntax.columns[2] == 2) {
+    return split_plain_fields<3, true>(line, end, syntax, fields, points);
+  }
+  if (syntax.fields_needed > most_fields) return -1;
+  return split_plain_fields<most_fields, false>(line, end, syntax, fields, points);
 }
 
 }  // namespace tavrix

@@ -82,8 +82,8 @@ inline void end_lone_lines(char* text, std::size_t size, bool ended) {
 template <class Read, class OnLines>
 ConversionError read_lines(Read read, bool at_start, const std::string& name, bool& end_mark,
                            OnLines on_lines) {
-  // Zeroed, as room past the text is read by the quick reading of lines.
-  const auto buffer = std::make_unique<char[]>(xyz_piece_size + xyz_read_room);
+  // Not zeroed as a whole: most of it is never touched, and each page touched costs a fault.
+  const auto buffer = std::make_unique_for_overwrite<char[]>(xyz_piece_size + xyz_read_room);
   std::size_t carried = 0;
   std::int64_t line = 1;
   end_mark = false;
@@ -92,6 +92,8 @@ ConversionError read_lines(Read read, bool at_start, const std::string& name, bo
                                     std::min(xyz_read_size, xyz_piece_size - carried));
     if (count < 0) return fault(ErrorCode::cannot_read_input, name);
     std::size_t size = carried + static_cast<std::size_t>(count);
+    // The room past the text, which the quick reading of lines reads, holds known bytes.
+    std::memset(buffer.get() + size, 0, xyz_read_room);
     bool ended = count == 0;
     if (const void* mark = std::memchr(buffer.get() + carried, 0x1A, size - carried)) {
       size = static_cast<std::size_t>(static_cast<const char*>(mark) - buffer.get());

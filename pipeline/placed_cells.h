@@ -46,21 +46,33 @@ void start_placed_cells(PlacedCells& cells);
 bool place_cell(PlacedCells& cells, std::int64_t row, std::int64_t column,
                 const unsigned char* cell);
 
-// place_cell() for the cell right after the last one placed, in the same row, while the cells
-// pending have room: most cells of a grid without gaps. False where place_cell() must place it.
-inline bool place_next_cell(PlacedCells& cells, std::int64_t row, std::int64_t column,
-                            const unsigned char* cell) {
+// Where the cell right after the last one placed, in the same row, goes while the cells pending
+// have room (most cells of a grid without gaps), for take_next_cell() to take once it is
+// written there; null where place_cell() must place it.
+inline unsigned char* next_cell_room(PlacedCells& cells, std::int64_t row, std::int64_t column) {
   if (row != cells.row || column != cells.next_column || !cells.fill_before_first ||
       cells.pending_cells == 0 || cells.pending_cells + 1 >= placed_cells_pending_capacity ||
       cells.pending_start + static_cast<std::int64_t>(cells.pending_cells) !=
           row * cells.columns + column) {
-    return false;
+    return nullptr;
   }
-  const auto size = static_cast<std::size_t>(cells.cell_size);
-  std::memcpy(cells.pending.get() + cells.pending_cells * size, cell, size);
+  return cells.pending.get() + cells.pending_cells * static_cast<std::size_t>(cells.cell_size);
+}
+
+inline void take_next_cell(PlacedCells& cells) {
   ++cells.pending_cells;
   ++cells.cells_written;
-  cells.next_column = column + 1;
+  ++cells.next_column;
+}
+
+// place_cell() for a cell that next_cell_room() has room for; false, placing nothing, for any
+// other.
+inline bool place_next_cell(PlacedCells& cells, std::int64_t row, std::int64_t column,
+                            const unsigned char* cell) {
+  unsigned char* const room = next_cell_room(cells, row, column);
+  if (room == nullptr) return false;
+  std::memcpy(room, cell, static_cast<std::size_t>(cells.cell_size));
+  take_next_cell(cells);
   return true;
 }
 

@@ -13,6 +13,7 @@
 #include "input/xyz_layout.h"
 #include "pipeline/placed_cells.h"
 #include "pipeline/worker_thread.h"
+#include "pipeline/xyz_batch.h"
 #include "pipeline/xyz_layout_guess.h"
 #include "pipeline/xyz_layout_pass.h"
 #include "pipeline/xyz_quick_cells.h"
@@ -30,90 +31,10 @@ namespace {
 #define TAVRIX_COLD
 #endif
 
-// The z values of up to this many points, or of this many bytes, are converted by the cell
-// scanner at a time: small enough to stay in cache.
-constexpr std::size_t batch_points = 4096;
-constexpr std::size_t batch_bytes = 32 * 1024;
-
-// A point whose cell waits in the batch: its place, where its z stands in the input, and its
-// cell where quick_z_cell() wrote it, else the scanner is to read its z.
-struct BatchPoint {
-  std::int64_t line;
-  std::int32_t z_column;
-  std::int32_t column;
-  std::int64_t row;
-  bool ready;
-  std::array<unsigned char, max_cell_bytes> cell{};
-};
-
-// The second pass's z values, taken in batches of up to batch_points points or batch_bytes
-// bytes of z text (each with a line end): the scanner reads the z texts of a batch at once.
-// The points of a batch wait from its first z that quick_z_cell() does not read on, so that
-// they are placed in order; those before are placed at once.
-struct Batch {
-  const std::string* name;
-  CellFormat format;
-  ScanKernel kernel = ScanKernel::portable;
-  bool quick = false;                      // quick_z_cell() reads z values of this format
-  const CellTypeTraits* traits = nullptr;  // its cell type's
-  std::size_t batched_points = 0;
-  std::size_t batched_bytes = 0;
-  std::int64_t first_line = 0;  // the batch's first point's
-  std::string z_text{};         // for the scanner
-  std::vector<BatchPoint> points{};
-  std::vector<unsigned char> cells{};  // room for the scanner's cells
-};
-
 std::string shortest(double value) {
   char text[32];
   const auto result = std::to_chars(text, text + sizeof text, value);
   return std::string(text, result.ptr);
-}
-
-// Converts the batch's z values with the cell scanner, so that they follow the grammar, ranges
-// and messages of every other input, and writes them at their places.
-ConversionError write_batch(Batch& batch, PlacedCells& cells, const std::string& raster_path) {
-  batch.batched_points = 0;
-  batch.batched_bytes = 0;
-  if (batch.points.empty()) return {};
-  const auto size = static_cast<std::size_t>(cells.cell_size);
-  const std::size_t room = max_cells_for(batch.format, batch.z_text.size()) * size;
-  if (batch.cells.size() < room) batch.cells.resize(room);
-  ScanState state = scan_state_at_line_start(batch.format, 1, batch.kernel);
-  const std::size_t count =
-      scan_cells(state, reinterpret_cast<const unsigned char*>(batch.z_text.data()),
-                 batch.z_text.size(), batch.cells.data());
-  const auto scanned =
-      static_cast<std::size_t>(std::count_if(batch.points.begin(), batch.points.end(),
-                                             [](const BatchPoint& point) { return !point.ready; }));
-  if (state.error.code != ErrorCode::success) {
-    ConversionError error = state.error;
-    // The point of the faulty line: the error.line-th whose z the scanner read.
-    std::int64_t line = 0;
-    const auto point =
-        std::find_if(batch.points.begin(), batch.points.end(),
-                     [&](const BatchPoint& p) { return !p.ready && ++line == error.line; });
-    error.path = *batch.name;
-    error.line = point->line;
-    error.column += point->z_column - 1;
-    return error;
-  }
-  if (count != scanned) {
-    return grid_fault(*batch.name, batch.first_line,
-                      "the z values of this line and the next ones did not read as one each");
-  }
-  std::size_t next_scanned = 0;
-  for (const BatchPoint& point : batch.points) {
-    const unsigned char* const cell =
-        point.ready ? point.cell.data() : batch.cells.data() + next_scanned++ * size;
-    if (!place_next_cell(cells, point.row, point.column, cell) &&
-        !place_cell(cells, point.row, point.column, cell)) {
-      return fault(ErrorCode::cannot_write_output, raster_path);
-    }
-  }
-  batch.z_text.clear();
-  batch.points.clear();
-  return {};
 }
 
 // The index of an offset on a lattice every 1 / `per_step`; false where it lies farther from
@@ -186,7 +107,64 @@ TAVRIX_COLD bool point_fault(SecondPass& pass, const XyzPoint& point, std::int64
   return fail(pass.error, std::move(empty));
 }
 
-bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
+bool write_batch_of(SecondPass& pass) {
+  pass.error = write_batch(pass.batch, pass.cells, pass.raster_path);
+  return pass.error.code == ErrorCode::success;
+}
+
+// A z value's cell read the quick way (see quick_padded_z_cell()), for cells of any type.
+struct AnyQuickCell {
+  bool operator()(std::string_view z, const Batch& batch, unsigned char* cell) const {
+    return quick_padded_z_cell(z, *batch.traits, batch.format.byte_order, cell);
+  }
+};
+
+// The same for cells of one type and byte order, known when compiled: the reading of the
+// usual rasters, without a look at the type's facts for each point.
+template <CellType Type, ByteOrder Order>
+struct FixedQuickCell {
+  bool operator()(std::string_view z, const Batch&, unsigned char* cell) const {
+    return quick_padded_z_cell(z, traits_of(Type), Order, cell);
+  }
+};
+
+// The z value of a point at (`row`, `column`) that place_point() does not place the quick
+// way: batched for the scanner, or placed where the cells pending are not next to it.
+bool place_z(SecondPass& pass, std::string_view z, std::int64_t number, std::int32_t z_column,
+             std::int64_t row, std::int64_t column) {
+  Batch& batch = pass.batch;
+  std::array<unsigned char, max_cell_bytes> cell{};
+  const bool ready = batch.quick && AnyQuickCell{}(z, batch, cell.data());
+  if (ready && batch.points.empty()) {
+    if (!place_next_cell(pass.cells, row, column, cell.data()) &&
+        !place_cell(pass.cells, row, column, cell.data())) {
+      return fail(pass.error, fault(ErrorCode::cannot_write_output, pass.raster_path));
+    }
+  } else {
+    const BatchPoint waiting{number, z_column, static_cast<std::int32_t>(column), row, ready, cell};
+    if (!ready) {
+      const std::size_t z_start = batch.z_text.size();
+      batch.z_text += z;
+      if (pass.layout.syntax.decimal_comma) {
+        for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
+          if (batch.z_text[i] == ',') batch.z_text[i] = '.';
+        }
+      }
+      batch.z_text += '\n';
+    }
+    batch.points.push_back(waiting);
+  }
+  if (batch.batched_points == batch_points || batch.batched_bytes >= batch_bytes) {
+    return write_batch_of(pass);
+  }
+  return true;
+}
+
+// Places the point's cell, its z read by `quick_cell` where it can. Its z text lies in a run of
+// lines from read_lines(), past which bytes may be read.
+template <class QuickCell>
+[[gnu::always_inline]] inline bool place_point(SecondPass& pass, const XyzPoint& point,
+                                               std::int64_t number, QuickCell quick_cell) {
   const XyzFields& fields = point.fields;
   std::int64_t column = 0;
   double off = 0;
@@ -218,38 +196,111 @@ bool place_point(SecondPass& pass, const XyzPoint& point, std::int64_t number) {
   const std::string_view z = fields.text[2];
   if (batch.batched_points++ == 0) batch.first_line = number;
   batch.batched_bytes += z.size() + 1;
-  std::array<unsigned char, max_cell_bytes> cell{};
-  const bool ready =
-      batch.quick && quick_z_cell(z, *batch.traits, batch.format.byte_order, cell.data());
-  if (ready && batch.points.empty()) {
-    if (!place_next_cell(pass.cells, row, column, cell.data()) &&
-        !place_cell(pass.cells, row, column, cell.data())) {
-      return fail(pass.error, fault(ErrorCode::cannot_write_output, pass.raster_path));
+  // Most z values are read the quick way straight into the cells pending, in order.
+  if (batch.quick && batch.points.empty()) {
+    unsigned char* const room = next_cell_room(pass.cells, row, column);
+    if (room != nullptr && quick_cell(z, batch, room)) {
+      take_next_cell(pass.cells);
+      return (batch.batched_points != batch_points && batch.batched_bytes < batch_bytes) ||
+             write_batch_of(pass);
     }
-  } else {
-    const BatchPoint waiting{number,
-                             static_cast<std::int32_t>(fields.column[2]),
-                             static_cast<std::int32_t>(column),
-                             row,
-                             ready,
-                             cell};
-    if (!ready) {
-      const std::size_t z_start = batch.z_text.size();
-      batch.z_text += z;
-      if (pass.layout.syntax.decimal_comma) {
-        for (std::size_t i = z_start; i < batch.z_text.size(); ++i) {
-          if (batch.z_text[i] == ',') batch.z_text[i] = '.';
-        }
-      }
-      batch.z_text += '\n';
+  }
+  return place_z(pass, z, number, static_cast<std::int32_t>(fields.column[2]), row, column);
+}
+
+// Takes the lines from `position` on for as long as each holds the next point of the row of
+// the point before: a plain line of x, y and z in the first three columns, y's text the row's,
+// x on the lattice at the next column and z read by `quick_cell` into the cell pending after
+// the last. It places their cells, and the layout scan (where there is one) takes them, as
+// place_point() and add_xyz_point() would one by one, with their state kept in locals; any
+// other line is left to them. Returns where it stopped, `number` left at that line's.
+template <class QuickCell>
+const char* take_row_points(SecondPass& pass, XyzLayoutScan* scan, const char* position,
+                            const char* const end, std::int64_t& number, QuickCell quick_cell) {
+  // Copies, as the cells written through a byte pointer might otherwise change them.
+  const XyzSyntax syntax = pass.layout.syntax;
+  const LastY last_y = pass.last_y;
+  const std::int64_t columns = pass.grid.columns;
+  Batch& batch = pass.batch;
+  PlacedCells& cells = pass.cells;
+  if (syntax.columns[0] != 0 || syntax.columns[1] != 1 || syntax.columns[2] != 2 || !batch.quick ||
+      !batch.points.empty() || last_y.size == 0 || pass.last_row < 0 ||
+      (scan != nullptr && (scan->layout.points == 0 || scan->row_y != last_y.value))) {
+    return position;
+  }
+  unsigned char* room = next_cell_room(cells, pass.last_row, pass.last_column + 1);
+  if (room == nullptr) return position;
+  // next_cell_room() leaves one cell of the pending ones free.
+  const std::size_t room_cells = placed_cells_pending_capacity - 1 - cells.pending_cells;
+  const auto cell_size = static_cast<std::size_t>(cells.cell_size);
+  const double x_origin = pass.layout.x_min;
+  const double per_xdim = pass.per_xdim;
+  XyzLayout unused_layout;
+  XyzLayout& layout = scan != nullptr ? scan->layout : unused_layout;
+  double last_x = scan != nullptr ? scan->last_x : 0;
+  double x_step = layout.x_step;
+  double x_min = layout.x_min;
+  double x_max = layout.x_max;
+  std::int64_t last_column = pass.last_column;
+  std::size_t batched_points = batch.batched_points;
+  std::size_t batched_bytes = batch.batched_bytes;
+  std::int64_t first_line = batch.first_line;
+  std::size_t taken = 0;
+  while (taken < room_cells) {
+    XyzFields fields;
+    std::array<std::uint32_t, 3> points;
+    const int length = split_plain_fields<3, true>(position, end, syntax, fields, &points);
+    if (length < 0 || !same_y_text(last_y, fields.text[1])) break;
+    double x = 0;
+    const std::uint32_t x_points = points[0] & ((std::uint32_t{1} << fields.text[0].size()) - 1);
+    if (!parse_plain_decimal(fields.text[0], x_points, x) || (scan != nullptr && !(x > last_x))) {
+      break;
     }
-    batch.points.push_back(waiting);
+    std::int64_t column = 0;
+    double off = 0;
+    const std::string_view z = fields.text[2];
+    if (!lattice_index(x - x_origin, per_xdim, column, off) || column != last_column + 1 ||
+        column >= columns || z.empty() || !quick_cell(z, batch, room)) {
+      break;
+    }
+    if (scan != nullptr) {
+      const double step = x - last_x;
+      if (x_step == 0 || step < x_step) x_step = step;
+      x_min = std::min(x_min, x);
+      x_max = std::max(x_max, x);
+      last_x = x;
+    }
+    last_column = column;
+    if (batched_points++ == 0) first_line = number;
+    batched_bytes += z.size() + 1;
+    // A batch of points all placed: write_batch() would only start the next.
+    if (batched_points == batch_points || batched_bytes >= batch_bytes) {
+      batched_points = 0;
+      batched_bytes = 0;
+    }
+    room += cell_size;
+    ++taken;
+    position += length + 1;
+    ++number;
   }
-  if (batch.batched_points == batch_points || batch.batched_bytes >= batch_bytes) {
-    pass.error = write_batch(batch, pass.cells, pass.raster_path);
-    return pass.error.code == ErrorCode::success;
+  if (taken == 0) return position;
+  if (scan != nullptr) {
+    layout.x_step = x_step;
+    layout.x_min = x_min;
+    layout.x_max = x_max;
+    layout.points += static_cast<std::int64_t>(taken);
+    scan->single_point_rows = false;
+    scan->last_x = last_x;
+    scan->last_line = number - 1;
   }
-  return true;
+  pass.last_column = last_column;
+  batch.batched_points = batched_points;
+  batch.batched_bytes = batched_bytes;
+  batch.first_line = first_line;
+  cells.pending_cells += taken;
+  cells.cells_written += static_cast<std::int64_t>(taken);
+  cells.next_column += static_cast<std::int64_t>(taken);
+  return position;
 }
 
 bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
@@ -259,7 +310,7 @@ bool add_point(SecondPass& pass, std::string_view line, std::int64_t number) {
                       pass.error)) {
     return false;
   }
-  return point.blank || place_point(pass, point, number);
+  return point.blank || place_point(pass, point, number, AnyQuickCell{});
 }
 
 Georeference xyz_georeference(const RunSettings& settings, const XyzLayout& layout,
@@ -283,9 +334,10 @@ bool layout_failed(SecondPass& pass, const XyzLayoutScan& scan) {
 // the layout, as the first pass does, and the cells placed on the grid of a guessed one.
 // `end_mark`: a 0x1A byte ended the input there. With `progress`, the bytes read are shown,
 // and with `show_cells` the cells written.
-ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
-                           SecondPass& pass, XyzLayoutScan* layout_scan, bool& end_mark,
-                           Progress* progress, bool show_cells) {
+template <class QuickCell>
+ConversionError write_part_with(file_io::Handle input, std::int64_t begin, std::int64_t end,
+                                SecondPass& pass, XyzLayoutScan* layout_scan, bool& end_mark,
+                                Progress* progress, bool show_cells) {
   RangeReader read{input, begin, end};
   std::int64_t cells_shown = 0;
   TAVRIX_RETURN_IF_FAILED(read_lines(
@@ -301,13 +353,16 @@ ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64
                   if (layout_scan != nullptr && !add_xyz_point(*layout_scan, point, number)) {
                     return layout_failed(pass, *layout_scan);
                   }
-                  return place_point(pass, point, number);
+                  return place_point(pass, point, number, QuickCell{});
                 },
                 [&](std::string_view line, std::int64_t number) {
                   if (layout_scan != nullptr && !add_xyz_line(*layout_scan, line, number)) {
                     return layout_failed(pass, *layout_scan);
                   }
                   return add_point(pass, line, number);
+                },
+                [&](const char* position, const char* stop, std::int64_t& number) {
+                  return take_row_points(pass, layout_scan, position, stop, number, QuickCell{});
                 })) {
           return pass.error;
         }
@@ -321,6 +376,23 @@ ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64
   TAVRIX_RETURN_IF_FAILED(write_batch(pass.batch, pass.cells, pass.raster_path));
   pass.cells.cells_written -= cells_shown;  // those left to show
   return {};
+}
+
+ConversionError write_part(file_io::Handle input, std::int64_t begin, std::int64_t end,
+                           SecondPass& pass, XyzLayoutScan* layout_scan, bool& end_mark,
+                           Progress* progress, bool show_cells) {
+  const auto write = [&]<class QuickCell>(QuickCell) {
+    return write_part_with<QuickCell>(input, begin, end, pass, layout_scan, end_mark, progress,
+                                      show_cells);
+  };
+  const CellFormat& format = pass.batch.format;
+  if (format.byte_order == ByteOrder::msb && format.type == CellType::int16) {
+    return write(FixedQuickCell<CellType::int16, ByteOrder::msb>{});
+  }
+  if (format.byte_order == ByteOrder::msb && format.type == CellType::float32) {
+    return write(FixedQuickCell<CellType::float32, ByteOrder::msb>{});
+  }
+  return write(AnyQuickCell{});
 }
 
 // Ends the cells of `pass` with no-data cells up to the first point of `next`, the part after

@@ -4,21 +4,43 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <string_view>
 
 namespace tavrix {
 namespace {
 
+// The most bytes read at each end of the file.
+constexpr std::size_t most_end_size = 1024 * 1024;
+static_assert(most_end_size + xyz_read_room <= file_io::large_page_size);
+
+// The buffer of the file's ends: on a large page where the system has them, as filling a
+// megabyte of small pages costs hundreds of page faults, each dear in a virtual machine.
+struct LargePageDelete {
+  void operator()(unsigned char* bytes) const {
+    ::operator delete[](bytes, std::align_val_t{file_io::large_page_size});
+  }
+};
+using EndsBuffer = std::unique_ptr<unsigned char[], LargePageDelete>;
+
+EndsBuffer make_ends_buffer() {
+  EndsBuffer buffer(static_cast<unsigned char*>(
+      ::operator new[](file_io::large_page_size, std::align_val_t{file_io::large_page_size})));
+  file_io::advise_large_pages(buffer.get(), file_io::large_page_size);
+  return buffer;
+}
+
 // The bytes read at each end of the file: a 16th of it, from 64 KiB to 1 MiB, enough for two
 // rows of some 25,000 points.
 std::size_t end_size_of(std::int64_t size) {
   constexpr std::int64_t least = 64 * 1024;
-  constexpr std::int64_t most = 1024 * 1024;
+  constexpr auto most = static_cast<std::int64_t>(most_end_size);
   return static_cast<std::size_t>(std::clamp(size / 16, least, most));
 }
 
 // Feeds the whole lines of `text`, from its first one on (or, with `from_line_start` false,
 // from the line after its first LF), to `scan`; false on a fault, or where nothing is read.
+// xyz_read_room bytes after the text may be read.
 bool scan_lines(std::string_view text, bool from_line_start, XyzLayoutScan& scan) {
   if (text.find('\x1A') != std::string_view::npos) return false;
   // A CR LF ends a line as a LF does, the CR a blank; a lone CR would have to become a LF.
@@ -31,10 +53,16 @@ bool scan_lines(std::string_view text, bool from_line_start, XyzLayoutScan& scan
     if (first_end == std::string_view::npos) return false;
     text.remove_prefix(first_end + 1);
   }
-  return for_each_line(text, 1,
-                       [&](std::string_view line, std::int64_t number) {
-                         return add_xyz_line(scan, line, number);
-                       }) &&
+  std::int64_t number = 1;
+  return for_each_xyz_line(
+             text, number, scan.last_y,
+             [&](std::int64_t) { return scan.started ? &scan.layout.syntax : nullptr; },
+             [&](const XyzPoint& point, std::int64_t line) {
+               return add_xyz_point(scan, point, line);
+             },
+             [&](std::string_view line, std::int64_t line_number) {
+               return add_xyz_line(scan, line, line_number);
+             }) &&
          scan.layout.points > 0;
 }
 
@@ -52,7 +80,9 @@ std::optional<XyzLayout> guess_xyz_layout(file_io::Handle input, std::int64_t si
                                           const RunSettings& settings, const std::string& name) {
   const std::size_t end_size = end_size_of(size);
   if (size < static_cast<std::int64_t>(2 * end_size)) return std::nullopt;
-  const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(end_size);
+  const EndsBuffer bytes = make_ends_buffer();
+  // The room past the text, which the quick reading of lines reads, holds known bytes.
+  std::memset(bytes.get() + end_size, 0, xyz_read_room);
   const auto text = [&](std::int64_t count) {
     return std::string_view(reinterpret_cast<const char*>(bytes.get()),
                             static_cast<std::size_t>(count));

@@ -214,6 +214,75 @@ TEST_F(Xyz, LargeInputsWhoseEndsMisleadAreConvertedAllTheSame) {
   }
 }
 
+// Lines amid a row of a large grid, in either half of the file, that the loop over the plain
+// points of a row leaves to the reading of one line at a time: the cells and the faults are
+// those of the same lines anywhere else. X and Y stand for the point's coordinates; in a
+// message, LINE for its line's number and NEXT for the next one's.
+struct MidRowCase {
+  const char* name;
+  const char* lines;
+  int cell;                       // the point's cell, where the grid converts
+  const char* message = nullptr;  // the error after "ERROR - big.xyz: ", where it does not
+};
+
+std::string replaced(std::string text, const std::string& name, const std::string& value) {
+  for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at)) {
+    text.replace(at, name.size(), value);
+    at += value.size();
+  }
+  return text;
+}
+
+TEST_F(Xyz, LinesAmidALargeGridsRowsReadAsAnywhereElse) {
+  constexpr int rows = 400;
+  constexpr int columns = 2000;
+  constexpr int column = 1000;
+  const MidRowCase cases[] = {
+      {"a z the quick reading leaves to the scanner", "X Y +7", 7},
+      {"commas", "X,Y,5", 5},
+      {"a CR LF line end", "X Y 5\r", 5},
+      {"tabs and blanks", " X\tY  5", 5},
+      {"z outside int16", "X Y 40000", 0,
+       "line LINE, column 12: value 40000 is outside -32768..32767 (use --type int32 or --type "
+       "auto)"},
+      {"a repeated line", "X Y 5\nX Y 6", 0,
+       "line NEXT, column 1: a repeated cell: x 'X' and y 'Y' as on line LINE"},
+  };
+  for (const int row : {100, 300}) {
+    for (const MidRowCase& test : cases) {
+      SCOPED_TRACE(testing::Message() << test.name << ", row " << row);
+      const std::string x = std::to_string(1000 + column * 10);
+      const std::string y = std::to_string(9000 - row * 10);
+      std::string text;
+      std::string cells;
+      for (int i = 0; i < rows; ++i) {
+        for (int j = 0; j < columns; ++j) {
+          const int z = (i * columns + j) % 30000;
+          const bool amid = i == row && j == column;
+          text += amid ? replaced(replaced(test.lines, "X", x), "Y", y)
+                       : std::to_string(1000 + j * 10) + " " + std::to_string(9000 - i * 10) + " " +
+                             std::to_string(z);
+          text += "\n";
+          cells += int16_cells({amid ? test.cell : z});
+        }
+      }
+      write("big.xyz", text);
+      const ToolRun result = run_tool({"-q", "big.xyz", "out"});
+      if (test.message == nullptr) {
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_TRUE(read("out.bil") == cells);
+        EXPECT_EQ(read("out.hdr"), xyz_header(columns, rows, "1000", "9000", "10", "10"));
+        continue;
+      }
+      const int line = row * columns + column + 1;
+      std::string message = replaced(test.message, "LINE", std::to_string(line));
+      message = replaced(replaced(message, "NEXT", std::to_string(line + 1)), "X", x);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, "ERROR - big.xyz: " + replaced(message, "Y", y) + "\r\n");
+    }
+  }
+}
+
 struct FaultCase {
   const char* name;
   const char* text;

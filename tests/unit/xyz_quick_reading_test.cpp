@@ -256,7 +256,26 @@ bool scanned_cell(std::string_view text, const CellFormat& format, unsigned char
   return true;
 }
 
+// quick_padded_z_cell() reads what quick_z_cell() reads, as it does, whatever bytes follow.
+void expect_padded_cell_as_quick(std::string_view text, const CellFormat& format) {
+  const CellTypeTraits& traits = traits_of(format.type);
+  for (const std::string_view after :
+       {std::string_view("\n"), std::string_view(".5 2"), std::string_view("12345678"),
+        std::string_view("."), std::string_view("\0", 1)}) {
+    SCOPED_TRACE(testing::Message()
+                 << "z \"" << text << "\" before \"" << after << "\" as " << traits.name);
+    const std::string padded = std::string(text) + std::string(after) + std::string(8, '.');
+    const std::string_view z(padded.data(), text.size());
+    std::array<unsigned char, max_cell_bytes> quick{};
+    std::array<unsigned char, max_cell_bytes> word_read{};
+    EXPECT_EQ(quick_padded_z_cell(z, traits, format.byte_order, word_read.data()),
+              quick_z_cell(z, traits, format.byte_order, quick.data()));
+    EXPECT_EQ(word_read, quick);
+  }
+}
+
 void expect_cell_as_scanned(std::string_view text, const CellFormat& format) {
+  expect_padded_cell_as_quick(text, format);
   std::array<unsigned char, max_cell_bytes> quick{};
   if (!quick_z_cell(text, traits_of(format.type), format.byte_order, quick.data())) return;
   SCOPED_TRACE(testing::Message() << "z \"" << text << "\" as " << traits_of(format.type).name);
@@ -322,13 +341,18 @@ TEST(XyzQuickReading, QuickZCellsAreTheScannersCells) {
   std::array<unsigned char, max_cell_bytes> cell{};
   EXPECT_TRUE(quick_z_cell("-455", traits_of(CellType::int16), ByteOrder::msb, cell.data()));
   EXPECT_TRUE(quick_z_cell("1234.56", traits_of(CellType::float32), ByteOrder::msb, cell.data()));
+  const std::string padded = "-455\n1234.56\n" + std::string(8, '\n');
+  EXPECT_TRUE(quick_padded_z_cell(std::string_view(padded).substr(0, 4), traits_of(CellType::int16),
+                                  ByteOrder::msb, cell.data()));
+  EXPECT_TRUE(quick_padded_z_cell(std::string_view(padded).substr(5, 7),
+                                  traits_of(CellType::float32), ByteOrder::msb, cell.data()));
 }
 
 TEST(XyzQuickReading, RandomZCellsAreTheScannersCells) {
   std::mt19937 random(11);
   for (int trial = 0; trial < 50000; ++trial) {
     std::string text = random() % 3 == 0 ? "-" : "";
-    const int digits = 1 + static_cast<int>(random() % 12);
+    const int digits = 1 + static_cast<int>(random() % 17);
     const int point = static_cast<int>(random() % (digits + 1));
     for (int i = 0; i < digits; ++i) {
       if (i == point && i > 0) text += '.';
