@@ -41,10 +41,11 @@ bool watch_briefly(const Ready& ready, std::chrono::microseconds span) {
 constexpr std::chrono::microseconds run_watch{20};
 
 // How long the worker watches for its next job before it sleeps. Its jobs for the next piece
-// come once the run has written this piece's cells, about when the worker's read ends; waking
-// a sleeping thread on a virtual machine whose other core has gone idle was measured at tens
-// to hundreds of microseconds a piece, a tenth of the run and more.
-constexpr std::chrono::microseconds worker_watch{250};
+// come once the run has written this piece's cells, about when the worker's read ends: the gap
+// was measured at 20 to 60 microseconds, waking a sleeping thread on a virtual machine whose
+// other core has gone idle at tens to hundreds a piece, a tenth of the run and more. A longer
+// watch only wastes the core on a busy machine, where the run itself waits for a turn.
+constexpr std::chrono::microseconds worker_watch{100};
 #endif
 
 }  // namespace
