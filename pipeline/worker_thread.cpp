@@ -17,13 +17,13 @@ bool has_thread([[maybe_unused]] const WorkerThread& worker) {
 }
 
 #if TAVRIX_WORKER_THREADS
-// Returns true as soon as `ready()` is, false if it is not within about 20 microseconds, after
-// which the caller sleeps on the worker's condition variable instead. The run's share of a
-// piece is tuned to end with the worker's, so the wait is mostly short; a longer watch only
-// takes the core from whatever else runs (the writer of a piped input, another process).
+// Returns true as soon as `ready()` is, false if it is not within `span`, after which the
+// caller sleeps on the worker's condition variable instead. Between looks the thread yields,
+// so that whatever else is ready to run on this core (the writer of a piped input, another
+// process) is not held up by the watch.
 template <class Ready>
-bool watch_briefly(const Ready& ready) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+bool watch_briefly(const Ready& ready, std::chrono::microseconds span) {
+  const auto until = std::chrono::steady_clock::now() + span;
   for (;;) {
     for (int i = 0; i < 64; ++i) {
       if (ready()) return true;
@@ -32,8 +32,20 @@ bool watch_briefly(const Ready& ready) {
 #endif
     }
     if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::yield();
   }
 }
+
+// How long the run watches for the worker's job to be done: the run's share of a piece is
+// tuned to end with the worker's, so the wait is mostly short.
+constexpr std::chrono::microseconds run_watch{20};
+
+// How long the worker watches for its next job before it sleeps. Its jobs for the next piece
+// come once the run has written this piece's cells, about when the worker's read ends: the gap
+// was measured at 20 to 60 microseconds, waking a sleeping thread on a virtual machine whose
+// other core has gone idle at tens to hundreds a piece, a tenth of the run and more. A longer
+// watch only wastes the core on a busy machine, where the run itself waits for a turn.
+constexpr std::chrono::microseconds worker_watch{100};
 #endif
 
 }  // namespace
@@ -59,6 +71,12 @@ void start_worker_thread([[maybe_unused]] WorkerThread& worker) {
     worker.thread = std::thread([&worker] {
       std::unique_lock lock(worker.mutex);
       for (;;) {
+        if (worker.handed == worker.done && !worker.stopping) {
+          lock.unlock();
+          watch_briefly([&worker] { return worker.handed > worker.done || worker.stopping; },
+                        worker_watch);
+          lock.lock();
+        }
         worker.changed.wait(lock,
                             [&worker] { return worker.handed > worker.done || worker.stopping; });
         if (worker.handed == worker.done) return;  // stopping, and nothing left to do
@@ -110,7 +128,8 @@ bool finish_job(WorkerThread& worker) {
   }
 #if TAVRIX_WORKER_THREADS
   const bool waited = worker.done.load() == worker.awaited;
-  if (!waited || watch_briefly([&worker] { return worker.done.load() > worker.awaited; })) {
+  if (!waited ||
+      watch_briefly([&worker] { return worker.done.load() > worker.awaited; }, run_watch)) {
     ++worker.awaited;
     return waited;
   }

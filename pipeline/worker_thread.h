@@ -21,10 +21,9 @@
 
 namespace tavrix {
 
-// The caller waits for a job by watching the count of jobs done for a moment before it sleeps:
-// a piece's jobs take a few hundred microseconds, and waking a sleeping thread costs a good
-// share of that. The worker sleeps as soon as it has no job: its next one comes only once the
-// caller has finished a whole piece, and watching for it meanwhile would only burn a core.
+// The caller waits for a job by watching the count of jobs done for a moment before it sleeps,
+// and the worker watches for its next job likewise: a piece's jobs take a few hundred
+// microseconds, and waking a sleeping thread costs a good share of that.
 struct WorkerThread {
   std::function<void()> jobs[2];
   std::atomic<std::uint64_t> handed = 0;  // jobs handed over; changed under the mutex
@@ -33,9 +32,9 @@ struct WorkerThread {
 #if TAVRIX_WORKER_THREADS
   std::mutex mutex;
   std::condition_variable changed;
-  bool stopping = false;
-  std::thread thread;  // not joinable when no thread could be started
-  ~WorkerThread();     // lets the jobs handed over finish first
+  std::atomic<bool> stopping = false;  // changed under the mutex
+  std::thread thread;                  // not joinable when no thread could be started
+  ~WorkerThread();                     // lets the jobs handed over finish first
 #endif
 };
 
