@@ -1,6 +1,7 @@
 // The AVX2 kernel: each 64-byte block is classified 32 bytes at a time (an integer grid's by
 // table lookups, see integer_classes), and its integer values are converted eight at a time
-// (see convert_integers).
+// (see convert_integers); float32 values one at a time, each in one 16-byte vector
+// (see convert_decimals).
 #include "scan/kernels/kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
@@ -10,6 +11,7 @@
 #include "scan/scan_steps.h"
 // After scan_steps.h, as it asks.
 #include "scan/kernels/compare_classifier.h"
+#include "scan/kernels/vector_decimals.h"
 
 namespace tavrix::kernels::avx2 {
 namespace {
@@ -431,10 +433,10 @@ struct Avx2Kernel {
   }
 
   template <class Cells>
-  static bool convert_values(const BlockMasks&, const unsigned char* p, std::uint64_t value_starts,
-                             unsigned char* out) {
+  static bool convert_values(const BlockMasks& block, const unsigned char* p,
+                             std::uint64_t value_starts, unsigned char* out) {
     if constexpr (Cells::decimals) {
-      return false;
+      return convert_decimals<Cells>(block, p, value_starts, out);
     } else {
       // A value is read from its first twelve bytes at most: a sign and eleven digits.
       static_assert(Cells::fast_digits <= 11);
@@ -452,6 +454,10 @@ std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t 
 
 BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? Avx2Kernel::classify<true>(p) : Avx2Kernel::classify<false>(p);
+}
+
+const unsigned char* read_decimal(const unsigned char* q, float& value) {
+  return read_decimal_by_vector(q, value);
 }
 
 }  // namespace tavrix::kernels::avx2
