@@ -388,6 +388,11 @@ bool convert_decimal_values(const BlockMasks& block, const unsigned char* p,
   const bool last_goes_on =
       (block.value_bytes >> 63) != 0 && (static_cast<unsigned>(next - '0') <= 9 || next == '.' ||
                                          (next | 0x20) == 'e' || next == '-' || next == '+');
+  // A value that ends at the block's end must be followed by a separator or line end, which
+  // the block's checks do not see.
+  if ((block.value_bytes >> 63) != 0 && !last_goes_on && !ends_value_fast(next)) {
+    return convert_decimals<Cells>(block, p, value_starts, out);
+  }
   const std::uint64_t last_start = std::uint64_t{1} << (63 - std::countl_zero(value_starts));
   const std::uint64_t starts = last_goes_on ? value_starts & ~last_start : value_starts;
   const std::uint64_t span = from_first & (last_goes_on ? last_start - 1 : ~std::uint64_t{0});

@@ -197,8 +197,9 @@ TEST_P(BlockDecimals, ValuesNearRoundingBoundaries) {
   expect_agreement(grid_of(random, near_boundary, 40000, 8));
 }
 
-// Texts outside the shapes, each among values within them at several offsets: the kernel
-// leaves them to the slower readers, which read them or stop there as the reference does.
+// Texts outside the shapes, each among values within them at several offsets (a value that
+// ends a block with a stray byte first in the next one among them): the kernel leaves them to
+// the slower readers, which read them or stop there as the reference does.
 TEST_P(BlockDecimals, TextsOutsideTheShapes) {
   std::mt19937_64 random(53);
   const Shape& around = shapes()[1].second;
@@ -223,7 +224,10 @@ TEST_P(BlockDecimals, TextsOutsideTheShapes) {
                                 "1.5.",
                                 "1..5",
                                 "1e-5.5",
-                                "2.5e3e"}) {
+                                "2.5e3e",
+                                "12.5%",
+                                "-1%",
+                                "7.25x"}) {
     for (const int offset : {0, 1, 30, 58, 60, 62, 63}) {
       SCOPED_TRACE(odd + " at offset " + std::to_string(offset));
       expect_agreement(grid_of(random, around, 700, 6, odd, offset));
