@@ -380,24 +380,12 @@ template <class Cells>
 bool convert_decimal_values(const BlockMasks& block, const unsigned char* p,
                             std::uint64_t value_starts, unsigned char* out) {
   if (value_starts == 0) return true;
-  // The bits from the first value's start on: a value carried over from the previous block
-  // ends before it.
-  const std::uint64_t from_first = 0 - (value_starts & (0 - value_starts));
-  // The last value may go on into the next block: it is read on its own, after the others.
-  const unsigned char next = p[64];
-  const bool last_goes_on =
-      (block.value_bytes >> 63) != 0 && (static_cast<unsigned>(next - '0') <= 9 || next == '.' ||
-                                         (next | 0x20) == 'e' || next == '-' || next == '+');
-  // A value that ends at the block's end must be followed by a separator or line end, which
-  // the block's checks do not see.
-  if ((block.value_bytes >> 63) != 0 && !last_goes_on && !ends_value_fast(next)) {
+  BlockSpan span;
+  if (!block_span(block, p, value_starts, span)) {
     return convert_decimals<Cells>(block, p, value_starts, out);
   }
-  const std::uint64_t last_start = std::uint64_t{1} << (63 - std::countl_zero(value_starts));
-  const std::uint64_t starts = last_goes_on ? value_starts & ~last_start : value_starts;
-  const std::uint64_t span = from_first & (last_goes_on ? last_start - 1 : ~std::uint64_t{0});
   DecimalParts parts;
-  if (!find_decimal_parts(block, p, starts, span, parts)) {
+  if (!find_decimal_parts(block, p, span.starts, span.span, parts)) {
     return convert_decimals<Cells>(block, p, value_starts, out);
   }
   // The float's bytes in the cell's byte order.
@@ -421,9 +409,7 @@ bool convert_decimal_values(const BlockMasks& block, const unsigned char* p,
         bits, negative, bits, _mm256_set1_epi32(static_cast<int>(0x80000000U)));
     _mm256_mask_storeu_epi32(out + 32 * group, lanes, _mm256_shuffle_epi8(signed_bits, cell_order));
   }
-  if (!last_goes_on) return true;
-  // The value that goes on into the next block.
-  return convert_decimals<Cells>(block, p, last_start, out + 4 * count);
+  return convert_last_value<Cells>(block, p, span, count, out);
 }
 
 struct Avx512Kernel {

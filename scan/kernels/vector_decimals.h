@@ -120,5 +120,44 @@ bool convert_decimals(const BlockMasks& block, const unsigned char* p, std::uint
   return true;
 }
 
+// The values of a block that the wider kernels convert together: all that start in it but
+// the last when that one goes on into the next block (it is read on its own, after them).
+struct BlockSpan {
+  std::uint64_t starts = 0;      // the values' starts
+  std::uint64_t span = 0;        // the bytes from the first value's start to the last's end
+  std::uint64_t last_start = 0;  // the start of the value that goes on, or 0
+};
+
+// The span of the values that start at the bits of `value_starts` in the block at p; false
+// where a value ends at the block's end and the next byte is neither a separator nor a line
+// end, which the block's checks do not see: the values are then read one at a time.
+inline bool block_span(const BlockMasks& block, const unsigned char* p, std::uint64_t value_starts,
+                       BlockSpan& span) {
+  const unsigned char next = p[64];
+  const bool runs_to_end = (block.value_bytes >> 63) != 0;
+  const bool goes_on = runs_to_end && (static_cast<unsigned>(next - '0') <= 9 || next == '.' ||
+                                       (next | 0x20) == 'e' || next == '-' || next == '+');
+  if (runs_to_end && !goes_on && !ends_value_fast(next)) return false;
+  // From the first value's start on: a value carried over from the previous block ends
+  // before it.
+  span.span = 0 - (value_starts & (0 - value_starts));
+  span.starts = value_starts;
+  span.last_start = 0;
+  if (goes_on) {
+    span.last_start = std::uint64_t{1} << (63 - std::countl_zero(value_starts));
+    span.starts &= ~span.last_start;
+    span.span &= span.last_start - 1;
+  }
+  return true;
+}
+
+// Converts the value that goes on into the next block, if any, after the `count` before it.
+template <class Cells>
+bool convert_last_value(const BlockMasks& block, const unsigned char* p, const BlockSpan& span,
+                        int count, unsigned char* out) {
+  return span.last_start == 0 ||
+         convert_decimals<Cells>(block, p, span.last_start, out + Cells::bytes * count);
+}
+
 }  // namespace
 }  // namespace tavrix
