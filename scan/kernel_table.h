@@ -20,7 +20,7 @@ enum class ScanKernel : std::uint8_t {
   portable,  // any processor: the compiler's generic 16-byte vectors
   sse2,      // every x86-64 processor
   avx2,      // AVX2 with BMI1 and BMI2
-  avx512,    // AVX-512 F, BW, VL, CD, VBMI and VBMI2 with BMI1 and BMI2
+  avx512,    // AVX-512 F, BW, DQ, VL, CD, VBMI and VBMI2 with BMI1 and BMI2
 };
 
 // One row of the kernel table: what a kernel is called, whether it runs here, and its entry
@@ -32,6 +32,8 @@ struct KernelRow {
   std::size_t (*scan_cells)(ScanState& state, const unsigned char* data, std::size_t size,
                             unsigned char* cells);
   BlockMasks (*classify_block)(const unsigned char* p, bool decimals);
+  // The unsigned decimal at q read as read_grid_decimal (scan/decimal_words.h) describes it.
+  const unsigned char* (*read_decimal)(const unsigned char* q, float& value);
 };
 
 // The kernel's row; for a kernel this build lacks, one whose runs_here() is false.

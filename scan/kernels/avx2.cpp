@@ -1,6 +1,7 @@
 // The AVX2 kernel: each 64-byte block is classified 32 bytes at a time (an integer grid's by
 // table lookups, see integer_classes), and its integer values are converted eight at a time
-// (see convert_integers).
+// (see convert_integers), its float32 values four at a time (see convert_decimal_groups), or
+// where they have other shapes, one at a time, each in one 16-byte vector (convert_decimals).
 #include "scan/kernels/kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
@@ -9,20 +10,13 @@
 #define TAVRIX_KERNEL_ISA "avx2,bmi,bmi2,popcnt"
 #include "scan/scan_steps.h"
 // After scan_steps.h, as it asks.
+#include "scan/kernels/avx2_decimals.h"
+#include "scan/kernels/avx2_lanes.h"
 #include "scan/kernels/compare_classifier.h"
+#include "scan/kernels/vector_decimals.h"
 
 namespace tavrix::kernels::avx2 {
 namespace {
-
-// The eight bytes from each of a, b, c and d, in the 64-bit lanes of one vector, in that
-// order.
-inline __m256i load_lanes(const unsigned char* a, const unsigned char* b, const unsigned char* c,
-                          const unsigned char* d) {
-  const auto word = [](const unsigned char* q) { return static_cast<long long>(load_word(q)); };
-  const __m128i low = _mm_insert_epi64(_mm_cvtsi64_si128(word(a)), word(b), 1);
-  const __m128i high = _mm_insert_epi64(_mm_cvtsi64_si128(word(c)), word(d), 1);
-  return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1);
-}
 
 // What the first eight bytes of four values (a sign or a digit, then digits, then anything)
 // say, per 64-bit lane.
@@ -64,12 +58,6 @@ inline __m256i first_run(__m256i marks, __m256i& shift) {
 // byte on, as first_run() finds it.
 inline __m256i first_run32(__m256i marks) {
   return _mm256_andnot_si256(_mm256_sub_epi32(marks, _mm256_set1_epi32(-1)), marks);
-}
-
-// Each byte pair, its first byte the more significant digit, as a number; then each two pairs.
-inline __m256i digit_quads(__m256i aligned_digits) {
-  const __m256i pairs = _mm256_maddubs_epi16(aligned_digits, _mm256_set1_epi16(10 + (1 << 8)));
-  return _mm256_madd_epi16(pairs, _mm256_set1_epi32(100 + (1 << 16)));
 }
 
 inline ValueHeads read_heads(__m256i bytes) {
@@ -431,10 +419,10 @@ struct Avx2Kernel {
   }
 
   template <class Cells>
-  static bool convert_values(const BlockMasks&, const unsigned char* p, std::uint64_t value_starts,
-                             unsigned char* out) {
+  static bool convert_values(const BlockMasks& block, const unsigned char* p,
+                             std::uint64_t value_starts, unsigned char* out) {
     if constexpr (Cells::decimals) {
-      return false;
+      return convert_decimal_groups<Cells>(block, p, value_starts, out);
     } else {
       // A value is read from its first twelve bytes at most: a sign and eleven digits.
       static_assert(Cells::fast_digits <= 11);
@@ -452,6 +440,10 @@ std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t 
 
 BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? Avx2Kernel::classify<true>(p) : Avx2Kernel::classify<false>(p);
+}
+
+const unsigned char* read_decimal(const unsigned char* q, float& value) {
+  return read_decimal_by_vector(q, value);
 }
 
 }  // namespace tavrix::kernels::avx2

@@ -1,6 +1,6 @@
 // The AVX-512 kernel: each 64-byte block is classified in one register, straight into bit
-// masks, and its integer values are converted together, each in a vector lane of its own (see
-// convert_integers); float32 values are parsed one at a time.
+// masks, and its values are converted together, each in a vector lane of its own (see
+// convert_integers and convert_decimal_values).
 #include "scan/kernels/kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
@@ -12,8 +12,10 @@
 #include <immintrin.h>
 
 #define TAVRIX_KERNEL_ISA \
-  "avx512f,avx512bw,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
+  "avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 #include "scan/scan_steps.h"
+// After scan_steps.h, as it asks.
+#include "scan/kernels/vector_decimals.h"
 
 namespace tavrix::kernels::avx512 {
 namespace {
@@ -215,6 +217,201 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
   return convert_values_by_sixteen<Cells, true>(values, out);
 }
 
+// Decimal values of the shapes grids print: an optional sign, up to eight digits, a point and
+// up to sixteen digits after it (eighteen at most in all), then an optional exponent: 'e' or
+// 'E', an optional sign and one to three digits. In a block where every value has a point, or
+// none has, and every value an exponent, or none has, the values are read eight at a time in
+// 64-bit lanes: each lane gathers its value's digits before the point, those after it and
+// those of its exponent as integers, as integer values are gathered; the significand is then
+// scaled by a power of ten and rounded to float32 as scaled_significand_to_float does it, one
+// value to a lane. Where a block holds values of any other shape, or a value lies too near a
+// rounding boundary, each value is read on its own (convert_decimals).
+
+// Where the parts of a block's values lie, value k's in byte k: the block's values but the
+// last when that one goes on into the next block.
+struct DecimalParts {
+  BlockValues whole;     // the digits before the point
+  BlockValues fraction;  // the digits after it
+  BlockValues exponent;  // the exponent's digits
+  __m512i fraction_digits;
+  std::uint64_t negative_exponents;
+  bool with_points;
+  bool with_exponents;
+  bool long_fractions;  // some value has more than eight digits after its point
+};
+
+// The parts of the values that start at the bits of `starts` and lie within `span`; false
+// for a block of values of any other shape.
+inline bool find_decimal_parts(const BlockMasks& block, const unsigned char* p,
+                               std::uint64_t starts, std::uint64_t span, DecimalParts& parts) {
+  const __m512i bytes = _mm512_loadu_si512(p);
+  // 'e' and 'E' differ in one bit only.
+  const std::uint64_t exponents =
+      span &
+      _mm512_cmpeq_epi8_mask(_mm512_or_si512(bytes, _mm512_set1_epi8(0x20)), _mm512_set1_epi8('e'));
+  const std::uint64_t points = span & _mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('.'));
+  const int count = std::popcount(starts);
+  parts.with_points = points != 0;
+  parts.with_exponents = exponents != 0;
+  // One point to each value or none at all, and so for exponents; signs only at a value's
+  // start or right after its exponent's mark.
+  if ((parts.with_points && std::popcount(points) != count) ||
+      (parts.with_exponents && std::popcount(exponents) != count) ||
+      (block.signs & span & ~starts & ~(exponents << 1)) != 0) {
+    return false;
+  }
+  const __m512i ramp = byte_table([](int i) { return i; });
+  const __m512i one = _mm512_set1_epi8(1);
+  const std::uint64_t ends = block.value_bytes & ~(block.value_bytes >> 1) & span;
+  const __m512i first_digit =
+      _mm512_maskz_compress_epi8(starts, _mm512_mask_add_epi8(ramp, block.signs, ramp, one));
+  const __m512i last_digit = _mm512_maskz_compress_epi8(ends, ramp);
+  __m512i significand_end = last_digit;
+  __m512i exponent_digit = _mm512_add_epi8(last_digit, one);
+  if (parts.with_exponents) {
+    const __m512i after_mark = _mm512_add_epi8(ramp, one);
+    significand_end = _mm512_sub_epi8(_mm512_maskz_compress_epi8(exponents, ramp), one);
+    exponent_digit = _mm512_maskz_compress_epi8(
+        exponents, _mm512_mask_add_epi8(after_mark, block.signs >> 1, after_mark, one));
+  }
+  const __m512i point_at = parts.with_points ? _mm512_maskz_compress_epi8(points, ramp)
+                                             : _mm512_add_epi8(significand_end, one);
+  const auto lanes =
+      static_cast<__mmask64>(_bzhi_u64(~std::uint64_t{0}, static_cast<unsigned>(count)));
+  const __m512i whole_digits = _mm512_sub_epi8(point_at, first_digit);
+  parts.fraction_digits =
+      parts.with_points ? _mm512_sub_epi8(significand_end, point_at) : _mm512_setzero_si512();
+  const __m512i exponent_digits = _mm512_sub_epi8(_mm512_add_epi8(last_digit, one), exponent_digit);
+  const __m512i all_digits = _mm512_add_epi8(whole_digits, parts.fraction_digits);
+  // Each point and exponent within its value and in that order, so that they pair off with
+  // the values one to one; at most eight digits before the point, sixteen after it, eighteen
+  // and at least one in all; one to three in an exponent.
+  const __mmask64 in_shape =
+      _mm512_mask_cmple_epi8_mask(lanes, first_digit, point_at) &
+      _mm512_cmple_epi8_mask(point_at, _mm512_add_epi8(significand_end, one)) &
+      _mm512_cmple_epu8_mask(whole_digits, _mm512_set1_epi8(8)) &
+      _mm512_cmple_epu8_mask(parts.fraction_digits, _mm512_set1_epi8(16)) &
+      _mm512_cmple_epu8_mask(all_digits, _mm512_set1_epi8(18)) &
+      _mm512_test_epi8_mask(all_digits, all_digits) &
+      (parts.with_exponents
+           ? _mm512_cmple_epu8_mask(_mm512_sub_epi8(exponent_digits, one), _mm512_set1_epi8(2))
+           : ~__mmask64{0});
+  if (in_shape != lanes) return false;
+  parts.long_fractions =
+      _mm512_mask_cmpgt_epu8_mask(lanes, parts.fraction_digits, _mm512_set1_epi8(8)) != 0;
+  const __m512i zero_char = _mm512_set1_epi8('0');
+  parts.whole.first_digits = _mm512_sub_epi8(bytes, zero_char);
+  parts.whole.second_digits = _mm512_sub_epi8(_mm512_loadu_si512(p + 64), zero_char);
+  parts.whole.first_digit = first_digit;
+  parts.whole.last_digit = _mm512_sub_epi8(point_at, one);
+  parts.whole.negatives = _pext_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')), starts);
+  parts.whole.count = count;
+  parts.fraction = parts.whole;
+  parts.fraction.first_digit = _mm512_add_epi8(point_at, one);
+  parts.fraction.last_digit = significand_end;
+  parts.exponent = parts.whole;
+  parts.exponent.first_digit = exponent_digit;
+  parts.exponent.last_digit = last_digit;
+  parts.negative_exponents =
+      _pext_u64(_mm512_cmpeq_epi8_mask(bytes, _mm512_set1_epi8('-')), exponents << 1);
+  return true;
+}
+
+// The values of group `group` (values 8 * group on) as doubles, each its significand times
+// its power of ten, in lanes `lanes`; false where one may round otherwise than its text.
+inline bool scaled_group(const DecimalParts& parts, int group, __mmask8 lanes, __m512d& scaled) {
+  const __m512i value_of_lane = _mm512_add_epi8(byte_table([](int i) { return i / 8; }),
+                                                _mm512_set1_epi8(static_cast<char>(8 * group)));
+  // Values 8 * group to 8 * group + 7's counts of digits after the point, one to a lane.
+  const __m512i places = _mm512_cvtepu8_epi64(_mm512_castsi512_si128(
+      _mm512_permutexvar_epi8(_mm512_add_epi8(byte_table([](int i) { return i; }),
+                                              _mm512_set1_epi8(static_cast<char>(8 * group))),
+                              parts.fraction_digits)));
+  __m512i significand = lane_magnitudes(gather_digits<8>(parts.whole, value_of_lane));
+  __m512i power = _mm512_sub_epi64(_mm512_setzero_si512(), places);
+  if (parts.with_points) {
+    // 10^places: up to 10^8 within 32 bits.
+    const __m512i scale = _mm512_mask_blend_epi64(
+        _mm512_cmpeq_epi64_mask(places, _mm512_set1_epi64(16)),
+        _mm512_permutex2var_epi64(
+            _mm512_setr_epi64(1, 10, 100, 1000, 10000, 100000, 1000000, 10000000), places,
+            _mm512_setr_epi64(100000000, 1000000000, 10000000000, 100000000000, 1000000000000,
+                              10000000000000, 100000000000000, 1000000000000000)),
+        _mm512_set1_epi64(10000000000000000));
+    __m512i fraction = lane_magnitudes(gather_digits<8>(parts.fraction, value_of_lane));
+    if (parts.long_fractions) {
+      fraction = _mm512_add_epi64(
+          fraction,
+          _mm512_mullo_epi64(lane_magnitudes(gather_digits<8>(parts.fraction, value_of_lane, 8)),
+                             _mm512_set1_epi64(100000000)));
+      significand = _mm512_add_epi64(_mm512_mullo_epi64(significand, scale), fraction);
+    } else {
+      significand = _mm512_add_epi64(_mm512_mul_epu32(significand, scale), fraction);
+    }
+  }
+  __m512d multiplier;
+  if (parts.with_exponents) {
+    const __m512i exponent = lane_magnitudes(gather_digits<8>(parts.exponent, value_of_lane));
+    const auto negative = static_cast<__mmask8>(parts.negative_exponents >> (8 * group));
+    power = _mm512_mask_sub_epi64(_mm512_add_epi64(power, exponent), negative, power, exponent);
+    // Past 10^22 and 10^-22 the slower reader says.
+    const __m512i index = _mm512_add_epi64(power, _mm512_set1_epi64(22));
+    if (_mm512_mask_cmpgt_epu64_mask(lanes, index, _mm512_set1_epi64(44)) != 0) return false;
+    multiplier = _mm512_mask_i64gather_pd(_mm512_set1_pd(1), lanes, index, double_powers_of_ten, 8);
+  } else {
+    multiplier = _mm512_mask_blend_pd(
+        _mm512_cmpeq_epi64_mask(places, _mm512_set1_epi64(16)),
+        _mm512_permutex2var_pd(
+            _mm512_setr_pd(1e0, 1e-1, 1e-2, 1e-3, 1e-4, 1e-5, 1e-6, 1e-7), places,
+            _mm512_setr_pd(1e-8, 1e-9, 1e-10, 1e-11, 1e-12, 1e-13, 1e-14, 1e-15)),
+        _mm512_set1_pd(1e-16));
+  }
+  scaled = _mm512_mul_pd(_mm512_cvtepu64_pd(significand), multiplier);
+  // As in scaled_significand_to_float: the float may be out of range past 2^127, and no
+  // halfway point between two floats may lie within 3 units of the double's last place of it.
+  const __m512i from_halfway =
+      _mm512_sub_epi64(_mm512_and_si512(_mm512_castpd_si512(scaled), _mm512_set1_epi64(0x1FFFFFFF)),
+                       _mm512_set1_epi64(0x10000000 - 3));
+  return (_mm512_mask_cmple_epu64_mask(lanes, from_halfway, _mm512_set1_epi64(6)) |
+          _mm512_mask_cmp_pd_mask(lanes, scaled, _mm512_set1_pd(0x1p127), _CMP_NLT_UQ)) == 0;
+}
+
+template <class Cells>
+bool convert_decimal_values(const BlockMasks& block, const unsigned char* p,
+                            std::uint64_t value_starts, unsigned char* out) {
+  if (value_starts == 0) return true;
+  BlockSpan span;
+  if (!block_span(block, p, value_starts, span)) {
+    return convert_decimals<Cells>(block, p, value_starts, out);
+  }
+  DecimalParts parts;
+  if (!find_decimal_parts(block, p, span.starts, span.span, parts)) {
+    return convert_decimals<Cells>(block, p, value_starts, out);
+  }
+  // The float's bytes in the cell's byte order.
+  const __m256i cell_order =
+      Cells::order == ByteOrder::msb
+          ? _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6,
+                             5, 4, 11, 10, 9, 8, 15, 14, 13, 12)
+          : _mm256_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5,
+                             6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const int count = parts.whole.count;
+  for (int group = 0; group * 8 < count; ++group) {
+    const auto lanes =
+        static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(count - group * 8)));
+    __m512d scaled;
+    if (!scaled_group(parts, group, lanes, scaled)) {
+      return convert_decimals<Cells>(block, p, value_starts, out);
+    }
+    const auto negative = static_cast<__mmask8>(parts.whole.negatives >> (8 * group));
+    const __m256i bits = _mm256_castps_si256(_mm512_cvtpd_ps(scaled));
+    const __m256i signed_bits = _mm256_mask_xor_epi32(
+        bits, negative, bits, _mm256_set1_epi32(static_cast<int>(0x80000000U)));
+    _mm256_mask_storeu_epi32(out + 32 * group, lanes, _mm256_shuffle_epi8(signed_bits, cell_order));
+  }
+  return convert_last_value<Cells>(block, p, span, count, out);
+}
+
 struct Avx512Kernel {
   template <bool decimals>
   static BlockMasks classify(const unsigned char* p) {
@@ -243,7 +440,7 @@ struct Avx512Kernel {
   static bool convert_values(const BlockMasks& block, const unsigned char* p,
                              std::uint64_t value_starts, unsigned char* out) {
     if constexpr (Cells::decimals) {
-      return false;
+      return convert_decimal_values<Cells>(block, p, value_starts, out);
     } else {
       return convert_integers<Cells>(block, p, value_starts, out);
     }
@@ -259,6 +456,10 @@ std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t 
 
 BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? Avx512Kernel::classify<true>(p) : Avx512Kernel::classify<false>(p);
+}
+
+const unsigned char* read_decimal(const unsigned char* q, float& value) {
+  return read_decimal_by_vector(q, value);
 }
 
 }  // namespace tavrix::kernels::avx512
