@@ -47,6 +47,31 @@ inline bool scaled_significand_to_float(std::uint64_t w, int power, float& value
   return true;
 }
 
+// The end of a grid decimal whose digits, read into `significand` (below 2^63) and
+// `power` (within -22..22), end at `at`: an optional exponent ('e' or 'E', an optional sign and
+// one to three digits) added to the power, then the float32 of significand * 10^power. Returns
+// the byte after the value, or nullptr where scaled_significand_to_float cannot tell, or the
+// exponent is outside the shape or takes the power past 10^22 or 10^-22.
+inline const unsigned char* read_exponent_and_scale(const unsigned char* at,
+                                                    std::uint64_t significand, int power,
+                                                    float& value) {
+  // 'e' and 'E' differ in one bit only.
+  if ((*at | 0x20) == 'e') {
+    const unsigned char* exponent_at = at + 1;
+    const bool negative = *exponent_at == '-';
+    exponent_at += *exponent_at == '-' || *exponent_at == '+';
+    const std::uint64_t word = load_word(exponent_at) - 0x3030303030303030ULL;
+    const int exponent_digits = leading_digits(word);
+    if (exponent_digits == 0 || exponent_digits > 3) return nullptr;
+    const auto exponent = static_cast<int>(digits_value(word, exponent_digits));
+    power += negative ? -exponent : exponent;
+    if (power < -22 || power > 22) return nullptr;
+    at = exponent_at + exponent_digits;
+  }
+  if (!scaled_significand_to_float(significand, power, value)) return nullptr;
+  return at;
+}
+
 // Reads the unsigned decimal number at q when it has the shape grids print: up to seven digits
 // before the point, any after it, at least one and at most eighteen in all (so that they make
 // one significand below 2^63), then an optional exponent: 'e' or 'E', an optional sign
@@ -95,21 +120,7 @@ inline const unsigned char* read_grid_decimal(const unsigned char* q, float& val
     at += 1 + fraction_digits;
   }
   if (static_cast<unsigned>(digits - 1) >= 18) return nullptr;
-  // 'e' and 'E' differ in one bit only.
-  if ((*at | 0x20) == 'e') {
-    const unsigned char* exponent_at = at + 1;
-    const bool negative = *exponent_at == '-';
-    exponent_at += *exponent_at == '-' || *exponent_at == '+';
-    const std::uint64_t word = load_word(exponent_at) - 0x3030303030303030ULL;
-    const int exponent_digits = leading_digits(word);
-    if (exponent_digits == 0 || exponent_digits > 3) return nullptr;
-    const auto exponent = static_cast<int>(digits_value(word, exponent_digits));
-    power += negative ? -exponent : exponent;
-    if (power < -22 || power > 22) return nullptr;
-    at = exponent_at + exponent_digits;
-  }
-  if (!scaled_significand_to_float(significand, power, value)) return nullptr;
-  return at;
+  return read_exponent_and_scale(at, significand, power, value);
 }
 
 }  // namespace

@@ -80,22 +80,7 @@ inline const unsigned char* read_decimal_by_vector(const unsigned char* q, float
       return nullptr;
     }
   }
-  int power = -fraction_digits;
-  // 'e' and 'E' differ in one bit only.
-  if ((*at | 0x20) == 'e') {
-    const unsigned char* exponent_at = at + 1;
-    const bool negative = *exponent_at == '-';
-    exponent_at += *exponent_at == '-' || *exponent_at == '+';
-    const std::uint64_t word = load_word(exponent_at) - 0x3030303030303030ULL;
-    const int exponent_digits = leading_digits(word);
-    if (exponent_digits == 0 || exponent_digits > 3) return nullptr;
-    const auto exponent = static_cast<int>(digits_value(word, exponent_digits));
-    power += negative ? -exponent : exponent;
-    if (power < -22 || power > 22) return nullptr;
-    at = exponent_at + exponent_digits;
-  }
-  if (!scaled_significand_to_float(significand, power, value)) return nullptr;
-  return at;
+  return read_exponent_and_scale(at, significand, -fraction_digits, value);
 }
 
 // Converts every value starting at a bit of `value_starts` in the block at p into float32
