@@ -5,9 +5,10 @@
 
 #if TAVRIX_X86_KERNELS
 // GCC 12's AVX-512 intrinsics fill the lanes they leave undefined from a variable initialized
-// from itself, which its uninitialized-variable warning then reports wherever they are inlined.
+// from itself, which its uninitialized-variable warnings then report wherever they are inlined.
 #if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #endif
 #include <immintrin.h>
 
