@@ -29,24 +29,21 @@ bool has_avx512() {
          __builtin_cpu_supports("bmi2");
 }
 
-#define TAVRIX_X86_KERNEL_ROW(name, runs)                                                      \
-  {                                                                                            \
-    ScanKernel::name, #name, runs, &kernels::name::scan_cells, &kernels::name::classify_block, \
-        &kernels::name::read_decimal                                                           \
-  }
+#define TAVRIX_X86_KERNEL_ROW(name, runs) \
+  { ScanKernel::name, #name, runs, &kernels::name::scan_cells, &kernels::name::classify_block }
 #else
 bool never() {
   return false;
 }
 
 #define TAVRIX_X86_KERNEL_ROW(name, runs) \
-  { ScanKernel::name, #name, never, nullptr, nullptr, nullptr }
+  { ScanKernel::name, #name, never, nullptr, nullptr }
 #endif
 
 // Slowest first; each row's place is its ScanKernel's value.
 constexpr std::array<KernelRow, 4> kernel_table = {{
     {ScanKernel::portable, "portable", always, &kernels::portable::scan_cells,
-     &kernels::portable::classify_block, &kernels::portable::read_decimal},
+     &kernels::portable::classify_block},
     TAVRIX_X86_KERNEL_ROW(sse2, always),
     TAVRIX_X86_KERNEL_ROW(avx2, has_avx2),
     TAVRIX_X86_KERNEL_ROW(avx512, has_avx512),

@@ -32,8 +32,6 @@ struct KernelRow {
   std::size_t (*scan_cells)(ScanState& state, const unsigned char* data, std::size_t size,
                             unsigned char* cells);
   BlockMasks (*classify_block)(const unsigned char* p, bool decimals);
-  // The unsigned decimal at q read as read_grid_decimal (scan/decimal_words.h) describes it.
-  const unsigned char* (*read_decimal)(const unsigned char* q, float& value);
 };
 
 // The kernel's row; for a kernel this build lacks, one whose runs_here() is false.

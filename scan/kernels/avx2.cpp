@@ -1,7 +1,7 @@
 // The AVX2 kernel: each 64-byte block is classified 32 bytes at a time (an integer grid's by
 // table lookups, see integer_classes), and its integer values are converted eight at a time
 // (see convert_integers), its float32 values four at a time (see convert_decimal_groups), or
-// where they have other shapes, one at a time, each in one 16-byte vector (convert_decimals).
+// where they have other shapes, one at a time (convert_decimals).
 #include "scan/kernels/kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
@@ -13,7 +13,7 @@
 #include "scan/kernels/avx2_decimals.h"
 #include "scan/kernels/avx2_lanes.h"
 #include "scan/kernels/compare_classifier.h"
-#include "scan/kernels/vector_decimals.h"
+#include "scan/kernels/decimal_blocks.h"
 
 namespace tavrix::kernels::avx2 {
 namespace {
@@ -440,10 +440,6 @@ std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t 
 
 BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? Avx2Kernel::classify<true>(p) : Avx2Kernel::classify<false>(p);
-}
-
-const unsigned char* read_decimal(const unsigned char* q, float& value) {
-  return read_decimal_by_vector(q, value);
 }
 
 }  // namespace tavrix::kernels::avx2

@@ -18,7 +18,7 @@
 #include "scan/block_classes.h"
 #include "scan/decimal_words.h"
 #include "scan/kernels/avx2_lanes.h"
-#include "scan/kernels/vector_decimals.h"
+#include "scan/kernels/decimal_blocks.h"
 
 namespace tavrix {
 namespace {

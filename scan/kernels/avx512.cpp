@@ -16,7 +16,7 @@
   "avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
 #include "scan/scan_steps.h"
 // After scan_steps.h, as it asks.
-#include "scan/kernels/vector_decimals.h"
+#include "scan/kernels/decimal_blocks.h"
 
 namespace tavrix::kernels::avx512 {
 namespace {
@@ -457,10 +457,6 @@ std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t 
 
 BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? Avx512Kernel::classify<true>(p) : Avx512Kernel::classify<false>(p);
-}
-
-const unsigned char* read_decimal(const unsigned char* q, float& value) {
-  return read_decimal_by_vector(q, value);
 }
 
 }  // namespace tavrix::kernels::avx512

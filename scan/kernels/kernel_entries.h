@@ -29,14 +29,12 @@
 #endif
 
 // Each kernel's file defines, in its namespace tavrix::kernels::<name>, a scan of one piece
-// (as scan_cells() describes it), the classification of one 64-byte block, and its reader of
-// one decimal value of the shapes grids print (as read_grid_decimal describes it), for tests.
+// (as scan_cells() describes it) and the classification of one 64-byte block.
 #define TAVRIX_KERNEL_ENTRIES(name)                                                     \
   namespace tavrix::kernels::name {                                                     \
   std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size, \
                          unsigned char* cells);                                         \
   BlockMasks classify_block(const unsigned char* p, bool decimals);                     \
-  const unsigned char* read_decimal(const unsigned char* q, float& value);              \
   }
 
 TAVRIX_KERNEL_ENTRIES(portable)

@@ -73,8 +73,4 @@ BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? PortableKernel::classify<true>(p) : PortableKernel::classify<false>(p);
 }
 
-const unsigned char* read_decimal(const unsigned char* q, float& value) {
-  return read_grid_decimal(q, value);
-}
-
 }  // namespace tavrix::kernels::portable

@@ -53,9 +53,5 @@ BlockMasks classify_block(const unsigned char* p, bool decimals) {
   return decimals ? Sse2Kernel::classify<true>(p) : Sse2Kernel::classify<false>(p);
 }
 
-const unsigned char* read_decimal(const unsigned char* q, float& value) {
-  return read_grid_decimal(q, value);
-}
-
 }  // namespace tavrix::kernels::sse2
 #endif

@@ -1,8 +1,7 @@
-// Decimals of the shapes grids print, read by read_grid_decimal in the scanner's fast path, and
-// by each kernel's own reader (the wider kernels read them with vectors): a value a reader
-// reads must be the float that decimal_to_float (fast_float's whole parse) gives for the text,
-// on every table here; a value it leaves goes to the slower readers, so leaving one is never
-// wrong, but the shapes grids print must be read.
+// Decimals of the shapes grids print, read by read_grid_decimal in the scanner's fast path: a
+// value it reads must be the float that decimal_to_float (fast_float's whole parse) gives for
+// the text, on every table here; a value it leaves goes to the slower readers, so leaving one
+// is never wrong, but the shapes grids print must be read.
 #include <gtest/gtest.h>
 
 #include <bit>
@@ -15,22 +14,19 @@
 
 #include "scan/decimal_words.h"
 #include "scan/float_text.h"
-#include "scan/kernel_table.h"
 
 namespace tavrix {
 namespace {
 
 enum class Read { whole, left };
 
-using DecimalReader = const unsigned char* (*)(const unsigned char* q, float& value);
-
-// Reads `text`, followed by a separator and room for word loads, with `read`: when it reads
-// the text, it must read all of it, as decimal_to_float rounds it.
-Read read_as_the_text_rounds(DecimalReader read, const std::string& text) {
+// Reads `text`, followed by a separator and room for word loads, with read_grid_decimal: when
+// it reads the text, it must read all of it, as decimal_to_float rounds it.
+Read read_as_the_text_rounds(const std::string& text) {
   const std::string padded = text + "," + std::string(40, '7');
   const auto* const first = reinterpret_cast<const unsigned char*>(padded.data());
   float value = 0;
-  const unsigned char* const after = read(first, value);
+  const unsigned char* const after = read_grid_decimal(first, value);
   if (after == nullptr) return Read::left;
   float expected = 0;
   EXPECT_TRUE(decimal_to_float(text, expected)) << text;
@@ -40,17 +36,9 @@ Read read_as_the_text_rounds(DecimalReader read, const std::string& text) {
   return Read::whole;
 }
 
-// read_grid_decimal, and each kernel's reader.
-class GridDecimal : public testing::TestWithParam<ScanKernel> {
- protected:
-  Read read_as_the_text_rounds(const std::string& text) {
-    return tavrix::read_as_the_text_rounds(kernel_row(GetParam()).read_decimal, text);
-  }
-};
-
 // Every significand below 10^6, and every 31st below 10^7, with the point after each of its
 // digits, before the first, or nowhere: all are read, each as the text rounds.
-TEST_P(GridDecimal, EveryShortFixedPointValue) {
+TEST(GridDecimal, EveryShortFixedPointValue) {
   for (std::uint32_t significand = 0; significand < 10000000;
        significand += significand < 1000000 ? 1 : 31) {
     const std::string digits = std::to_string(significand);
@@ -71,7 +59,7 @@ std::string printed(const char* format, double value) {
 // Every 8191st float32, and the midpoint between it and the next (where the 17-digit form
 // lies nearest a rounding boundary), in the shapes tools print, each as the text rounds; the
 // values of a grid (1e-3 to 1e7) are all read in the first four shapes.
-TEST_P(GridDecimal, PrintedFloatsRoundAsTheTextDoes) {
+TEST(GridDecimal, PrintedFloatsRoundAsTheTextDoes) {
   int grid_values_left = 0;
   for (std::uint64_t bits = 1; bits < 0x7F800000; bits += 8191) {
     const float value = std::bit_cast<float>(static_cast<std::uint32_t>(bits));
@@ -98,7 +86,7 @@ TEST_P(GridDecimal, PrintedFloatsRoundAsTheTextDoes) {
 
 // Random texts of the reader's grammar and around it: 1 to 21 digits with leading zeros at
 // times, the point anywhere or nowhere, an exponent of either case and sign of 1 to 4 digits.
-TEST_P(GridDecimal, RandomDecimalsRoundAsTheTextDoes) {
+TEST(GridDecimal, RandomDecimalsRoundAsTheTextDoes) {
   std::mt19937_64 random(29);
   int whole = 0;
   for (int n = 0; n < 400000; ++n) {
@@ -122,7 +110,7 @@ TEST_P(GridDecimal, RandomDecimalsRoundAsTheTextDoes) {
 
 // What is not a number of the grammar is left to the slower readers, or read up to where the
 // grammar ends (the scanner then finds no separator there).
-TEST(GridDecimalWords, LeavesTextOutsideItsShapes) {
+TEST(GridDecimal, LeavesTextOutsideItsShapes) {
   for (const std::string text :
        {".", ".e5", "e5", "-1", "+1", "", "2.5e", "2.5e-", "1E+", "1e1234", "12345678.5",
         "1.123456789012345678", "12345678901234567890", "1e23", "1e-23", "5e38"}) {
@@ -141,34 +129,6 @@ TEST(GridDecimalWords, LeavesTextOutsideItsShapes) {
     EXPECT_LT(after - first, static_cast<std::ptrdiff_t>(text.size())) << text;
   }
 }
-
-// What is not a number of the grammar, or has more digits than a significand of 18 takes, or
-// a power of ten past 10^22 or 10^-22, is left by every kernel's reader; what runs on past the
-// grammar is read up to where it ends.
-TEST_P(GridDecimal, LeavesTextOutsideTheGrammar) {
-  const DecimalReader read = kernel_row(GetParam()).read_decimal;
-  for (const std::string text :
-       {".", ".e5", "e5", "-1", "+1", "", "2.5e", "2.5e-", "1E+", "1e1234", "1.123456789012345678",
-        "12345678901234567890", "1234567890123456789", "1e23", "1e-23", "5e38", "5e-33"}) {
-    const std::string padded = text + "," + std::string(40, ' ');
-    float value = 0;
-    EXPECT_EQ(read(reinterpret_cast<const unsigned char*>(padded.data()), value), nullptr) << text;
-  }
-  for (const std::string text : {"1.2.3", "1e5e5", "7.5-", "12345678901234567.5"}) {
-    const std::string padded = text + "," + std::string(40, ' ');
-    const auto* const first = reinterpret_cast<const unsigned char*>(padded.data());
-    float value = 0;
-    const unsigned char* const after = read(first, value);
-    if (after != nullptr) {
-      EXPECT_LT(after - first, static_cast<std::ptrdiff_t>(text.size())) << text;
-    }
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Kernels, GridDecimal, testing::ValuesIn(scan_kernels_here()),
-                         [](const auto& info) {
-                           return std::string(scan_kernel_name(info.param));
-                         });
 
 }  // namespace
 }  // namespace tavrix
