@@ -1,7 +1,7 @@
 // The AVX2 kernel: each 64-byte block is classified 32 bytes at a time (an integer grid's by
 // table lookups, see integer_classes), and its integer values are converted eight at a time
 // (see convert_integers), its float32 values four at a time (see convert_decimal_groups), or
-// where they have other shapes, one at a time (convert_decimals).
+// where they have other shapes, one at a time by the block path.
 #include "scan/kernels/kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS

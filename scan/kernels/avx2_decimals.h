@@ -3,11 +3,11 @@
 // lanes. Where each value's sign, point and end lie comes from the block's bit masks; each
 // lane then gathers its value's digits before the point and those after it as integers, eight
 // bytes at a time, and joins them into a significand below 10^18, which converts to the double
-// nearest it; one
-// multiplication by a power of ten and the halfway check of scaled_significand_to_float follow,
-// and the four are rounded to float32 together. A block of values of any other shape, or with a
-// value too near a rounding boundary, is read a value at a time (convert_decimals).
-// Included after scan_steps.h, so that it is compiled for the kernel's instruction set.
+// nearest it; one multiplication by a power of ten and the halfway check of
+// scaled_significand_to_float follow, and the four are rounded to float32 together. A block of
+// values of any other shape, or with a value too near a rounding boundary, is left to the block
+// path's reading of one value at a time. Included after scan_steps.h, so that it is compiled for
+// the kernel's instruction set.
 #pragma once
 
 #include <immintrin.h>
@@ -176,11 +176,15 @@ template <class Cells>
 bool convert_decimal_groups(const BlockMasks& block, const unsigned char* p,
                             std::uint64_t value_starts, unsigned char* out) {
   if (value_starts == 0) return true;
+  // One point to a value is the only mark this conversion takes: a block with more marks than
+  // values (and the one carried over) holds exponents, and is left at once.
+  const std::uint64_t marks = block.value_bytes & ~block.digits & ~block.signs;
+  if (std::popcount(marks) > std::popcount(value_starts) + 1) return false;
   BlockSpan span;
   FixedPointValues values;
   if (!block_span(block, p, value_starts, span) ||
       !find_fixed_point_values(block, p, span.starts, span.span, values)) {
-    return convert_decimals<Cells>(block, p, value_starts, out);
+    return false;
   }
   const auto minus_signs_in = [](const unsigned char* q) {
     return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(
@@ -198,7 +202,7 @@ bool convert_decimal_groups(const BlockMasks& block, const unsigned char* p,
   for (int k = 0; k < count; k += 4) {
     __m256d scaled;
     if (!scaled_group(p, values, k, scaled)) {
-      return convert_decimals<Cells>(block, p, value_starts, out);
+      return false;
     }
     // As in scaled_significand_to_float: no halfway point between two floats may lie within
     // 3 units of the double's last place of it.
@@ -211,7 +215,7 @@ bool convert_decimal_groups(const BlockMasks& block, const unsigned char* p,
     const int left = count - k;
     const int lanes = left >= 4 ? 0xF : (1 << left) - 1;
     if ((_mm256_movemask_pd(_mm256_castsi256_pd(near_halfway)) & lanes) != 0) {
-      return convert_decimals<Cells>(block, p, value_starts, out);
+      return false;
     }
     const __m128i negative = _mm_cmpeq_epi32(
         _mm_and_si128(_mm_set1_epi32(static_cast<int>((negatives >> k) & 0xF)), lane_bits),

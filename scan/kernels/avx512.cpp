@@ -226,7 +226,7 @@ bool convert_integers(const BlockMasks& block, const unsigned char* p, std::uint
 // those of its exponent as integers, as integer values are gathered; the significand is then
 // scaled by a power of ten and rounded to float32 as scaled_significand_to_float does it, one
 // value to a lane. Where a block holds values of any other shape, or a value lies too near a
-// rounding boundary, each value is read on its own (convert_decimals).
+// rounding boundary, is left to the block path's reading of one value at a time.
 
 // Where the parts of a block's values lie, value k's in byte k: the block's values but the
 // last when that one goes on into the next block.
@@ -383,11 +383,11 @@ bool convert_decimal_values(const BlockMasks& block, const unsigned char* p,
   if (value_starts == 0) return true;
   BlockSpan span;
   if (!block_span(block, p, value_starts, span)) {
-    return convert_decimals<Cells>(block, p, value_starts, out);
+    return false;
   }
   DecimalParts parts;
   if (!find_decimal_parts(block, p, span.starts, span.span, parts)) {
-    return convert_decimals<Cells>(block, p, value_starts, out);
+    return false;
   }
   // The float's bytes in the cell's byte order.
   const __m256i cell_order =
@@ -402,7 +402,7 @@ bool convert_decimal_values(const BlockMasks& block, const unsigned char* p,
         static_cast<__mmask8>(_bzhi_u32(0xFF, static_cast<unsigned>(count - group * 8)));
     __m512d scaled;
     if (!scaled_group(parts, group, lanes, scaled)) {
-      return convert_decimals<Cells>(block, p, value_starts, out);
+      return false;
     }
     const auto negative = static_cast<__mmask8>(parts.whole.negatives >> (8 * group));
     const __m256i bits = _mm256_castps_si256(_mm512_cvtpd_ps(scaled));

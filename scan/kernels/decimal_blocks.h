@@ -1,7 +1,8 @@
 // What the wider kernels share for a block's float32 values: which values of a block they
-// convert together, and the reading of a block's values one at a time, where its values have
-// other shapes. A kernel's file includes it after scan_steps.h, so that it is compiled for the
-// kernel's instruction set.
+// convert together, and the reading of the last one on its own where it goes on into the next
+// block. A block whose values have other shapes they leave to Cells::parse_fast, one at a time
+// (their convert_values returns false). A kernel's file includes it after scan_steps.h, so that it
+// is compiled for the kernel's instruction set.
 #pragma once
 
 #include <bit>
@@ -13,8 +14,7 @@ namespace tavrix {
 namespace {
 
 // Converts every value starting at a bit of `value_starts` in the block at p into float32
-// cells (see the kernel interface in scan_steps.h), one at a time, by Cells::parse_fast; false
-// as soon as that leaves a value.
+// cells, one at a time, by Cells::parse_fast; false as soon as that leaves a value.
 template <class Cells>
 bool convert_decimals(const BlockMasks& block, const unsigned char* p, std::uint64_t value_starts,
                       unsigned char* out) {
