@@ -13,17 +13,6 @@
 namespace tavrix {
 namespace {
 
-// Converts every value starting at a bit of `value_starts` in the block at p into float32
-// cells, one at a time, by Cells::parse_fast; false as soon as that leaves a value.
-template <class Cells>
-bool convert_decimals(const BlockMasks& block, const unsigned char* p, std::uint64_t value_starts,
-                      unsigned char* out) {
-  for (std::uint64_t starts = value_starts; starts != 0; starts &= starts - 1) {
-    if (!Cells::parse_fast(block, p, std::countr_zero(starts), out)) return false;
-  }
-  return true;
-}
-
 // The values of a block that the wider kernels convert together: all that start in it but
 // the last when that one goes on into the next block (it is read on its own, after them).
 struct BlockSpan {
@@ -55,12 +44,14 @@ inline bool block_span(const BlockMasks& block, const unsigned char* p, std::uin
   return true;
 }
 
-// Converts the value that goes on into the next block, if any, after the `count` before it.
+// Converts the value that goes on into the next block, if any, after the `count` before it,
+// by Cells::parse_fast.
 template <class Cells>
 bool convert_last_value(const BlockMasks& block, const unsigned char* p, const BlockSpan& span,
                         int count, unsigned char* out) {
+  unsigned char* cell = out + Cells::bytes * count;
   return span.last_start == 0 ||
-         convert_decimals<Cells>(block, p, span.last_start, out + Cells::bytes * count);
+         Cells::parse_fast(block, p, std::countr_zero(span.last_start), cell);
 }
 
 }  // namespace
