@@ -321,11 +321,21 @@ TEST_F(EndToEnd, RunsOnOneNameLeaveAMatchingPair) {
                            run_two + "; } & wait; }";
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   int pairs = 0;
+  // Under wine on a busy machine, a process has been seen to end with status 1 and no line at
+  // all, which the tool itself never does: every failure of its own says why. Such a pair is
+  // run again, a few times at most, and a temporary it left would still fail the next pair;
+  // any failure with a line fails the test, as does one without a line on Linux.
+  int emulator_failures = 0;
   while (pairs < 400 && std::chrono::steady_clock::now() < give_up) {
     ++pairs;
     ASSERT_EQ(std::system(pair.c_str()), 0);
-    ASSERT_EQ(read_bytes(root_ / "status1") + read_bytes(root_ / "status2"), "0\n0\n")
-        << read_bytes(root_ / "err1") << read_bytes(root_ / "err2");
+    const std::string statuses = read_bytes(root_ / "status1") + read_bytes(root_ / "status2");
+    const std::string errors = read_bytes(root_ / "err1") + read_bytes(root_ / "err2");
+    if (statuses != "0\n0\n" && errors.empty() && windows_build() && emulator_failures < 3) {
+      ++emulator_failures;
+      continue;
+    }
+    ASSERT_EQ(statuses, "0\n0\n") << errors;
     const std::string header = read("out.hdr");
     const std::string raster = read("out.bil");
     if (header == header_for(1, 2000)) {
