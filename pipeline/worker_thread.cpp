@@ -69,22 +69,23 @@ void start_worker_thread([[maybe_unused]] WorkerThread& worker) {
     // run's own thread, beside the temporaries it removes.
     const cleanup_on_signal::Deferral deferral;
     worker.thread = std::thread([&worker] {
+      const auto job_waiting = [&worker] {
+        return worker.handed > worker.taken || worker.stopping;
+      };
       std::unique_lock lock(worker.mutex);
       for (;;) {
-        if (worker.handed == worker.done && !worker.stopping) {
+        if (!job_waiting()) {
           lock.unlock();
-          watch_briefly([&worker] { return worker.handed > worker.done || worker.stopping; },
-                        worker_watch);
+          watch_briefly(job_waiting, worker_watch);
           lock.lock();
         }
-        worker.changed.wait(lock,
-                            [&worker] { return worker.handed > worker.done || worker.stopping; });
-        if (worker.handed == worker.done) return;  // stopping, and nothing left to do
-        std::function<void()>& job = worker.jobs[worker.done % 2];
+        worker.changed.wait(lock, job_waiting);
+        if (worker.handed == worker.taken) return;  // stopping, and nothing left to do
+        const std::uint64_t job = worker.taken++;
         lock.unlock();
-        job();
+        worker.jobs[job % 2]();
         lock.lock();
-        ++worker.done;
+        worker.finished[job % 2] = job + 1;
         worker.changed.notify_all();
       }
     });
@@ -110,31 +111,58 @@ void begin_job(WorkerThread& worker, std::function<void()> job) {
 #endif
 }
 
+namespace {
+
+bool job_done(const WorkerThread& worker, std::uint64_t job) {
+  return worker.finished[job % 2].load() == job + 1;
+}
+
+}  // namespace
+
 void settle_jobs(WorkerThread& worker) {
   if (worker.awaited == worker.handed) return;  // both counts are the caller's own
   if (has_thread(worker)) {
 #if TAVRIX_WORKER_THREADS
     std::unique_lock lock(worker.mutex);
-    worker.changed.wait(lock, [&worker] { return worker.done == worker.handed; });
+    worker.changed.wait(lock, [&worker] {
+      for (std::uint64_t job = worker.awaited; job < worker.handed; ++job) {
+        if (!job_done(worker, job)) return false;
+      }
+      return true;
+    });
 #endif
   }
   worker.awaited = worker.handed;
 }
 
 bool finish_job(WorkerThread& worker) {
+  const std::uint64_t job = worker.awaited;
   if (!has_thread(worker)) {
-    worker.jobs[worker.awaited++ % 2]();
+    worker.jobs[job % 2]();
+    ++worker.awaited;
     return true;
   }
 #if TAVRIX_WORKER_THREADS
-  const bool waited = worker.done.load() == worker.awaited;
-  if (!waited ||
-      watch_briefly([&worker] { return worker.done.load() > worker.awaited; }, run_watch)) {
+  if (job_done(worker, job)) {
     ++worker.awaited;
-    return waited;
+    return false;
   }
-  std::unique_lock lock(worker.mutex);
-  worker.changed.wait(lock, [&worker] { return worker.done > worker.awaited; });
+  {
+    std::unique_lock lock(worker.mutex);
+    if (worker.taken == job) {
+      // Not started: run here, while the worker goes on to the next job, if there is one.
+      ++worker.taken;
+      lock.unlock();
+      worker.jobs[job % 2]();
+      worker.finished[job % 2] = job + 1;
+      ++worker.awaited;
+      return true;
+    }
+  }
+  if (!watch_briefly([&worker, job] { return job_done(worker, job); }, run_watch)) {
+    std::unique_lock lock(worker.mutex);
+    worker.changed.wait(lock, [&worker, job] { return job_done(worker, job); });
+  }
   ++worker.awaited;
   return true;
 #else

@@ -21,14 +21,18 @@
 
 namespace tavrix {
 
-// The caller waits for a job by watching the count of jobs done for a moment before it sleeps,
+// The caller waits for a job by watching whether it is done for a moment before it sleeps,
 // and the worker watches for its next job likewise: a piece's jobs take a few hundred
-// microseconds, and waking a sleeping thread costs a good share of that.
+// microseconds, and waking a sleeping thread costs a good share of that. A job the worker has
+// not started by the time the caller awaits it is run by the caller instead: on a shared
+// machine the worker's core may be taken from it for hundreds of microseconds at a time.
 struct WorkerThread {
   std::function<void()> jobs[2];
   std::atomic<std::uint64_t> handed = 0;  // jobs handed over; changed under the mutex
-  std::atomic<std::uint64_t> done = 0;    // jobs done; changed under the mutex
-  std::uint64_t awaited = 0;              // jobs finish_job() has returned for
+  std::atomic<std::uint64_t> taken = 0;   // jobs started, by either thread; under the mutex
+  // Slot k % 2 holds k + 1 once job k is done.
+  std::atomic<std::uint64_t> finished[2] = {0, 0};
+  std::uint64_t awaited = 0;  // jobs finish_job() has returned for
 #if TAVRIX_WORKER_THREADS
   std::mutex mutex;
   std::condition_variable changed;
@@ -56,8 +60,8 @@ struct SettleJobsOnExit {
   ~SettleJobsOnExit() { settle_jobs(worker); }
 };
 
-// Returns once the oldest job not yet awaited is done: true if the caller had to wait for it,
-// false if it was done already.
+// Returns once the oldest job not yet awaited is done: true if the caller had to wait for it or
+// ran it itself (the worker had not started it), false if it was done already.
 bool finish_job(WorkerThread& worker);
 
 // Runs `beside` on a worker thread of its own while `here` runs on the caller's, and returns
