@@ -103,9 +103,11 @@ TEST_F(EndToEnd, NotEnoughMemory) {
   int out_of_memory = 0;
   for (int kilobytes = 2000; kilobytes <= 40000; kilobytes += 2000) {
     SCOPED_TRACE("ulimit -v " + std::to_string(kilobytes));
-    const ToolRun result =
-        run_tool({"grid.csv", "out"}, "ulimit -v " + std::to_string(kilobytes) + ";");
-    if (result.status == 127) continue;  // too little to load the program's libraries
+    const std::string limit = "ulimit -v " + std::to_string(kilobytes) + ";";
+    // Too little to load the program and its libraries: the loader says so (127), or the
+    // system ends the process before its first instruction.
+    if (run_tool({"--version"}, limit).status != 0) continue;
+    const ToolRun result = run_tool({"grid.csv", "out"}, limit);
     if (result.status == 0) {
       EXPECT_EQ(read("out.hdr"), header_for(4, 100000));
       EXPECT_EQ(read("out.bil").size(), 800000u);
