@@ -104,12 +104,15 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   RasterPlan plan;
   TAVRIX_RETURN_IF_FAILED(plan_outputs(settings, plan));
   // A stream is read again from a copy: an XYZ grid is read twice, and --type auto may start
-  // again. The copy goes after the source that reads it is closed (Windows removes no open file).
+  // again. So is standard input redirected from a file: it starts where its file stood, which
+  // the shell may have moved, and it has no name to open it again by. The copy goes after the
+  // source that reads it is closed (Windows removes no open file).
   TemporaryOutput spool(plan.base + ".spool");
   InputSource source;
   TAVRIX_RETURN_IF_FAILED(open_input_source(settings.input_path, source));
   TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan, settings));
-  if (source.size < 0 && (settings.auto_type || reads_xyz(settings, source))) {
+  if ((source.size < 0 || reads_standard_input(source)) &&
+      (settings.auto_type || reads_xyz(settings, source))) {
     TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));
   }
 

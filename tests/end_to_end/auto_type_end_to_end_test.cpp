@@ -122,6 +122,16 @@ TEST_F(AutoType, StandardInput) {
   EXPECT_EQ(files().size(), 3u);
 }
 
+// Standard input redirected from a file (`tavrix --type auto - out < grid.csv`) is a regular
+// file, read again from its start for a wider type as the file by its name is.
+TEST_F(AutoType, StandardInputRedirectedFromAFile) {
+  write("grid.csv", "1,2\n3,70000\n");
+  const ToolRun result = run_tool({"-q", "--type", "auto", "-", "out"}, "exec <grid.csv;");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), bytes({0, 0, 0, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 1, 0x11, 0x70}));
+  EXPECT_EQ(files().size(), 3u);
+}
+
 // A fault that no type mends is reported as it would be for the type being tried, and leaves
 // nothing behind.
 TEST_F(AutoType, FaultsAreReported) {

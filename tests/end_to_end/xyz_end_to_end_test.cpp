@@ -74,6 +74,17 @@ TEST_F(Xyz, ColumnsSeparatorsAndStandardInput) {
   EXPECT_EQ(after, before);
 }
 
+// Standard input redirected from a file whose first line the shell has already read: the input
+// is what follows, as for a plain grid, not the file from its first byte.
+TEST_F(Xyz, StandardInputFromAFileReadPartly) {
+  write("points.xyz", "5 5 9\n0 1 5\n1 1 6\n");
+  const ToolRun result =
+      run_tool({"-q", "--format", "xyz", "-", "out"}, "exec <points.xyz; read -r first;");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), int16_cells({5, 6}));
+  EXPECT_EQ(read("out.hdr"), xyz_header(2, 1, "0", "1", "1", "1"));
+}
+
 // --format overrides the detection both ways.
 TEST_F(Xyz, FormatOptionOverridesTheName) {
   write("grid.xyz", "1,2,3\n4,5,6\n");
