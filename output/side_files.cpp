@@ -55,12 +55,17 @@ bool header_at_default_place(const std::string& path) {
          ydim == place.ydim;
 }
 
+std::vector<std::string> side_file_paths(const std::string& base, const std::string& raster_path) {
+  return {base + ".prj", base + ".stx", raster_path + ".aux.xml"};
+}
+
 std::vector<std::string> stale_side_files(const NewDataset& dataset) {
-  std::vector<std::string> stale{dataset.base + ".stx", dataset.raster_path + ".aux.xml"};
-  if (!dataset.writes_prj &&
-      !(dataset.at_default_place && header_at_default_place(dataset.older_header_path))) {
-    stale.push_back(dataset.base + ".prj");
-  }
+  std::vector<std::string> stale = side_file_paths(dataset.base, dataset.raster_path);
+  const bool no_older_header = !file_io::is_file(dataset.older_header_path) &&
+                               !file_io::is_directory(dataset.older_header_path);
+  const bool users_prj = dataset.at_default_place &&
+                         (no_older_header || header_at_default_place(dataset.older_header_path));
+  if (dataset.writes_prj || users_prj) stale.erase(stale.begin());
   return stale;
 }
 

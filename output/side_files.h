@@ -15,11 +15,16 @@ struct NewDataset {
   bool at_default_place = false;  // the raster lies at the default georeference
 };
 
+// The side files a run may remove or replace beside the raster at `raster_path`: <base>.prj,
+// <base>.stx and <raster>.aux.xml. None of them may be the input.
+std::vector<std::string> side_file_paths(const std::string& base, const std::string& raster_path);
+
 // The older side files to remove once the new outputs are in place: GDAL's statistics
 // (<base>.stx, <raster>.aux.xml), which it trusts over the cells; and an older <base>.prj that
 // the run does not replace, which would place the new raster in another coordinate system.
 // Users of the plain command have put their own .prj beside rasters at the default place:
-// such a .prj stays where both the new raster and the older header lie at the default place.
+// such a .prj stays where the new raster lies at the default place and the older header does
+// too, or where there is no older header, before the first run over the name.
 std::vector<std::string> stale_side_files(const NewDataset& dataset);
 
 // True when the header at `path` states exactly the default georeference (ULXMAP, ULYMAP, XDIM

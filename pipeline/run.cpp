@@ -49,15 +49,15 @@ ConversionError place_outputs(TemporaryOutput& raster, TemporaryOutput& header,
 }
 
 // No output may replace the input, which is still to be read.
-ConversionError check_outputs_spare_input(const InputSource& source, const RasterPlan& plan,
-                                          const RunSettings& settings) {
+ConversionError check_outputs_spare_input(const InputSource& source, const RasterPlan& plan) {
   if (reads_standard_input(source)) return {};
   for (const std::string* path : {&plan.paths.raster, &plan.paths.header}) {
     if (file_io::same_file(source.path, *path)) return fault(ErrorCode::output_is_input, *path);
   }
-  // A .prj from the command line would replace an input of that name.
-  if (settings.prj_text && file_io::same_file(source.path, plan.prj_path)) {
-    return fault(ErrorCode::output_is_input, plan.prj_path);
+  // A .prj from the command line would replace an input of that name, and the side files of
+  // an older raster are removed once the new one is in place.
+  for (const std::string& path : side_file_paths(plan.base, plan.paths.raster)) {
+    if (file_io::same_file(source.path, path)) return fault(ErrorCode::output_is_input, path);
   }
   return {};
 }
@@ -110,7 +110,7 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   TemporaryOutput spool(plan.base + ".spool");
   InputSource source;
   TAVRIX_RETURN_IF_FAILED(open_input_source(settings.input_path, source));
-  TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan, settings));
+  TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan));
   if ((source.size < 0 || reads_standard_input(source)) &&
       (settings.auto_type || reads_xyz(settings, source))) {
     TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));

@@ -127,6 +127,29 @@ TEST_F(Dataset, AnOlderPrjGoesUnlessBothLieAtTheDefaultPlace) {
   EXPECT_EQ(files(), before);
 }
 
+// A .prj the user put beside a grid before its first conversion is no side file of an older
+// raster: the plain command, which never wrote a .prj, leaves it.
+TEST_F(Dataset, TheFirstPlainRunKeepsTheUsersPrj) {
+  write("out.prj", "the user's prj");
+  const ToolRun result = run_tool({"-q", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), cells);
+  ASSERT_TRUE(fs::exists(in_work("out.prj"))) << "the user's .prj was removed";
+  EXPECT_EQ(read("out.prj"), "the user's prj");
+}
+
+// An input named as a side file that the run removes once its outputs are in place (a stale
+// .prj, GDAL's statistics) is the input all the same: converted or refused, it stays.
+TEST_F(Dataset, AnInputNamedAsAStaleSideFileStays) {
+  for (const char* name : {"out.prj", "out.stx", "out.bil.aux.xml"}) {
+    SCOPED_TRACE(name);
+    write(name, grid);
+    const ToolRun result = run_tool({"-q", name, "out"});
+    EXPECT_TRUE(result.status == 0 || result.status == 1) << result.err;
+    EXPECT_TRUE(fs::exists(in_work(name)) && read(name) == grid) << "the run removed its own input";
+  }
+}
+
 // A .prj that cannot be put in place (a directory of that name) fails the whole run: the raster
 // and header stay the older ones, and so do the older statistics.
 TEST_F(Dataset, AllOutputsGoInPlaceOrNone) {
