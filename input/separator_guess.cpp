@@ -10,16 +10,32 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// `-12,5` or `3,0`: digits, a comma, digits, spaces around them allowed.
-bool is_decimal_comma_shape(std::string_view field) {
+// A field less the spaces around it and its sign.
+std::string_view unsigned_text(std::string_view field) {
   const std::size_t first = field.find_first_not_of(' ');
-  if (first == std::string_view::npos) return false;
+  if (first == std::string_view::npos) return {};
   field = field.substr(first, field.find_last_not_of(' ') + 1 - first);
   if (field[0] == '-' || field[0] == '+') field.remove_prefix(1);
+  return field;
+}
+
+// `-12,5` or `3,0`: digits, a comma, digits, spaces around them allowed.
+bool is_decimal_comma_shape(std::string_view field) {
+  field = unsigned_text(field);
   const std::size_t comma = field.find(',');
   if (comma == 0 || comma == std::string_view::npos || comma + 1 == field.size()) return false;
   for (std::size_t i = 0; i < field.size(); ++i) {
     if (i != comma && !is_digit(field[i])) return false;
+  }
+  return true;
+}
+
+// `13` or `-2`: what a spreadsheet writes for a whole number beside decimal commas.
+bool is_whole_number(std::string_view field) {
+  field = unsigned_text(field);
+  if (field.empty()) return false;
+  for (const char c : field) {
+    if (!is_digit(c)) return false;
   }
   return true;
 }
@@ -42,19 +58,23 @@ SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows) 
       guess.line = number;
       guess.semicolons = line.find(';') != std::string_view::npos;
       if (line.find('\t') != std::string_view::npos && line.find(',') != std::string_view::npos) {
+        // Every field a decimal comma's shape or a whole number, and some of the first kind.
         bool all_shaped = true;
+        bool some_comma = false;
         std::size_t from = 0;
         for (;;) {
           const std::size_t tab = line.find('\t', from);
           const std::string_view field = line.substr(from, tab - from);
           // Empty fields (blank cells, a last tab) say nothing either way.
           if (field.find_first_not_of(' ') != std::string_view::npos) {
-            all_shaped = all_shaped && is_decimal_comma_shape(field);
+            const bool decimal_comma = is_decimal_comma_shape(field);
+            some_comma = some_comma || decimal_comma;
+            all_shaped = all_shaped && (decimal_comma || is_whole_number(field));
           }
           if (tab == std::string_view::npos) break;
           from = tab + 1;
         }
-        guess.commas_may_be_decimal_marks = all_shaped;
+        guess.commas_may_be_decimal_marks = all_shaped && some_comma;
       }
       return guess;
     }

@@ -14,7 +14,8 @@ struct SeparatorGuess {
   std::int64_t line = 0;  // the first value line, 0 when the start holds none
   bool semicolons = false;
   // The line holds tabs and commas, and each of its tab-separated fields is digits, a comma
-  // and digits (a sign before them allowed).
+  // and digits, or a whole number as spreadsheets write one beside them (a sign before either
+  // allowed), at least one of the first kind.
   bool commas_may_be_decimal_marks = false;
 };
 

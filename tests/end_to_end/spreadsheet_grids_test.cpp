@@ -180,6 +180,21 @@ TEST_F(SpreadsheetGrids, FaultsSayWhatIsWrong) {
   }
 }
 
+// A sheet of decimal commas saved as text with tabs, where some cells hold whole numbers (which
+// spreadsheets write without a comma): read with the commas as separators, each row gains as
+// many columns as the next, and the raster's cells would be the numbers' halves.
+TEST_F(SpreadsheetGrids, TabSeparatedDecimalCommasBesideWholeNumbersAreRefused) {
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  write("grid.txt", "12,5\t13\t14,25\r\n1,5\t2\t3,75\r\n");
+  const Snapshot before = files();
+  const ToolRun result = run_tool({"-q", "grid.txt", "out"});
+  EXPECT_EQ(result.status, 1) << "converted as " << read("out.hdr");
+  EXPECT_EQ(result.err.rfind("ERROR - grid.txt: line 1: the commas may be decimal marks", 0), 0u)
+      << result.err;
+  EXPECT_EQ(files(), before);
+}
+
 TEST_F(SpreadsheetGrids, OptionFaultsTouchNoFile) {
   struct Row {
     std::vector<std::string> options;

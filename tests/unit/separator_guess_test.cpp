@@ -15,6 +15,7 @@ TEST(SeparatorGuess, CommasThatMayBeDecimalMarks) {
       "12,5\t13,2\t14,0\n", "-12,5\t+13,25\n", " 1,0 \t 2,0 \r\n",
       "12,5\t\t14,0\t\n",  // blank cells say nothing either way
       "\n\n12,5\t13,2\n",  // the first line that holds a value
+      "1,2\t3\n",          // a whole number beside it, which spreadsheets write without a comma
   };
   for (const std::string& text : trips) {
     SCOPED_TRACE(text);
@@ -23,7 +24,6 @@ TEST(SeparatorGuess, CommasThatMayBeDecimalMarks) {
   const std::string passes[] = {
       "12,5 13,2\n",         // no tab
       "12\t13\n",            // no comma
-      "1,2\t3\n",            // a field without a comma
       "1,\t2\n",             // a comma and a tab as one boundary
       "1\t,2\n",             // the same, the other way round
       "1,2,3\t4,5,6\n",      // commas that separate
