@@ -32,14 +32,18 @@ ConversionError turn_fault(const XyzLayoutScan& scan, const XyzFields& fields,
                        "; the lines of one y must follow each other");
 }
 
-// The count of steps of about `step` from one end of `extent` to the other, and the spacing:
-// where the extent is a whole number of steps, the extent spread evenly over them, which the
-// rounding of coordinates in text does not shift as it shifts a single step; otherwise the
-// step, so that the second pass names the first point off its lattice.
+// The count of steps of about `step` (the smallest step in the text) from one end of `extent` to
+// the other, and the spacing: the extent spread evenly over them. Coordinates rounded in text
+// can make the smallest step short of the others (arc seconds printed with six decimals step by
+// 0.000277 or 0.000278), a shortfall that would add up over the steps; the extent is shifted by
+// rounding only once. Two neighbours on that lattice, each within the tolerance of its place,
+// lie within twice the tolerance of a cell apart; where the step lies farther from the spacing,
+// no lattice of that count holds the points, and the spacing is the step, so that the second
+// pass names the first point off its lattice.
 double steps_across(double extent, double step, double& spacing) {
   const double steps = std::round(extent / step);
-  const bool whole = steps > 0 && std::fabs(extent / step - steps) <= xyz_lattice_tolerance;
-  spacing = whole ? extent / steps : step;
+  const double spread = steps > 0 ? extent / steps : step;
+  spacing = std::fabs(spread - step) <= 2 * xyz_lattice_tolerance * spread ? spread : step;
   return steps;
 }
 

@@ -2,8 +2,8 @@
 // spacing and the direction of its rows, checked line by line in constant memory.
 //
 // Lines with the same y are consecutive, with x increasing along them; from one row to the
-// next y either always decreases (north-up) or always increases (south-up). The spacing is the
-// smallest step in x within a row, and in y between rows.
+// next y either always decreases (north-up) or always increases (south-up). The spacing is
+// counted from the smallest step in x within a row, and in y between rows (see xyz_grid_of()).
 #pragma once
 
 #include <algorithm>
@@ -121,9 +121,11 @@ ConversionError find_xyz_layout_in(std::string_view text,
                                    const std::optional<std::array<int, 3>>& chosen_columns,
                                    XyzLayout& layout);
 
-// The grid of a layout. A grid of one column takes its cell width from `xdim` (the command
-// line's), else its cell height; a single row likewise. A fault where no cell size is known, or
-// the grid is too large for a raster.
+// The grid of a layout: its cells are the extent spread evenly over the count of smallest steps
+// across it, unless the smallest step lies too far from that for the points to fit (then the
+// step, which the second pass finds them off). A grid of one column takes its cell width from
+// `xdim` (the command line's), else its cell height; a single row likewise. A fault where no cell
+// size is known, or the grid is too large for a raster.
 ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
                             std::optional<double> xdim, std::optional<double> ydim, XyzGrid& grid);
 

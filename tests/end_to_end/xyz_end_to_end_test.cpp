@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,6 +39,31 @@ TEST_F(Xyz, PointsGoToTheirPlacesEitherWayUp) {
     EXPECT_EQ(read("out.bil"), int16_cells({1, 2, 3, 4, -9999, 6, -9999, -9999, -9999, 7, 8, 9}));
     EXPECT_EQ(read("out.hdr"), xyz_header(3, 4, "10", "21", "1", "0.5"));
   }
+}
+
+// Arc seconds printed with six decimals step by 0.000277 or 0.000278: the smallest step, 0.3%
+// short, would put the 5th column a cell's 100th off. The cells are the extent spread over its
+// steps apart (as GDAL reads them), every point at its place.
+TEST_F(Xyz, ArcSecondsPrintedWithSixDecimalsAreSpacedAsTheExtentOverItsSteps) {
+  constexpr int columns = 100;
+  constexpr int rows = 3;
+  std::string text;
+  std::string cells;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      std::array<char, 64> line{};
+      std::snprintf(line.data(), line.size(), "%.6f %.6f %d\n", column / 3600.0, 1 - row / 3600.0,
+                    row * columns + column);
+      text += line.data();
+      cells += int16_cells({row * columns + column});
+    }
+  }
+  write("arc.xyz", text);
+  const ToolRun result = run_tool({"-q", "arc.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(read("out.bil") == cells);
+  EXPECT_EQ(read("out.hdr"),
+            xyz_header(columns, rows, "0", "1", "0.0002777777777777778", "0.00027800000000000047"));
 }
 
 // A header line names the columns; --xyz-columns picks them by hand; a semicolon file has
@@ -318,6 +344,12 @@ const FaultCase fault_cases[] = {
      "other); the lines of one y must follow each other, x increasing along them"},
     {"off the lattice", "0 0 1\n1 0 2\n2.5 0 3\n",
      ": line 3, column 1: x '2.5' lies off the grid, whose cells are 1 apart (by 0.5 of a cell)"},
+    // The smallest step lies within two 100ths of a cell of the extent spread over its four
+    // steps (1.01), as two points each within the tolerance of their places may; the points
+    // are checked against that spacing, and the third lies off it.
+    {"off the lattice of the extent's steps", "0 0 1\n1 0 2\n2 0 3\n3 0 4\n4.04 0 5\n",
+     ": line 3, column 1: x '2' lies off the grid, whose cells are 1.01 apart (by "
+     "0.01980198019801982 of a cell)"},
     {"z out of int16", "0 0 1\n1 0 40000\n",
      ": line 2, column 5: value 40000 is outside -32768..32767 (use --type int32 or --type auto)"},
     {"z decimal in int16", "0 0 1\n1 0 2.5\n",

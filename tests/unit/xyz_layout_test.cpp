@@ -152,6 +152,25 @@ const LayoutCase layout_cases[] = {
      1,
      1.0 / 3,
      1.0 / 3},
+    // Arc seconds printed with six decimals: the smallest step (0.000277) is 0.3% short of
+    // the others, too short to count the extent's steps by, yet every point lies within 0.2%
+    // of a cell of the extent spread over its four steps (as GDAL reads it).
+    {"arc seconds, six decimals",
+     "0.000000 1.000000 0\n0.000278 1.000000 1\n0.000556 1.000000 2\n0.000833 1.000000 3\n"
+     "0.001111 1.000000 4\n0.000000 0.999722 5\n0.000278 0.999722 6\n0.000556 0.999722 7\n"
+     "0.000833 0.999722 8\n0.001111 0.999722 9\n",
+     {0, 1, 2},
+     0,
+     false,
+     false,
+     0,
+     0.001111,
+     0.999722,
+     1,
+     5,
+     2,
+     0.001111 / 4,
+     1 - 0.999722},
 };
 // clang-format on
 
