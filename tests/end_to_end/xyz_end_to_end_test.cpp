@@ -251,6 +251,38 @@ TEST_F(Xyz, LargeInputsWhoseEndsMisleadAreConvertedAllTheSame) {
   }
 }
 
+// A 0x1A byte ends the input: in the first half of a large grid, whose last 16th then shows
+// points past the input's end, the raster and its header are those of the lines before it, as
+// from a file that ends there, and the raster holds no cell more than its header says.
+TEST_F(Xyz, LargeInputEndedByA1AByteInItsFirstHalf) {
+  constexpr int rows = 400;
+  constexpr int columns = 2000;  // about 10 MB of text
+  constexpr int rows_before = 120;
+  std::string before;
+  std::string cells;
+  for (int row = 0; row < rows_before; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      const int z = (row * columns + column) % 30000;
+      before += std::to_string(1000 + column * 10) + " " + std::to_string(9000 - row * 10) + " " +
+                std::to_string(z) + "\n";
+      cells += int16_cells({z});
+    }
+  }
+  std::string after;
+  for (int row = rows_before; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      after += std::to_string(1000 + column * 10) + " " + std::to_string(9000 - row * 10) + " 1\n";
+    }
+  }
+  write("big.xyz", before + '\x1a' + after);
+  const ToolRun result = run_tool({"-q", "big.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.hdr"), xyz_header(columns, rows_before, "1000", "9000", "10", "10"));
+  const std::string raster = read("out.bil");
+  EXPECT_EQ(raster.size(), cells.size()) << "the raster holds more cells than its header says";
+  EXPECT_TRUE(raster.substr(0, cells.size()) == cells);
+}
+
 // Lines amid a row of a large grid, in either half of the file, that the loop over the plain
 // points of a row leaves to the reading of one line at a time: the cells and the faults are
 // those of the same lines anywhere else. X and Y stand for the point's coordinates; in a
