@@ -460,6 +460,19 @@ bool write_by_halves(file_io::Handle input, std::int64_t size, std::int64_t midd
           finish_part(second, nullptr, progress).code == ErrorCode::success);
 }
 
+// Makes the raster exactly as large as its grid: the one-pass conversion of a guess that the
+// conversion from scratch then replaced may have placed cells past the end of the grid found,
+// as where a 0x1A byte ended the input before the points that the guess took from the file's
+// last part. The conversion from scratch writes every cell of its grid.
+ConversionError cut_raster_to_grid(const TemporaryOutput& raster, const XyzGrid& grid,
+                                   const RasterPlan& plan) {
+  const std::int64_t size = grid.columns * grid.rows * cell_bytes(plan.cell_type);
+  if (!file_io::set_file_size(raster.handle, size)) {
+    return fault(ErrorCode::cannot_write_output, raster.final_path);
+  }
+  return {};
+}
+
 }  // namespace
 
 ConversionError convert_xyz(const RunSettings& settings, InputSource& source, RasterPlan& plan,
@@ -508,8 +521,10 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   const std::optional<std::int64_t> middle = middle_line_start(input, size);
 
   // A large grid laid out as its first and last lines tell is converted in one pass, which finds
-  // its layout while it places the cells. The cells it wrote lie within the grid (see
-  // guess_xyz_layout()), and the passes below write every one of those once more.
+  // its layout while it places the cells. Where the guess fails, the passes below write every
+  // cell of the grid they find once more, and the raster is cut to that grid: a 0x1A byte in
+  // the first half ends the input before the points the guess took from the file's end (see
+  // guess_xyz_layout()), whose cells may lie past the real grid's.
   if (const std::optional<XyzLayout> guess =
           middle ? guess_xyz_layout(input, size, settings, source.name) : std::nullopt) {
     XyzGrid grid;
@@ -525,7 +540,7 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
       const auto second = new_pass(*guess, grid, 0, false);
       if (write_by_halves(input, size, *middle, *first, *second, &check, progress)) {
         take_grid(*guess, grid);
-        return {};
+        return cut_raster_to_grid(raster, grid, plan);
       }
       restart_progress(progress);
       progress.input_size = 2 * size;
@@ -540,12 +555,15 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   if (middle) {
     const auto first = new_pass(layout, grid, layout.syntax.header_line, true);
     const auto second = new_pass(layout, grid, 0, false);
-    if (write_by_halves(input, size, *middle, *first, *second, nullptr, progress)) return {};
+    if (write_by_halves(input, size, *middle, *first, *second, nullptr, progress)) {
+      return cut_raster_to_grid(raster, grid, plan);
+    }
   }
   const auto pass = new_pass(layout, grid, layout.syntax.header_line, true);
   bool end_mark = false;
   TAVRIX_RETURN_IF_FAILED(write_part(input, 0, size, *pass, nullptr, end_mark, &progress, true));
-  return finish_part(*pass, nullptr, progress);
+  TAVRIX_RETURN_IF_FAILED(finish_part(*pass, nullptr, progress));
+  return cut_raster_to_grid(raster, grid, plan);
 }
 
 #undef TAVRIX_RETURN_IF_FAILED

@@ -17,8 +17,9 @@ namespace tavrix {
 // The layout of the points in the first and last 16th (64 KiB to 1 MiB) of the regular file at
 // `input`, `size` bytes long: its syntax, extent, smallest steps and row direction (its count of
 // points is left 0). The grid it gives holds no more cells than the whole file's, as its extent and
-// its steps come from points of the file. Nullopt where those bytes overlap, hold less than two
-// rows, a lone CR, a 0x1A byte or a fault.
+// its steps come from points of the file, unless a 0x1A byte between the two ends ends the input
+// before the points of the last 16th, which only reading the whole finds. Nullopt where those
+// bytes overlap, hold less than two rows, a lone CR, a 0x1A byte or a fault.
 std::optional<XyzLayout> guess_xyz_layout(file_io::Handle input, std::int64_t size,
                                           const RunSettings& settings, const std::string& name);
 

@@ -78,6 +78,10 @@ std::int64_t read_at(Handle handle, std::int64_t offset, unsigned char* buffer, 
 // threads may write to one file; false on an error.
 bool write_all_at(Handle handle, std::int64_t offset, const void* data, std::size_t size);
 
+// Makes the file open at `handle` `size` bytes long, cutting off what lies past; false on an
+// error.
+bool set_file_size(Handle handle, std::int64_t size);
+
 // Closes the handle; false if the system reports that earlier writes were lost.
 bool close_handle(Handle handle);
 

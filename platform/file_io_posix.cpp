@@ -128,6 +128,13 @@ bool write_all_at(Handle handle, std::int64_t offset, const void* data, std::siz
   return true;
 }
 
+bool set_file_size(Handle handle, std::int64_t size) {
+  for (;;) {
+    if (::ftruncate(handle, static_cast<off_t>(size)) == 0) return true;
+    if (errno != EINTR) return false;
+  }
+}
+
 bool close_handle(Handle handle) {
   // After EINTR the descriptor is already released on Linux; retrying could close another.
   return ::close(handle) == 0 || errno == EINTR;

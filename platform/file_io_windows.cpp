@@ -142,6 +142,10 @@ bool write_all_at(Handle handle, std::int64_t offset, const void* data, std::siz
   return true;
 }
 
+bool set_file_size(Handle handle, std::int64_t size) {
+  return _chsize_s(handle, size) == 0;
+}
+
 bool close_handle(Handle handle) {
   return _close(handle) == 0;
 }
