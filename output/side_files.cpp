@@ -22,13 +22,9 @@ std::string upper_case(std::string_view text) {
   return upper;
 }
 
-}  // namespace
-
-bool header_at_default_place(const std::string& path) {
-  std::string text;
-  if (file_io::read_small_file(path, max_header_size, text) != file_io::SmallFile::read) {
-    return false;
-  }
+// True when the header `text` states exactly the default georeference (ULXMAP, ULYMAP, XDIM
+// and YDIM, keywords in any letter case).
+bool states_default_place(const std::string& text) {
   std::optional<double> ulxmap, ulymap, xdim, ydim;
   std::string_view rest = text;
   while (!rest.empty()) {
@@ -55,17 +51,28 @@ bool header_at_default_place(const std::string& path) {
          ydim == place.ydim;
 }
 
+// Whether a .prj beside a raster the plain command writes at the default place is the user's:
+// the older header states that place too, or there is none yet, before the first run.
+bool prj_beside_default_place_is_users(const std::string& older_header_path) {
+  std::string text;
+  const file_io::SmallFile older =
+      file_io::read_small_file(older_header_path, max_header_size, text);
+  return older == file_io::SmallFile::absent ||
+         (older == file_io::SmallFile::read && states_default_place(text));
+}
+
+}  // namespace
+
 std::vector<std::string> side_file_paths(const std::string& base, const std::string& raster_path) {
   return {base + ".prj", base + ".stx", raster_path + ".aux.xml"};
 }
 
 std::vector<std::string> stale_side_files(const NewDataset& dataset) {
   std::vector<std::string> stale = side_file_paths(dataset.base, dataset.raster_path);
-  const bool no_older_header = !file_io::is_file(dataset.older_header_path) &&
-                               !file_io::is_directory(dataset.older_header_path);
-  const bool users_prj = dataset.at_default_place &&
-                         (no_older_header || header_at_default_place(dataset.older_header_path));
-  if (dataset.writes_prj || users_prj) stale.erase(stale.begin());
+  if (dataset.writes_prj ||
+      (dataset.at_default_place && prj_beside_default_place_is_users(dataset.older_header_path))) {
+    std::erase(stale, dataset.base + ".prj");
+  }
   return stale;
 }
 

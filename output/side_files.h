@@ -27,8 +27,4 @@ std::vector<std::string> side_file_paths(const std::string& base, const std::str
 // too, or where there is no older header, before the first run over the name.
 std::vector<std::string> stale_side_files(const NewDataset& dataset);
 
-// True when the header at `path` states exactly the default georeference (ULXMAP, ULYMAP, XDIM
-// and YDIM, keywords in any letter case).
-bool header_at_default_place(const std::string& path);
-
 }  // namespace tavrix

@@ -8,6 +8,10 @@
 namespace tavrix {
 namespace {
 
+bool job_done(const WorkerThread& worker, std::uint64_t job) {
+  return worker.finished[job % 2].load() == job + 1;
+}
+
 bool has_thread([[maybe_unused]] const WorkerThread& worker) {
 #if TAVRIX_WORKER_THREADS
   return worker.thread.joinable();
@@ -110,14 +114,6 @@ void begin_job(WorkerThread& worker, std::function<void()> job) {
   worker.changed.notify_all();
 #endif
 }
-
-namespace {
-
-bool job_done(const WorkerThread& worker, std::uint64_t job) {
-  return worker.finished[job % 2].load() == job + 1;
-}
-
-}  // namespace
 
 void settle_jobs(WorkerThread& worker) {
   if (worker.awaited == worker.handed) return;  // both counts are the caller's own
