@@ -12,6 +12,10 @@ namespace {
 // An ASCII grid header is read whole before the values; a longer one is refused.
 constexpr std::size_t max_grid_header_size = 64 * 1024;
 
+// A plain grid's first value line is read whole, up to this much of the input, before the
+// values: its separators are guessed from it, and a line cut short would show a value cut short.
+constexpr std::size_t max_first_line_size = 64 * 1024;
+
 // A name ending in ".xyz", in any letter case.
 bool names_xyz_file(const std::string& path) {
   if (path.size() < 4) return false;
@@ -24,6 +28,30 @@ ConversionError no_grid_header(const InputSource& source) {
   return grid_fault(source.name, 0,
                     "no ESRI ASCII grid header (ncols, nrows, ...) starts the input, as "
                     "--format esri says");
+}
+
+// Appends the input's next bytes to the start; `ended` once it has none left.
+ConversionError read_more(InputSource& source, InputStart& start, bool& ended) {
+  unsigned char buffer[16 * 1024];
+  const std::int64_t count = read_input(source, buffer, sizeof buffer);
+  if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
+  ended = count == 0;
+  start.bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  return {};
+}
+
+// A plain grid's start: on to the end of its first value line, where the start does not hold it
+// yet (a pipe hands over what has been written so far; a wide grid's first row runs on).
+ConversionError read_first_value_line(InputSource& source, const RunSettings& settings,
+                                      InputStart& start, bool ended) {
+  while (!ended && start.bytes.size() < max_first_line_size &&
+         !guess_separators(start.bytes, settings.skip_rows, false).line_ended) {
+    if (ConversionError error = read_more(source, start, ended); error.code != ErrorCode::success) {
+      return error;
+    }
+  }
+  start.ended = ended;
+  return {};
 }
 
 }  // namespace
@@ -58,11 +86,12 @@ ConversionError read_input_start(InputSource& source, const RunSettings& setting
   // The format named, by --format or the input's name; else the start of the input tells.
   std::optional<InputFormat> named = settings.input_format;
   if (!named && reads_xyz(settings, source)) named = InputFormat::xyz;
-  // An XYZ grid is read whole in passes of its own; a plain grid is left to the scanner.
-  if (named == InputFormat::xyz || named == InputFormat::plain) {
+  // An XYZ grid is read whole in passes of its own.
+  if (named == InputFormat::xyz) {
     start.format = *named;
     return {};
   }
+  if (named == InputFormat::plain) return read_first_value_line(source, settings, start, false);
   static constexpr std::string_view byte_order_mark = "\xEF\xBB\xBF";
   bool ended = false;
   for (;;) {
@@ -77,7 +106,8 @@ ConversionError read_input_start(InputSource& source, const RunSettings& setting
       switch (reading.status) {
         case GridHeaderReading::Status::none:
           if (named) return no_grid_header(source);
-          return {};  // the scanner reads the whole input, the mark included
+          // The scanner reads the whole input, the mark included.
+          return read_first_value_line(source, settings, start, ended);
         case GridHeaderReading::Status::complete:
           start.format = InputFormat::esri;
           start.values_start = mark + reading.header.bytes;
@@ -88,18 +118,18 @@ ConversionError read_input_start(InputSource& source, const RunSettings& setting
         case GridHeaderReading::Status::need_more:
           if (start.bytes.size() >= max_grid_header_size) {
             // Blanks without end before any header line: a grid of values, for the scanner.
-            if (reading.header.lines == 0)
-              return named ? no_grid_header(source) : ConversionError{};
+            if (reading.header.lines == 0) {
+              return named ? no_grid_header(source)
+                           : read_first_value_line(source, settings, start, ended);
+            }
             return grid_fault(source.name, 0, "the grid header is longer than 64 KiB");
           }
           break;
       }
     }
-    unsigned char buffer[16 * 1024];
-    const std::int64_t count = read_input(source, buffer, sizeof buffer);
-    if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
-    ended = count == 0;
-    start.bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+    if (ConversionError error = read_more(source, start, ended); error.code != ErrorCode::success) {
+      return error;
+    }
   }
 }
 

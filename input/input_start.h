@@ -17,6 +17,7 @@ namespace tavrix {
 struct InputStart {
   InputFormat format = InputFormat::plain;
   std::string bytes;                      // read from the input to find its format
+  bool ended = false;                     // `bytes` hold the whole input
   std::size_t values_start = 0;           // where in `bytes` the scanner takes over
   std::optional<GridHeader> grid_header;  // an ESRI ASCII grid's header
   // The cell type to convert to first: the settings', or with --type auto the narrowest that
@@ -27,9 +28,10 @@ struct InputStart {
 // Whether the input is an XYZ grid by --format or by its name (*.xyz), before any byte is read.
 bool reads_xyz(const RunSettings& settings, const InputSource& source);
 
-// The format is --format's, else XYZ for a name ending in ".xyz" (any letter case); an XYZ or
-// a plain grid is then left unread. Otherwise reads as much of the input as tells its format, and
-// an ASCII grid's header whole (at most 64 KiB). A fault names the input and, for a header, its
+// The format is --format's, else XYZ for a name ending in ".xyz" (any letter case); an XYZ grid
+// is then left unread. Otherwise reads as much of the input as tells its format, and an ASCII
+// grid's header whole (at most 64 KiB); of a plain grid, its first value line whole (within the
+// first 64 KiB), which tells its separators. A fault names the input and, for a header, its
 // line.
 ConversionError read_input_start(InputSource& source, const RunSettings& settings,
                                  InputStart& start);

@@ -42,9 +42,12 @@ bool is_whole_number(std::string_view field) {
 
 }  // namespace
 
-SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows) {
+SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows, bool whole_input) {
   if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
-  start = start.substr(0, start.find('\x1A'));
+  // A 0x1A byte ends the input.
+  const std::size_t end_mark = start.find('\x1A');
+  whole_input = whole_input || end_mark != std::string_view::npos;
+  start = start.substr(0, end_mark);
   SeparatorGuess guess;
   std::int64_t number = 1;
   while (!start.empty()) {
@@ -56,6 +59,7 @@ SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows) 
     }
     if (holds_value && number > skip_rows) {
       guess.line = number;
+      guess.line_ended = end != std::string_view::npos || whole_input;
       guess.semicolons = line.find(';') != std::string_view::npos;
       if (line.find('\t') != std::string_view::npos && line.find(',') != std::string_view::npos) {
         // Every field a decimal comma's shape or a whole number, and some of the first kind.
@@ -65,8 +69,10 @@ SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows) 
         for (;;) {
           const std::size_t tab = line.find('\t', from);
           const std::string_view field = line.substr(from, tab - from);
-          // Empty fields (blank cells, a last tab) say nothing either way.
-          if (field.find_first_not_of(' ') != std::string_view::npos) {
+          // Empty fields (blank cells, a last tab) say nothing either way, nor does a field
+          // that the start's end may have cut short (`12,` of `12,5`).
+          const bool cut = tab == std::string_view::npos && !guess.line_ended;
+          if (!cut && field.find_first_not_of(' ') != std::string_view::npos) {
             const bool decimal_comma = is_decimal_comma_shape(field);
             some_comma = some_comma || decimal_comma;
             all_shaped = all_shaped && (decimal_comma || is_whole_number(field));

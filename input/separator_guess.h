@@ -17,10 +17,15 @@ struct SeparatorGuess {
   // and digits, or a whole number as spreadsheets write one beside them (a sign before either
   // allowed), at least one of the first kind.
   bool commas_may_be_decimal_marks = false;
+  // A line end (or the input's end) follows the line within the start: the line is whole.
+  bool line_ended = false;
 };
 
 // From the input's first bytes: its first line after `skip_rows` that holds a digit or a letter.
-SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows = 0);
+// `whole_input` says that the start is the whole input; otherwise it may end amid that line,
+// and amid a value, which then says nothing of the values' shape.
+SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows = 0,
+                                bool whole_input = true);
 
 // Whether line `line` holds two or more fields, each beginning with a letter or a quote: a
 // header row of column names, which a grid cannot hold.

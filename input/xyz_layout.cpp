@@ -68,6 +68,12 @@ bool read_xyz_point(const std::string& name, std::string_view line, std::int64_t
     return fail(error, xyz_fault(name, number, fields.column[0],
                                  "x " + quoted(fields.text[0]) + " is not a number"));
   }
+  if (const std::int64_t comma = mark_among_blank_gaps(line, syntax); comma != 0) {
+    return fail(error, xyz_fault(name, number, comma,
+                                 "a comma among columns apart by blanks, which may be a decimal "
+                                 "comma: commas are read as decimal marks only where the first "
+                                 "data line holds them so"));
+  }
   const std::string_view y_text = fields.text[1];
   point.y_repeated = last_y.size > 0 && last_y.size == y_text.size() &&
                      std::memcmp(last_y.text.data(), y_text.data(), y_text.size()) == 0;
@@ -89,9 +95,15 @@ bool add_xyz_line(XyzLayoutScan& scan, std::string_view line, std::int64_t numbe
   XyzLayout& layout = scan.layout;
   if (!scan.started) {
     if (is_blank_line(line)) return true;
-    layout.syntax = xyz_syntax_for(line, number, scan.chosen_columns);
+    if (!scan.names_read) {
+      layout.syntax = xyz_syntax_for(line, number, scan.chosen_columns);
+      if (layout.syntax.header_line == number) {
+        scan.names_read = true;
+        return true;
+      }
+    }
+    settle_decimal_comma(layout.syntax, line);
     scan.started = true;
-    if (layout.syntax.header_line == number) return true;
   }
   XyzPoint point;
   if (!read_xyz_point(scan.name, line, number, layout.syntax, scan.last_y, point, scan.error)) {

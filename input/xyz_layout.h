@@ -67,10 +67,11 @@ struct XyzLayoutScan {
   std::optional<std::array<int, 3>> chosen_columns;
   XyzLayout layout;
 
-  // Set once the syntax is known: by the first non-blank line, or beforehand for a scan of a
-  // later part of the input.
+  // Set once the syntax is known: by the first data line (after a line of column names, where
+  // the first non-blank line is one), or beforehand for a scan of a later part of the input.
   bool started = false;
-  double first_x = 0;  // the first point's
+  bool names_read = false;  // the line of column names, where there is one
+  double first_x = 0;       // the first point's
   double first_y = 0;
   // The row being read.
   LastY last_y;

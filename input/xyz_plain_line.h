@@ -182,11 +182,11 @@ template <int Needed, bool InOrder>
   for (int index = 0; index < needed; ++index) {
     if (starts == 0) return -1;
     const int start = std::countr_zero(starts);
-    // Two marks in one gap make an empty field; one before the first field, too. Most lines
-    // have none.
+    // Two marks in one gap make an empty field; one before the first field, too; and a gap of
+    // blanks alone in a line with marks may stand beside a decimal comma. Most lines have none.
     if (line_marks != 0) {
       const std::uint32_t marks = line_marks & ((std::uint32_t{1} << start) - 1) & ~gap_start_bits;
-      if ((marks & (marks - 1)) != 0 || (index == 0 && marks != 0)) return -1;
+      if ((marks & (marks - 1)) != 0 || (index == 0) != (marks == 0)) return -1;
     }
     begin[index] = start;
     finish[index] = std::countr_zero(lasts) + 1;

@@ -137,6 +137,33 @@ XyzSyntax xyz_syntax_for(std::string_view line, std::int64_t line_number,
   return syntax;
 }
 
+void settle_decimal_comma(XyzSyntax& syntax, std::string_view first_data_line) {
+  if (first_data_line.find(';') != std::string_view::npos ||
+      mark_among_blank_gaps(first_data_line, syntax) != 0) {
+    syntax.decimal_comma = true;
+  }
+}
+
+std::int64_t mark_among_blank_gaps(std::string_view line, const XyzSyntax& syntax) {
+  if (syntax.decimal_comma) return 0;
+  const std::size_t first_mark = line.find_first_of(",;");
+  if (first_mark == std::string_view::npos) return 0;
+  const ByteKinds& kinds = kinds_with_comma_separator;
+  const auto kind = [&](std::size_t at) { return kinds[static_cast<unsigned char>(line[at])]; };
+  std::size_t position = 0;
+  while (position < line.size() && kind(position) == blank_byte) ++position;
+  for (int index = 1; position < line.size() && index < syntax.fields_needed; ++index) {
+    while (position < line.size() && kind(position) == field_byte) ++position;
+    bool marked = false;
+    while (position < line.size() && kind(position) != field_byte) {
+      marked = marked || kind(position) == mark_byte;
+      ++position;
+    }
+    if (!marked && position < line.size()) return static_cast<std::int64_t>(first_mark) + 1;
+  }
+  return 0;
+}
+
 int split_xyz_line(std::string_view line, const XyzSyntax& syntax, XyzFields& fields) {
   return split_columns(line, syntax.decimal_comma, syntax.fields_needed,
                        [&](int index, std::string_view text, std::int64_t column) {

@@ -44,6 +44,16 @@ bool is_blank_line(std::string_view line);
 XyzSyntax xyz_syntax_for(std::string_view line, std::int64_t line_number,
                          const std::optional<std::array<int, 3>>& chosen);
 
+// The first data line settles what a comma is where no semicolon in the first line has: a
+// decimal mark where the line holds a semicolon, or a comma among columns apart by blanks
+// (`0 1 2,5`), as GDAL reads them; else a separator.
+void settle_decimal_comma(XyzSyntax& syntax, std::string_view first_data_line);
+
+// Where commas separate columns, a comma or semicolon in a line two of whose first
+// syntax.fields_needed columns lie apart by blanks alone may be a decimal comma, which read as a
+// separator would split its value: the 1-based column of the line's first one; else 0.
+std::int64_t mark_among_blank_gaps(std::string_view line, const XyzSyntax& syntax);
+
 // Splits a data line into `fields`; returns the count of columns found, up to
 // syntax.fields_needed (fewer: the line is too short).
 int split_xyz_line(std::string_view line, const XyzSyntax& syntax, XyzFields& fields);

@@ -131,7 +131,7 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
     plan.cell_format.separator_byte = *settings.separator;
   }
   if (!settings.separator && !start.grid_header) {
-    const SeparatorGuess guess = guess_separators(start.bytes, settings.skip_rows);
+    const SeparatorGuess guess = guess_separators(start.bytes, settings.skip_rows, start.ended);
     if (guess.semicolons) {
       plan.cell_format.separators = Separators::one_byte;
       plan.cell_format.separator_byte = ';';

@@ -35,7 +35,8 @@ ConversionError scan_part(file_io::Handle input, std::int64_t begin, std::int64_
       });
 }
 
-// The syntax that the file's first non-blank line gives, where it lies in its first bytes.
+// The syntax that the file's first non-blank line and its first data line give, where they lie
+// in its first bytes.
 std::optional<XyzSyntax> syntax_at_start(file_io::Handle input, const RunSettings& settings) {
   const auto bytes = std::make_unique_for_overwrite<unsigned char[]>(look_size);
   const std::int64_t count = file_io::read_at(input, 0, bytes.get(), look_size);
@@ -46,11 +47,18 @@ std::optional<XyzSyntax> syntax_at_start(file_io::Handle input, const RunSetting
   if (text.find('\x1A') != std::string_view::npos) return std::nullopt;
   if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   std::int64_t number = 1;
+  std::optional<XyzSyntax> syntax;
   for (std::size_t end = text.find('\n'); end != std::string_view::npos;
        end = text.find('\n'), ++number) {
     const std::string_view line = text.substr(0, end);
-    if (!is_blank_line(line)) return xyz_syntax_for(line, number, settings.xyz_columns);
     text.remove_prefix(end + 1);
+    if (is_blank_line(line)) continue;
+    if (!syntax) {
+      syntax = xyz_syntax_for(line, number, settings.xyz_columns);
+      if (syntax->header_line == number) continue;
+    }
+    settle_decimal_comma(*syntax, line);
+    return syntax;
   }
   return std::nullopt;
 }

@@ -663,6 +663,15 @@ class XyzGrids(TavrixTestCase):
                 self.assertTrue((raster["cells"][2] == -9999).all())
                 self.assertEqual(raster["cells"][1][3], -9999)
 
+    def test_decimal_commas_in_tab_separated_columns(self):
+        # A sheet of decimal commas saved as text with tabs: GDAL reads the commas as decimal
+        # marks, since they stand among columns apart by tabs.
+        lines = ["x\ty\tz"] + [f"{x},5\t{y}\t{x * 10 + y},25"
+                                for y in (3, 2, 1) for x in range(4)]
+        self.write_text("\r\n".join(lines) + "\r\n")
+        raster = self.check("--type", "float32")
+        self.assertEqual(raster["cells"][0].tolist(), [3.25, 13.25, 23.25, 33.25])
+
 
 
 class SpreadsheetExports(TavrixTestCase):

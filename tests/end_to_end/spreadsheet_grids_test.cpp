@@ -81,6 +81,11 @@ TEST_F(SpreadsheetGrids, ReadsEachSeparator) {
        {"--type", "float32"},
        std::string("\x3F\xC0\x00\x00\x40\x00\x00\x00\xC0\x40\x00\x00\x40\x88\x00\x00", 16),
        "NCOLS 2\r\nNROWS 2\r\n"},
+      {"--format plain: a first value line with ';' still asks for decimal commas",
+       "1,5;2\n-3;4,25\n",
+       {"--format", "plain", "--type", "float32"},
+       std::string("\x3F\xC0\x00\x00\x40\x00\x00\x00\xC0\x40\x00\x00\x40\x88\x00\x00", 16),
+       "NCOLS 2\r\nNROWS 2\r\n"},
       {"--separator semicolon reads decimal points",
        "1.5;2\n",
        {"--type", "float32", "--separator", "semicolon"},
@@ -142,6 +147,12 @@ TEST_F(SpreadsheetGrids, FaultsSayWhatIsWrong) {
        "line 1: the commas may be decimal marks: each tab-separated field is digits, a comma and "
        "digits; give --decimal-comma to read them so, or --separator comma where the commas "
        "separate fields"},
+      {"--format plain: tab-separated fields of digits,digits",
+       "12,5\t13,2\n",
+       {"--format", "plain", "--type", "float32"},
+       "line 1: the commas may be decimal marks: each tab-separated field is digits, a comma and "
+       "digits; give --decimal-comma to read them so, or --separator comma where the commas "
+       "separate fields"},
       {"a point in a grid guessed ';'-separated",
        "1,5;2\n3;4.25\n",
        {"--type", "float32"},
@@ -189,6 +200,22 @@ TEST_F(SpreadsheetGrids, TabSeparatedDecimalCommasBesideWholeNumbersAreRefused) 
   write("grid.txt", "12,5\t13\t14,25\r\n1,5\t2\t3,75\r\n");
   const Snapshot before = files();
   const ToolRun result = run_tool({"-q", "grid.txt", "out"});
+  EXPECT_EQ(result.status, 1) << "converted as " << read("out.hdr");
+  EXPECT_EQ(result.err.rfind("ERROR - grid.txt: line 1: the commas may be decimal marks", 0), 0u)
+      << result.err;
+  EXPECT_EQ(files(), before);
+}
+
+// The same sheet, wide enough that its first line runs past the first piece of the input read
+// (16 KiB), which may end amid a value (`123,`): the line is judged whole, not by its cut end.
+TEST_F(SpreadsheetGrids, TabSeparatedDecimalCommasOnALongFirstLineAreRefused) {
+  std::string row;
+  for (int column = 0; column < 4000; ++column) row += column == 0 ? "123,5" : "\t123,5";
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  write("grid.txt", row + "\r\n" + row + "\r\n");
+  const Snapshot before = files();
+  const ToolRun result = run_tool({"-q", "--type", "float32", "grid.txt", "out"});
   EXPECT_EQ(result.status, 1) << "converted as " << read("out.hdr");
   EXPECT_EQ(result.err.rfind("ERROR - grid.txt: line 1: the commas may be decimal marks", 0), 0u)
       << result.err;

@@ -91,6 +91,29 @@ TEST_F(Xyz, ColumnsSeparatorsAndStandardInput) {
   EXPECT_EQ(read("out.bil"), std::string("\x3F\xC0\x00\x00\x40\x10\x00\x00", 8));
   EXPECT_NE(read("out.hdr").find("ULXMAP 0.5\r\n"), std::string::npos);
 
+  // Columns apart by blanks, a comma among them on the first data line: decimal commas, as
+  // GDAL reads them (its values would otherwise lose their fractions, and x and y shift).
+  struct DecimalCommaCase {
+    const char* text;
+    std::string raster;
+    const char* ulxmap;
+  };
+  const DecimalCommaCase decimal_commas[] = {
+      {"0 1 2,5\n1 1 3\n", std::string("\x40\x20\x00\x00\x40\x40\x00\x00", 8), "0"},
+      {"x\ty\tz\r\n0\t1\t-2,5\r\n1\t1\t3,25\r\n",
+       std::string("\xC0\x20\x00\x00\x40\x50\x00\x00", 8), "0"},
+      {"0,5 1,5 2\n1,5 1,5 3\n", std::string("\x40\x00\x00\x00\x40\x40\x00\x00", 8), "0.5"},
+  };
+  for (const DecimalCommaCase& test : decimal_commas) {
+    SCOPED_TRACE(test.text);
+    write("blanks.xyz", test.text);
+    result = run_tool({"-q", "--type", "float32", "blanks.xyz", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), test.raster);
+    EXPECT_NE(read("out.hdr").find(std::string("ULXMAP ") + test.ulxmap + "\r\n"),
+              std::string::npos);
+  }
+
   const Snapshot before = files();
   result = run_tool({"-q", "--format=xyz", "-", "piped"}, "", "printf '0 1 5\\n1 1 6\\n'");
   EXPECT_EQ(result.status, 0) << result.err;
@@ -314,6 +337,9 @@ TEST_F(Xyz, LinesAmidALargeGridsRowsReadAsAnywhereElse) {
       {"z outside int16", "X Y 40000", 0,
        "line LINE, column 12: value 40000 is outside -32768..32767 (use --type int32 or --type "
        "auto)"},
+      {"a comma amid blanks, which may be a decimal comma", "X Y 5,5", 0,
+       "line LINE, column 13: a comma among columns apart by blanks, which may be a decimal "
+       "comma: commas are read as decimal marks only where the first data line holds them so"},
       {"a repeated line", "X Y 5\nX Y 6", 0,
        "line NEXT, column 1: a repeated cell: x 'X' and y 'Y' as on line LINE"},
   };
@@ -382,6 +408,14 @@ const FaultCase fault_cases[] = {
     {"off the lattice of the extent's steps", "0 0 1\n1 0 2\n2 0 3\n3 0 4\n4.04 0 5\n",
      ": line 3, column 1: x '2' lies off the grid, whose cells are 1.01 apart (by "
      "0.01980198019801982 of a cell)"},
+    // The first data line has no comma to tell what commas are: one later among columns apart
+    // by blanks may be a decimal comma, which read as a separator would drop the fraction.
+    {"a comma amid blank-separated columns after a first line without one", "0 0 1\n1 0 2,5\n",
+     ": line 2, column 6: a comma among columns apart by blanks, which may be a decimal comma: "
+     "commas are read as decimal marks only where the first data line holds them so"},
+    {"blanks between columns after a first line of commas", "0,0,1\n1 0 2,5\n",
+     ": line 2, column 6: a comma among columns apart by blanks, which may be a decimal comma: "
+     "commas are read as decimal marks only where the first data line holds them so"},
     {"z out of int16", "0 0 1\n1 0 40000\n",
      ": line 2, column 5: value 40000 is outside -32768..32767 (use --type int32 or --type auto)"},
     {"z decimal in int16", "0 0 1\n1 0 2.5\n",

@@ -42,6 +42,20 @@ TEST(SeparatorGuess, CommasThatMayBeDecimalMarks) {
   }
 }
 
+// A start read from a longer input may end amid its first value line, and amid a value there:
+// the value cut short says nothing either way, and a line end must follow for the line to be
+// known whole.
+TEST(SeparatorGuess, AStartThatEndsAmidItsFirstValueLine) {
+  EXPECT_TRUE(guess_separators("12,5\t13,2\t14,", 0, false).commas_may_be_decimal_marks);
+  EXPECT_TRUE(guess_separators("12,5\t13,2\t1", 0, false).commas_may_be_decimal_marks);
+  EXPECT_FALSE(guess_separators("12,5\t13,2\t14,", 0, false).line_ended);
+  EXPECT_FALSE(guess_separators("\n\n", 0, false).line_ended);
+  EXPECT_TRUE(guess_separators("12,5\t13,2\r", 0, false).line_ended);
+  // The input's end ends its last line, whose last value is then whole.
+  EXPECT_FALSE(guess_separators("1\t1,", 0, true).commas_may_be_decimal_marks);
+  EXPECT_TRUE(guess_separators("1\t1,", 0, true).line_ended);
+}
+
 TEST(SeparatorGuess, SemicolonsOnTheFirstValueLine) {
   EXPECT_TRUE(guess_separators("\xEF\xBB\xBF"
                                "1,5;2\n")
