@@ -31,6 +31,7 @@ enum class ErrorCode : std::uint8_t {
   too_many_values,          // more values than an ASCII grid's nrows x ncols, from `line` on
   too_few_values,           // fewer values than an ASCII grid's nrows x ncols
   unclosed_quote,           // a double quote that opens a field and does not close on its line
+  field_after_blank,        // one separator byte: a field begins after a blank, not a separator
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.
@@ -42,7 +43,7 @@ struct ConversionError {
   std::int64_t line = 0;
   std::int64_t column = 0;
   // unexpected_byte and not_an_integer: the offending byte; empty_value: the separator that
-  // began the empty field.
+  // began the empty field; field_after_blank: the one separator.
   std::uint8_t byte = 0;
   // value_out_of_range: the cell type, and for integer cells the value's sign and its first
   // significant digits; more_digits says that digits beyond those 18 were dropped.

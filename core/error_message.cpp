@@ -51,6 +51,19 @@ std::string not_an_integer_reason(const ConversionError& error) {
   return text;
 }
 
+// Where one byte alone separates fields, a blank does not: `1 234;5` is one field, whose
+// blank may be a thousands mark, and reading it as two values would shift the row.
+std::string field_after_blank_reason(const ConversionError& error) {
+  char separator[16];
+  if (error.byte == '\t') {
+    std::snprintf(separator, sizeof separator, "a tab");
+  } else {
+    std::snprintf(separator, sizeof separator, "'%c'", error.byte);
+  }
+  return std::string("a value after a blank within one field: only ") + separator +
+         " separates fields here (a blank in a number may be a thousands mark)";
+}
+
 std::string row_length_reason(const ConversionError& error) {
   char text[96];
   std::snprintf(text, sizeof text,
@@ -82,6 +95,8 @@ std::string value_fault_reason(const ConversionError& error) {
       return "nan: the value is not an integer (--type float32 reads NaN)";
     case ErrorCode::unclosed_quote:
       return "a double quote that does not close on its line";
+    case ErrorCode::field_after_blank:
+      return field_after_blank_reason(error);
     default:
       return out_of_range_reason(error);
   }
@@ -121,6 +136,7 @@ std::string error_message(const ConversionError& error) {
     case ErrorCode::value_out_of_range:
     case ErrorCode::nan_not_an_integer:
     case ErrorCode::unclosed_quote:
+    case ErrorCode::field_after_blank:
       text += path + input_position(error) + value_fault_reason(error);
       break;
     case ErrorCode::row_length_mismatch:

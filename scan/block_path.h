@@ -92,6 +92,10 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
   // (with no value since).
   std::uint64_t comma_carry = state.after_comma ? 1 : 0;
   std::uint64_t line_start_carry = values_in_line == 0 ? 1 : 0;
+  // Where one byte alone separates fields, a value after another one and blanks is a fault
+  // (the state machine's to report); the blanks up to the block's start follow a value.
+  const bool blanks_only_pad = state.format.separators == Separators::one_byte;
+  std::uint64_t value_end_carry = values_in_line > 0 && !state.after_comma ? 1 : 0;
   state.after_comma = false;
   const ScanState::LastSeparator separator_at_entry = state.last_separator;
   // Every way out but the last stands after a value or a line end.
@@ -150,6 +154,13 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
                 separators;
     }
     if (empty_fields_are_cells) faults |= after_commas & line_end_bytes;
+    std::uint64_t value_end_carry_out = 0;
+    if (blanks_only_pad) {
+      const std::uint64_t value_ends =
+          block.value_bytes & ~(block.value_bytes >> 1 | next.value_bytes << 63);
+      faults |= first_after_blanks(value_ends, value_end_carry, blanks, value_end_carry_out) &
+                value_starts;
+    }
     if (faults != 0) {
       slow_until = p + block_size;
       break;
@@ -181,6 +192,8 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
           if (!Cells::parse_fast(block, p, i, o)) {
             slow_until = p + i + 1;
             state.values_in_line = values_in_line;
+            // The value starts its line or follows a separator, which the blocks' checks saw.
+            state.after_comma = values_in_line > 0;
             out = o;
             return p + i;
           }
@@ -207,6 +220,7 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
     cr_carry = block.carriage_returns >> 63;
     comma_carry = comma_carry_out;
     line_start_carry = line_start_carry_out;
+    value_end_carry = value_end_carry_out;
     block = next;
   }
 

@@ -214,6 +214,14 @@ struct ByteMachine {
       p += label_zone(state, classes[c]);
       return;
     }
+    // Where one byte alone separates fields, blanks only pad them: a field that begins after a
+    // value and blanks, with no separator between, would be the same field's second part.
+    if (state.format.separators == Separators::one_byte && state.values_in_line > 0 &&
+        !state.after_comma && !ends_value(classes[c])) {
+      state.error.byte = state.format.separator_byte;
+      stop(state, ErrorCode::field_after_blank, column_of(p));
+      return;
+    }
     switch (classes[c]) {
       case blank:
         ++p;

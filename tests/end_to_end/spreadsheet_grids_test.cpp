@@ -181,6 +181,26 @@ TEST_F(SpreadsheetGrids, FaultsSayWhatIsWrong) {
        "1;2,5\n",
        {"--separator", "semicolon"},
        "line 1, column 4: unexpected character ','"},
+      {"a thousands mark of a space in a grid guessed ';'-separated",
+       "1 234,5;2 000\n1 500;2 250,5\n",
+       {"--type", "float32"},
+       "line 1, column 3: a value after a blank within one field: only ';' separates fields "
+       "here (a blank in a number may be a thousands mark)"},
+      {"a space between values with --separator comma",
+       "1, 2\n3 4, 5\n",
+       {"--separator", "comma"},
+       "line 2, column 3: a value after a blank within one field: only ',' separates fields "
+       "here (a blank in a number may be a thousands mark)"},
+      {"a space between values with --separator tab",
+       "1\t2\n3\t4 5\n",
+       {"--separator", "tab"},
+       "line 2, column 5: a value after a blank within one field: only a tab separates fields "
+       "here (a blank in a number may be a thousands mark)"},
+      {"a word after a value and a blank with --separator |",
+       "1 | 2\n3 NA | 4\n",
+       {"--separator", "|", "--na", "NA"},
+       "line 2, column 3: a value after a blank within one field: only '|' separates fields "
+       "here (a blank in a number may be a thousands mark)"},
   };
   write("out.bil", "older raster");
   write("out.hdr", "older header");

@@ -505,6 +505,12 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
             ++values;
           }
           after_comma = after_comma || !starts.empty();
+          // Where one byte alone separates fields, blanks only pad them.
+          if (format.separators == Separators::one_byte && !after_comma &&
+              run_end < line.text.size()) {
+            result.error.byte = format.separator_byte;
+            return fail(result, ErrorCode::field_after_blank, line.number, column_of(run_end));
+          }
         }
         i = run_end;
         continue;

@@ -4,6 +4,7 @@
 // place. A fixed seed keeps every run the same.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
@@ -169,6 +170,41 @@ TEST(ScannerAgreement, CutAtLineStartsAndJoined) {
       expect_same(actual, expected,
                   describe(round, format, grid) + ", cut at share " + std::to_string(share));
       if (testing::Test::HasFatalFailure()) return;
+    }
+  }
+}
+
+// Where one byte alone separates fields, blanks only pad them: a value after another one and
+// a blank is a fault at its first byte, wherever the two fall against the blocks and pieces.
+TEST(ScannerAgreement, OneSeparatorBlanksOnlyPad) {
+  for (const char separator : {',', '\t', ';'}) {
+    CellFormat format = cell_format_for(CellType::int16, -9999, false);
+    format.separators = Separators::one_byte;
+    format.separator_byte = static_cast<unsigned char>(separator);
+    std::string padded_line;
+    for (int column = 0; column < 24; ++column) {
+      padded_line +=
+          (column > 0 ? std::string(" ") + separator + (separator == '\t' ? " " : "\t") : "") +
+          "12";
+    }
+    padded_line += "\n";
+    for (int shift = 0; shift < 130; ++shift) {
+      for (const char* blank : {" ", "\t", "  \t "}) {
+        if (separator == '\t' && std::strchr(blank, '\t') != nullptr) continue;
+        const std::string faulty = std::string(static_cast<std::size_t>(shift), ' ') + "12" +
+                                   separator + "3" + blank + "45" + separator + "6\n";
+        const std::string grid = padded_line + padded_line + faulty + padded_line + padded_line;
+        const reference::ScanResult expected = reference::scan(grid, format);
+        ASSERT_EQ(expected.error.code, ErrorCode::field_after_blank);
+        ASSERT_EQ(expected.error.line, 3);
+        ASSERT_EQ(expected.error.column, shift + 5 + static_cast<int>(std::strlen(blank)));
+        for (std::size_t piece_size : {std::size_t{61}, grid.size() + 1}) {
+          expect_same(scan_in_pieces(grid, piece_size, std::string::npos, format), expected,
+                      "shift " + std::to_string(shift) + ", pieces of " +
+                          std::to_string(piece_size) + "\n" + testing::PrintToString(grid));
+          if (testing::Test::HasFatalFailure()) return;
+        }
+      }
     }
   }
 }
