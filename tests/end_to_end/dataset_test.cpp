@@ -139,9 +139,10 @@ TEST_F(Dataset, TheFirstPlainRunKeepsTheUsersPrj) {
 }
 
 // An input named as a side file that the run removes once its outputs are in place (a stale
-// .prj, GDAL's statistics) is the input all the same: converted or refused, it stays.
+// .prj, GDAL's statistics, overviews or mask) is the input all the same: converted or refused,
+// it stays.
 TEST_F(Dataset, AnInputNamedAsAStaleSideFileStays) {
-  for (const char* name : {"out.prj", "out.stx", "out.bil.aux.xml"}) {
+  for (const char* name : {"out.prj", "out.stx", "out.bil.aux.xml", "out.bil.ovr", "out.bil.msk"}) {
     SCOPED_TRACE(name);
     write(name, grid);
     const ToolRun result = run_tool({"-q", name, "out"});
