@@ -112,6 +112,16 @@ ConversionError replace(TemporaryOutput& output, bool last, std::string& backup)
 
 ConversionError put_in_place(std::span<TemporaryOutput* const> outputs,
                              const std::vector<std::string>& stale_files) {
+  // Symbolic links may lead two outputs to one file, which cannot be both: the later would
+  // replace the earlier (a raster holding its header's text).
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
+      if (outputs[i] != nullptr && outputs[j] != nullptr &&
+          file_io::same_entry(outputs[i]->target_path, outputs[j]->target_path)) {
+        return fault(ErrorCode::cannot_create_output, outputs[j]->final_path);
+      }
+    }
+  }
   std::size_t remaining = 0;
   for (const TemporaryOutput* output : outputs) remaining += output != nullptr ? 1 : 0;
   std::vector<Replacement> replaced;

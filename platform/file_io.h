@@ -88,6 +88,11 @@ bool close_handle(Handle handle);
 // True when both paths name one existing file, through links too.
 bool same_file(const std::string& a, const std::string& b);
 
+// True when both paths name one entry of one existing directory, so that renaming onto one
+// replaces the other: their last components are equal and their directories are one. Hard
+// links to one file are entries of their own.
+bool same_entry(const std::string& a, const std::string& b);
+
 bool is_directory(const std::string& path);
 
 // True when `path` names a file that is not a directory.
