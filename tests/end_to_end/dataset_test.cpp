@@ -142,10 +142,11 @@ TEST_F(Dataset, TheFirstPlainRunKeepsTheUsersPrj) {
 }
 
 // An input named as a side file that the run removes once its outputs are in place (a stale
-// .prj, GDAL's statistics, overviews or mask) is the input all the same: converted or refused,
-// it stays.
+// .prj, GDAL's statistics, overviews or mask), or as the placement lock that it removes as it
+// lets go, is the input all the same: converted or refused, it stays.
 TEST_F(Dataset, AnInputNamedAsAStaleSideFileStays) {
-  for (const char* name : {"out.prj", "out.stx", "out.bil.aux.xml", "out.bil.ovr", "out.bil.msk"}) {
+  for (const char* name :
+       {"out.prj", "out.stx", "out.bil.aux.xml", "out.bil.ovr", "out.bil.msk", ".tavrix.lock"}) {
     SCOPED_TRACE(name);
     write(name, grid);
     const ToolRun result = run_tool({"-q", name, "out"});
