@@ -170,8 +170,9 @@ TEST_F(Dataset, AllOutputsGoInPlaceOrNone) {
 }
 
 // Outputs whose symbolic links lead to one file cannot all be that file: the run fails
-// with every file as it was, not with a raster that holds the header's text and exit 0.
-// Hard links are names of their own: each is replaced.
+// with every file as it was, not with a raster that holds the header's text and exit 0. Nor
+// can an output be a side file that the run removes once the outputs are in place. Hard links
+// are names of their own: each is replaced.
 TEST_F(Dataset, OutputsLinkedToOneFileAreRefused) {
   if (windows_build()) GTEST_SKIP() << "symbolic links are replaced themselves on Windows";
   const struct {
@@ -185,16 +186,19 @@ TEST_F(Dataset, OutputsLinkedToOneFileAreRefused) {
       {"both_to_a_third_file", {{"out.bil", "data/one"}, {"out.hdr", "data/one"}}, {}, "out.hdr"},
       {"prj_to_header", {{"out.prj", "out.hdr"}}, {"--prj", "wgs84.prj"}, "out.prj"},
       {"through_the_parent", {{"out.hdr", "../work/out.bil"}}, {}, "out.hdr"},
+      {"header_to_statistics", {{"out.hdr", "out.stx"}}, {}, "out.hdr"},
+      {"raster_to_a_stale_prj", {{"out.bil", "out.prj"}}, {}, "out.bil"},
   };
   for (const auto& row : cases) {
     SCOPED_TRACE(row.name);
     fs::remove_all(in_work("data"));
-    for (const char* name : {"out.bil", "out.hdr", "out.prj"}) fs::remove(in_work(name));
+    for (const char* name : {"out.bil", "out.hdr", "out.prj", "out.stx"}) fs::remove(in_work(name));
     fs::create_directory(in_work("data"));
     write("data/one", "older file");
     write("out.bil", "older raster");
     write("out.hdr", "older header");
     write("out.prj", "older prj");
+    write("out.stx", "older statistics");
     for (const auto& [link, target] : row.links) {
       fs::remove(in_work(link));
       fs::create_symlink(target, in_work(link));
@@ -210,7 +214,7 @@ TEST_F(Dataset, OutputsLinkedToOneFileAreRefused) {
   }
 
   fs::remove_all(in_work("data"));
-  for (const char* name : {"out.bil", "out.hdr", "out.prj"}) fs::remove(in_work(name));
+  for (const char* name : {"out.bil", "out.hdr", "out.prj", "out.stx"}) fs::remove(in_work(name));
   write("out.bil", "older raster");
   fs::create_hard_link(in_work("out.bil"), in_work("out.hdr"));
   const ToolRun result = run_tool({"-q", "grid.csv", "out"});
