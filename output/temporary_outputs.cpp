@@ -113,12 +113,19 @@ ConversionError replace(TemporaryOutput& output, bool last, std::string& backup)
 ConversionError put_in_place(std::span<TemporaryOutput* const> outputs,
                              const std::vector<std::string>& stale_files) {
   // Symbolic links may lead two outputs to one file, which cannot be both: the later would
-  // replace the earlier (a raster holding its header's text).
+  // replace the earlier (a raster holding its header's text). Nor can an output be a stale file,
+  // removed once it is in place.
   for (std::size_t i = 0; i < outputs.size(); ++i) {
-    for (std::size_t j = i + 1; j < outputs.size(); ++j) {
-      if (outputs[i] != nullptr && outputs[j] != nullptr &&
-          file_io::same_entry(outputs[i]->target_path, outputs[j]->target_path)) {
-        return fault(ErrorCode::cannot_create_output, outputs[j]->final_path);
+    if (outputs[i] == nullptr) continue;
+    for (std::size_t j = 0; j < outputs.size(); ++j) {
+      if (j < i && outputs[j] != nullptr &&
+          file_io::same_entry(outputs[j]->target_path, outputs[i]->target_path)) {
+        return fault(ErrorCode::cannot_create_output, outputs[i]->final_path);
+      }
+    }
+    for (const std::string& stale : stale_files) {
+      if (file_io::same_entry(stale, outputs[i]->target_path)) {
+        return fault(ErrorCode::cannot_create_output, outputs[i]->final_path);
       }
     }
   }
