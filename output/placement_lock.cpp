@@ -22,6 +22,10 @@
 namespace tavrix {
 
 #ifdef _WIN32
+std::string placement_lock_path(const std::string&) {
+  return {};
+}
+
 PlacementLock::PlacementLock(const std::string& raster_path) {
   const int size = MultiByteToWideChar(CP_UTF8, 0, raster_path.c_str(), -1, nullptr, 0);
   std::wstring path(static_cast<std::size_t>(size > 0 ? size : 1), L'\0');
@@ -76,8 +80,12 @@ int open_lock_file(const std::string& path) {
 
 }  // namespace
 
+std::string placement_lock_path(const std::string& raster_path) {
+  return file_io::directory_of(raster_path) + ".tavrix.lock";
+}
+
 PlacementLock::PlacementLock(const std::string& raster_path)
-    : path_(file_io::directory_of(raster_path) + ".tavrix.lock") {
+    : path_(placement_lock_path(raster_path)) {
   // The holder removes the file as it lets go: a run that was waiting then holds the lock of a
   // file without a name, and tries again on the file now under that name.
   for (int attempt = 0; attempt < 1000; ++attempt) {

@@ -12,6 +12,9 @@ namespace tavrix {
 // that creating the outputs needs (none to list the directory). On Windows a named mutex
 // derived from the raster's full path. Where the lock cannot be had (a file system without
 // locks), the run goes on without it: then only runs that race on one name can mismatch.
+// The lock's file for a raster at `raster_path` (after links); none on Windows.
+std::string placement_lock_path(const std::string& raster_path);
+
 class PlacementLock {
  public:
   explicit PlacementLock(const std::string& raster_path);

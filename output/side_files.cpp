@@ -64,7 +64,8 @@ bool prj_beside_default_place_is_users(const std::string& older_header_path) {
 }  // namespace
 
 std::vector<std::string> side_file_paths(const std::string& base, const std::string& raster_path) {
-  return {base + ".prj", base + ".stx", raster_path + ".aux.xml"};
+  return {base + ".prj", base + ".stx", raster_path + ".aux.xml", raster_path + ".ovr",
+          raster_path + ".msk"};
 }
 
 std::vector<std::string> stale_side_files(const NewDataset& dataset) {

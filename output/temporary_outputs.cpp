@@ -112,6 +112,23 @@ ConversionError replace(TemporaryOutput& output, bool last, std::string& backup)
 
 ConversionError put_in_place(std::span<TemporaryOutput* const> outputs,
                              const std::vector<std::string>& stale_files) {
+  // Symbolic links may lead two outputs to one file, which cannot be both: the later would
+  // replace the earlier (a raster holding its header's text). Nor can an output be a stale file,
+  // removed once it is in place.
+  for (std::size_t i = 0; i < outputs.size(); ++i) {
+    if (outputs[i] == nullptr) continue;
+    for (std::size_t j = 0; j < outputs.size(); ++j) {
+      if (j < i && outputs[j] != nullptr &&
+          file_io::same_entry(outputs[j]->target_path, outputs[i]->target_path)) {
+        return fault(ErrorCode::cannot_create_output, outputs[i]->final_path);
+      }
+    }
+    for (const std::string& stale : stale_files) {
+      if (file_io::same_entry(stale, outputs[i]->target_path)) {
+        return fault(ErrorCode::cannot_create_output, outputs[i]->final_path);
+      }
+    }
+  }
   std::size_t remaining = 0;
   for (const TemporaryOutput* output : outputs) remaining += output != nullptr ? 1 : 0;
   std::vector<Replacement> replaced;

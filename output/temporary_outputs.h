@@ -41,11 +41,12 @@ ConversionError name_temporary(TemporaryOutput& output);
 // Writes all of `bytes`; a fault names the final path.
 ConversionError write_output(TemporaryOutput& output, const std::string& bytes);
 
-// Puts every output in place, in order, or none: should one fail, those before it are put back
-// as they were (an older file under its name again, or no file where there was none), so that
-// a raster never stands beside another grid's header, and a failed run loses no older file.
-// Once all are in place, each of `stale_files` is removed. The caller holds the placement lock
-// and defers signals; an output may be null (no .prj).
+// Puts every output in place, in order, or none: outputs that lead to one file (through
+// symbolic links), or to one of `stale_files`, are refused before any is placed; should one
+// fail, those before it are put back as they were (an older file under its name again, or no
+// file where there was none), so that a raster never stands beside another grid's header, and
+// a failed run loses no older file. Once all are in place, each of `stale_files` is removed.
+// The caller holds the placement lock and defers signals; an output may be null (no .prj).
 ConversionError put_in_place(std::span<TemporaryOutput* const> outputs,
                              const std::vector<std::string>& stale_files);
 

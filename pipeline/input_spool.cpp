@@ -30,12 +30,19 @@ ConversionError spool_input(InputSource& source, TemporaryOutput& spool) {
 }
 
 ConversionError reopen_input_source(InputSource& source, std::size_t skip) {
-  if (source.handle != file_io::no_handle) file_io::close_handle(source.handle);
-  source.handle = file_io::no_handle;
   source.ended = false;
-  const std::string& path = source.reopen_path.empty() ? source.path : source.reopen_path;
-  if (!file_io::open_input(path, source.handle)) {
-    return fault(ErrorCode::cannot_open_input, source.name);
+  if (source.reopen_path.empty()) {
+    // A file is read again through the handle that read it: its path may name another file by
+    // now (an editor saving over it), whose bytes would go into the raster after those read.
+    if (!file_io::seek_to_start(source.handle)) {
+      return fault(ErrorCode::cannot_read_input, source.name);
+    }
+  } else {
+    if (source.handle != file_io::no_handle) file_io::close_handle(source.handle);
+    source.handle = file_io::no_handle;
+    if (!file_io::open_input(source.reopen_path, source.handle)) {
+      return fault(ErrorCode::cannot_open_input, source.name);
+    }
   }
   source.size = file_io::regular_file_size(source.handle);
   unsigned char buffer[16 * 1024];

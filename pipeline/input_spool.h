@@ -16,8 +16,8 @@ namespace tavrix {
 // input for reading and the spool's final path for writing.
 ConversionError spool_input(InputSource& source, TemporaryOutput& spool);
 
-// Opens the source again from its first byte (a file by its path, a spooled stream by its
-// spool's) and reads past its first `skip` bytes, which were read before.
+// Reads the source again from its first byte (a file through the handle that read it, a
+// spooled stream from its spool) and reads past its first `skip` bytes, which were read before.
 ConversionError reopen_input_source(InputSource& source, std::size_t skip);
 
 }  // namespace tavrix

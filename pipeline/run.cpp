@@ -59,6 +59,11 @@ ConversionError check_outputs_spare_input(const InputSource& source, const Raste
   for (const std::string& path : side_file_paths(plan.base, plan.paths.raster)) {
     if (file_io::same_file(source.path, path)) return fault(ErrorCode::output_is_input, path);
   }
+  // So is the placement lock, as the run lets go of it.
+  const std::string lock = placement_lock_path(file_io::replaced_path(plan.paths.raster));
+  if (!lock.empty() && file_io::same_file(source.path, lock)) {
+    return fault(ErrorCode::output_is_input, lock);
+  }
   return {};
 }
 

@@ -25,6 +25,15 @@ std::string directory_of(const std::string& path) {
   return path.substr(0, name_start(path));
 }
 
+bool same_entry(const std::string& a, const std::string& b) {
+  const std::size_t a_name = name_start(a);
+  const std::size_t b_name = name_start(b);
+  if (a.compare(a_name, std::string::npos, b, b_name, std::string::npos) != 0) return false;
+  const std::string a_directory = a_name == 0 ? "." : a.substr(0, a_name);
+  const std::string b_directory = b_name == 0 ? "." : b.substr(0, b_name);
+  return a_directory == b_directory || same_file(a_directory, b_directory);
+}
+
 SmallFile read_small_file(const std::string& path, std::size_t max_size, std::string& text) {
   Handle handle = no_handle;
   const SmallFile opened = open_regular_file(path, handle);

@@ -40,6 +40,9 @@ bool open_standard_input(Handle& handle);
 // The size of the regular file open at `handle`; -1 for a pipe, a device or a terminal.
 std::int64_t regular_file_size(Handle handle);
 
+// Moves the regular file open at `handle` back to its first byte; false on an error.
+bool seek_to_start(Handle handle);
+
 // Reads up to `size` bytes. Returns the count read, 0 at the end of the input, -1 on an error.
 std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size);
 
@@ -87,6 +90,11 @@ bool close_handle(Handle handle);
 
 // True when both paths name one existing file, through links too.
 bool same_file(const std::string& a, const std::string& b);
+
+// True when both paths name one entry of one existing directory, so that renaming onto one
+// replaces the other: their last components are equal and their directories are one. Hard
+// links to one file are entries of their own.
+bool same_entry(const std::string& a, const std::string& b);
 
 bool is_directory(const std::string& path);
 

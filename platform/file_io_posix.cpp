@@ -53,6 +53,10 @@ std::int64_t regular_file_size(Handle handle) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
+bool seek_to_start(Handle handle) {
+  return ::lseek(handle, 0, SEEK_SET) == 0;
+}
+
 std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size) {
   for (;;) {
     const ssize_t count = ::read(handle, buffer, size);

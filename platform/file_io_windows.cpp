@@ -83,6 +83,10 @@ std::int64_t regular_file_size(Handle handle) {
   return static_cast<std::int64_t>(status.st_size);
 }
 
+bool seek_to_start(Handle handle) {
+  return _lseeki64(handle, 0, SEEK_SET) == 0;
+}
+
 std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size) {
   const unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
   return _read(handle, buffer, count);

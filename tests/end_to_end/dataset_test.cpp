@@ -1,6 +1,7 @@
 // The dataset describes itself truly: an older .prj never survives beside a raster it does not
-// place, a .prj is a coordinate system, outputs go in place all together, and a replaced file
-// keeps no set-ID bits. gdal_translate's spellings of the options, --nodata none and --ullr.
+// place, a .prj is a coordinate system, outputs go in place all together, outputs linked to one
+// file are refused, and a replaced file keeps no set-ID bits. gdal_translate's spellings of the
+// options, --nodata none and --ullr.
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -8,6 +9,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "tests/testing/tool_runner.h"
 
@@ -139,9 +142,11 @@ TEST_F(Dataset, TheFirstPlainRunKeepsTheUsersPrj) {
 }
 
 // An input named as a side file that the run removes once its outputs are in place (a stale
-// .prj, GDAL's statistics) is the input all the same: converted or refused, it stays.
+// .prj, GDAL's statistics, overviews or mask), or as the placement lock that it removes as it
+// lets go, is the input all the same: converted or refused, it stays.
 TEST_F(Dataset, AnInputNamedAsAStaleSideFileStays) {
-  for (const char* name : {"out.prj", "out.stx", "out.bil.aux.xml"}) {
+  for (const char* name :
+       {"out.prj", "out.stx", "out.bil.aux.xml", "out.bil.ovr", "out.bil.msk", ".tavrix.lock"}) {
     SCOPED_TRACE(name);
     write(name, grid);
     const ToolRun result = run_tool({"-q", name, "out"});
@@ -162,6 +167,60 @@ TEST_F(Dataset, AllOutputsGoInPlaceOrNone) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "ERROR - File cannot create out.prj\r\n");
   EXPECT_EQ(files(), before);
+}
+
+// Outputs whose symbolic links lead to one file cannot all be that file: the run fails
+// with every file as it was, not with a raster that holds the header's text and exit 0. Nor
+// can an output be a side file that the run removes once the outputs are in place. Hard links
+// are names of their own: each is replaced.
+TEST_F(Dataset, OutputsLinkedToOneFileAreRefused) {
+  if (windows_build()) GTEST_SKIP() << "symbolic links are replaced themselves on Windows";
+  const struct {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> links;  // link, target
+    std::vector<std::string> options;
+    const char* refused;  // the output named in the error
+  } cases[] = {
+      {"header_to_raster", {{"out.hdr", "out.bil"}}, {}, "out.hdr"},
+      {"raster_to_header", {{"out.bil", "out.hdr"}}, {}, "out.hdr"},
+      {"both_to_a_third_file", {{"out.bil", "data/one"}, {"out.hdr", "data/one"}}, {}, "out.hdr"},
+      {"prj_to_header", {{"out.prj", "out.hdr"}}, {"--prj", "wgs84.prj"}, "out.prj"},
+      {"through_the_parent", {{"out.hdr", "../work/out.bil"}}, {}, "out.hdr"},
+      {"header_to_statistics", {{"out.hdr", "out.stx"}}, {}, "out.hdr"},
+      {"raster_to_a_stale_prj", {{"out.bil", "out.prj"}}, {}, "out.bil"},
+  };
+  for (const auto& row : cases) {
+    SCOPED_TRACE(row.name);
+    fs::remove_all(in_work("data"));
+    for (const char* name : {"out.bil", "out.hdr", "out.prj", "out.stx"}) fs::remove(in_work(name));
+    fs::create_directory(in_work("data"));
+    write("data/one", "older file");
+    write("out.bil", "older raster");
+    write("out.hdr", "older header");
+    write("out.prj", "older prj");
+    write("out.stx", "older statistics");
+    for (const auto& [link, target] : row.links) {
+      fs::remove(in_work(link));
+      fs::create_symlink(target, in_work(link));
+    }
+    const Snapshot before = files();
+    std::vector<std::string> arguments = row.options;
+    for (const char* name : {"-q", "grid.csv", "out"}) arguments.emplace_back(name);
+    const ToolRun result = run_tool(arguments);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, std::string("ERROR - File cannot create ") + row.refused + "\r\n");
+    EXPECT_EQ(files(), before);
+    for (const auto& [link, target] : row.links) EXPECT_TRUE(fs::is_symlink(in_work(link)));
+  }
+
+  fs::remove_all(in_work("data"));
+  for (const char* name : {"out.bil", "out.hdr", "out.prj", "out.stx"}) fs::remove(in_work(name));
+  write("out.bil", "older raster");
+  fs::create_hard_link(in_work("out.bil"), in_work("out.hdr"));
+  const ToolRun result = run_tool({"-q", "grid.csv", "out"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"), cells);
+  EXPECT_EQ(read("out.hdr"), header_for(3, 2));
 }
 
 // The .prj beside an ASCII grid is read as --prj is: a regular file of at most 1 MiB. A device,

@@ -13,8 +13,8 @@ value and CRS as the source. The ASCII grids of tests/fixtures/ascii_grids, shap
 writers write them (wrapped rows, NaN and null no-data, keyword lines after the grid, decimal
 commas), must read back with the same cells, geotransform, no-data value and CRS as GDAL's own
 reading of each. A rerun that writes no .prj leaves none that would place the new raster
-wrongly, -a_ullr gives the geotransform gdal_translate's -a_ullr gives, and --nodata none a
-raster without a no-data value. An XYZ grid, written by GDAL or by hand, must convert to the
+wrongly, nor the older raster's overviews or mask; -a_ullr gives the geotransform
+gdal_translate's -a_ullr gives, and --nodata none a raster without a no-data value. An XYZ grid, written by GDAL or by hand, must convert to the
 raster that GDAL's XYZ driver reads from it.
 
 Exits 77 (skipped) where GDAL's Python bindings are missing, except under CI=true, where a
@@ -519,8 +519,9 @@ class AsciiGridsWritersWrite(TavrixTestCase):
 
 
 class DatasetNeverLies(TavrixTestCase):
-    """A rerun never leaves a .prj that places the new raster wrongly; gdal_translate's
-    -a_ullr gives tavrix's --ullr the same geotransform; --nodata none gives no no-data value."""
+    """A rerun never leaves a .prj that places the new raster wrongly, nor the older raster's
+    overviews or mask; gdal_translate's -a_ullr gives tavrix's --ullr the same geotransform;
+    --nodata none gives no no-data value."""
 
     def write_grid(self, text="1,2,3\n4,5,6\n"):
         with open(self.path("grid.csv"), "w") as file:
@@ -549,6 +550,27 @@ class DatasetNeverLies(TavrixTestCase):
             file.write(spatial_reference(4326).ExportToWkt())
         run_tavrix(self.path("grid.csv"), self.path("out"))
         self.assertTrue(same_crs(self.read_raster("out.bil")["crs"], spatial_reference(4326)))
+
+    def test_older_overviews_and_mask_go(self):
+        self.write_grid()
+        run_tavrix(self.path("grid.csv"), self.path("out"))
+        dataset = gdal.Open(self.path("out.bil"), gdal.GA_Update)
+        dataset.BuildOverviews("NEAREST", [2])
+        dataset.CreateMaskBand(gdal.GMF_PER_DATASET)
+        dataset = None
+        self.assertTrue(os.path.exists(self.path("out.bil.ovr")))
+        self.assertTrue(os.path.exists(self.path("out.bil.msk")))
+        self.write_grid("".join(",".join(str(r * 8 + c) for c in range(8)) + "\n"
+                                for r in range(4)))
+        run_tavrix(self.path("grid.csv"), self.path("out"))
+        dataset = gdal.Open(self.path("out.bil"))
+        band = dataset.GetRasterBand(1)
+        # The older raster's overviews would stand for the new cells zoomed out, and its mask
+        # would mark the new cells valid or not.
+        self.assertEqual(band.GetOverviewCount(), 0)
+        self.assertEqual(band.GetMaskFlags(), gdal.GMF_NODATA)
+        self.assertEqual(band.ReadAsArray(buf_xsize=2, buf_ysize=1).tolist(), [[18, 22]])
+        dataset = None
 
     def test_ullr_gives_gdal_translates_geotransform(self):
         rows, columns = 7, 9

@@ -179,8 +179,11 @@ TEST_F(Options, PrjIsCopiedWithTheDataset) {
   EXPECT_EQ(read("out.bil"), cells);
 }
 
+// GDAL's files of the older raster, which it would read over the new cells: its statistics,
+// its overviews (which a reader shows zoomed out) and its mask of valid cells.
 TEST_F(Options, OlderStatisticsGoOnlyWithANewRaster) {
-  for (const char* name : {"out.stx", "out.bil.aux.xml"}) write(name, "older statistics");
+  const char* const gdal_files[] = {"out.stx", "out.bil.aux.xml", "out.bil.ovr", "out.bil.msk"};
+  for (const char* name : gdal_files) write(name, "older statistics");
   write("bad.csv", "1,2\n3\n");
   const Snapshot before = files();
   ToolRun result = run_tool({"-q", "bad.csv", "out"});
@@ -190,8 +193,7 @@ TEST_F(Options, OlderStatisticsGoOnlyWithANewRaster) {
   result = run_tool({"-q", "grid.csv", "out"});
   EXPECT_EQ(result.status, 0) << result.err;
   Snapshot expected = before;
-  expected.erase("out.stx");
-  expected.erase("out.bil.aux.xml");
+  for (const char* name : gdal_files) expected.erase(name);
   expected.erase("out.prj");  // the older header places its raster elsewhere
   expected["out.bil"] = cells;
   expected["out.hdr"] = read("out.hdr");
