@@ -118,6 +118,12 @@ TEST_F(AsciiGridForms, FaultsSayWhatIsWrong) {
        header_2x2 + "1 2\n3 inf\n",
        {"--type", "float32"},
        "line 7, column 3: unexpected character 'i'"},
+      {"a count with an exponent, as R's cat() writes 1000000",
+       "ncols 1\nnrows 1e+01\nxllcorner 0\nyllcorner 0\ncellsize "
+       "1\n1\n2\n3\n4\n5\n6\n7\n8\n9\n10\n",
+       {},
+       "line 2: nrows '1e+01' has an exponent, which GDAL does not read (it reads 1): write the "
+       "count in digits"},
       {"a keyword nobody knows",
        "ncols 2\nnrows 2\nzunit 1\n",
        {},

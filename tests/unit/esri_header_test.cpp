@@ -54,6 +54,20 @@ TEST(GridHeader, GeoreferenceFromCornerOrCentre) {
   }
 }
 
+// A count in any form whose digits before a fraction or exponent say the same number, as GDAL
+// reads it.
+TEST(GridHeader, CountsInTheFormsGdalReads) {
+  for (const std::string count : {"3", "+3", "03", "3.0", "3.", "3,0", "3e0", "3.0E+00"}) {
+    SCOPED_TRACE(count);
+    const GridHeaderReading reading = read_grid_header(
+        "ncols " + count + "\nnrows " + count + "\nxllcorner 0\nyllcorner 0\ncellsize 1\n1\n", true,
+        CellType::int16, false);
+    ASSERT_EQ(reading.status, Status::complete) << reading.problem;
+    EXPECT_EQ(reading.header.columns, 3);
+    EXPECT_EQ(reading.header.rows, 3);
+  }
+}
+
 TEST(GridHeader, NoHeaderLeavesTheInputToTheScanner) {
   for (const std::string text : {"1,2\n", "", "\n\nncols 3\n", "-5 ncols\n", "abc\n", "x"}) {
     SCOPED_TRACE(text);
@@ -92,6 +106,13 @@ TEST(GridHeader, FaultsNameTheLine) {
       {"ncols two\n", CellType::int16, 1, "ncols 'two' is not a number"},
       {"ncols 0\n", CellType::int16, 1, "ncols '0' is not a whole number of at least 1"},
       {"ncols 2.5\n", CellType::int16, 1, "ncols '2.5' is not a whole number of at least 1"},
+      // GDAL reads a count's digits before any exponent: R's cat() writes 1e+06 for 1000000.
+      {"ncols 2\nnrows 1e+01\n", CellType::int16, 2,
+       "nrows '1e+01' has an exponent, which GDAL does not read (it reads 1): write the count "
+       "in digits"},
+      {"ncols 10e-1\n", CellType::int16, 1,
+       "ncols '10e-1' has an exponent, which GDAL does not read (it reads 10): write the count "
+       "in digits"},
       {"ncols 2\nxllcorner 1,5.5\n", CellType::int16, 2, "xllcorner '1,5.5' is not a number"},
       {"ncols 2\nxllcorner +-3\n", CellType::int16, 2, "xllcorner '+-3' is not a number"},
       {"ncols 2\ncellsize -1\n", CellType::int16, 2, "cellsize '-1' is not greater than 0"},
