@@ -70,6 +70,19 @@ int keyword_of(std::string_view word) {
   return -1;
 }
 
+// The number that a count's text begins with after a `+`, as C's atoi reads a count of at
+// least 1 (at most 18 digits: larger counts are refused already).
+std::int64_t leading_digits(std::string_view text) {
+  std::int64_t number = 0;
+  int kept = 0;
+  for (std::size_t at = !text.empty() && text[0] == '+' ? 1 : 0;
+       at < text.size() && text[at] >= '0' && text[at] <= '9' && kept < 18; ++at) {
+    number = number * 10 + (text[at] - '0');
+    if (number > 0) ++kept;
+  }
+  return number;
+}
+
 struct Entries {
   std::array<std::optional<double>, keyword_count> values;
   bool nodata_is_null = false;
@@ -172,6 +185,16 @@ std::string read_entry(std::string_view line, Entries& entries,
   const bool is_count = keyword == ncols || keyword == nrows;
   if (is_count && (*value < 1 || *value != std::floor(*value) || *value > 9e15)) {
     return std::string(name) + " " + quoted(text) + " is not a whole number of at least 1";
+  }
+  if (is_count) {
+    // GDAL reads a count as its digits before any fraction or exponent (R's cat() writes
+    // 1000000 as 1e+06, which GDAL reads as 1, dropping the values past it).
+    const std::int64_t digits = leading_digits(text);
+    if (static_cast<double>(digits) != *value) {
+      return std::string(name) + " " + quoted(text) +
+             " has an exponent, which GDAL does not read (it reads " + std::to_string(digits) +
+             "): write the count in digits";
+    }
   }
   if ((keyword == cellsize || keyword == dx || keyword == dy) && *value <= 0) {
     return std::string(name) + " " + quoted(text) + " is not greater than 0";

@@ -517,6 +517,20 @@ class AsciiGridsWritersWrite(TavrixTestCase):
         self.assertTrue(numpy.array_equal(raster["cells"], [[1.5, numpy.nan], [-2, 3]],
                                           equal_nan=True))
 
+    def test_count_with_an_exponent_is_refused_as_gdal_reads_its_digits_only(self):
+        # R's cat() writes 1000000 as 1e+06; GDAL reads the count up to the exponent.
+        with open(self.path("dem.asc"), "w") as file:
+            file.write("ncols 1\nnrows 1e+01\nxllcorner 0\nyllcorner 0\ncellsize 1\n")
+            file.write("".join(f"{value}\n" for value in range(10)))
+        source = gdal.Open(self.path("dem.asc"))
+        self.assertEqual((source.RasterXSize, source.RasterYSize), (1, 1))
+        source = None
+        result = subprocess.run([*TAVRIX, self.path("dem.asc"), self.path("out")],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"nrows '1e+01' has an exponent", result.stderr)
+        self.assertFalse(os.path.exists(self.path("out.bil")))
+
 
 class DatasetNeverLies(TavrixTestCase):
     """A rerun never leaves a .prj that places the new raster wrongly; gdal_translate's
