@@ -124,6 +124,15 @@ TEST_F(AsciiGridForms, FaultsSayWhatIsWrong) {
        {},
        "line 2: nrows '1e+01' has an exponent, which GDAL does not read (it reads 1): write the "
        "count in digits"},
+      {"null cells of an unsigned grid without --nodata",
+       header_2x2 + "NODATA_value null\n1 null\n3 4\n",
+       {"--type", "uint8"},
+       "its null fields are no-data cells, and uint8 cells have no no-data value unless --nodata "
+       "gives one"},
+      {"null cells with --nodata none",
+       header_2x2 + "NODATA_value null\n1 null\n3 4\n",
+       {"--nodata", "none"},
+       "its null fields are no-data cells, and --nodata none gives no no-data value for them"},
       {"a keyword nobody knows",
        "ncols 2\nnrows 2\nzunit 1\n",
        {},
