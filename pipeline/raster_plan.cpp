@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/value_text.h"
 #include "input/separator_guess.h"
 #include "platform/file_io.h"
 
@@ -155,9 +156,14 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
     // An ASCII grid's writer separates values with blanks (or commas); a tab is a blank there.
     if (!settings.separator) plan.cell_format.separators = Separators::blanks_or_comma;
     if (grid.nodata_is_null && !plan.nodata) {
+      // Without --nodata none, only an unsigned type leaves the run without a no-data value.
       return grid_fault(source.name, 0,
-                        "its null fields are no-data cells, and --nodata none gives no no-data "
-                        "value for them");
+                        settings.no_nodata
+                            ? "its null fields are no-data cells, and --nodata none gives no "
+                              "no-data value for them"
+                            : "its null fields are no-data cells, and " +
+                                  cell_type_name(plan.cell_type) +
+                                  " cells have no default no-data value; give one with --nodata");
     }
     plan.cell_format.null_is_nodata = grid.nodata_is_null;
     plan.cell_format.decimal_comma = plan.cell_format.decimal_comma || grid.decimal_comma;

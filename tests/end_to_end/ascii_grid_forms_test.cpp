@@ -127,8 +127,8 @@ TEST_F(AsciiGridForms, FaultsSayWhatIsWrong) {
       {"null cells of an unsigned grid without --nodata",
        header_2x2 + "NODATA_value null\n1 null\n3 4\n",
        {"--type", "uint8"},
-       "its null fields are no-data cells, and uint8 cells have no no-data value unless --nodata "
-       "gives one"},
+       "its null fields are no-data cells, and uint8 cells have no default no-data value; give "
+       "one with --nodata"},
       {"null cells with --nodata none",
        header_2x2 + "NODATA_value null\n1 null\n3 4\n",
        {"--nodata", "none"},
