@@ -225,8 +225,17 @@ std::string complete(const Entries& entries, GridHeader& header) {
   header.yll_is_centre = v[yllcenter].has_value();
   header.xll = header.xll_is_centre ? *v[xllcenter] : *v[xllcorner];
   header.yll = header.yll_is_centre ? *v[yllcenter] : *v[yllcorner];
-  const double xdim = v[cellsize] ? *v[cellsize] : *v[dx];
-  const double ydim = v[cellsize] ? *v[cellsize] : *v[dy];
+  double xdim = v[cellsize] ? *v[cellsize] : *v[dx];
+  double ydim = v[cellsize] ? *v[cellsize] : *v[dy];
+  // A global grid's cell size rounded in its text (0.0083333333 for 43200 columns): GDAL reads
+  // square cells of a grid whose corner lies at -180 as 360 / ncols wide where they are within
+  // 1e-9 of it and ncols is a multiple of 360, so that the grid spans the globe exactly.
+  const double global_cell = 360.0 / static_cast<double>(header.columns);
+  if (!header.xll_is_centre && !header.yll_is_centre && header.columns % 360 == 0 &&
+      std::fabs(header.xll + 180) < 1e-12 && xdim == ydim && std::fabs(xdim - global_cell) < 1e-9) {
+    xdim = global_cell;
+    ydim = global_cell;
+  }
   header.georeference = grid_georeference(header, xdim, ydim);
   if (!std::isfinite(header.georeference.ulxmap) || !std::isfinite(header.georeference.ulymap)) {
     return "the grid header places the upper-left cell beyond any finite coordinate";
