@@ -534,6 +534,18 @@ class AsciiGridsWritersWrite(TavrixTestCase):
         for place, expected in zip(raster["geotransform"], geotransform):
             self.assertAlmostEqual(place, expected, delta=abs(expected) * 1e-14)
 
+    def test_corner_with_centre_is_refused_as_gdal_reads_no_place_from_it(self):
+        with open(self.path("dem.asc"), "w") as file:
+            file.write("ncols 2\nnrows 1\nxllcorner 500000\nyllcenter 4000005\ncellsize 10\n1 2\n")
+        source = gdal.Open(self.path("dem.asc"))
+        self.assertEqual(source.GetGeoTransform(), (0, 10, 0, 0, 0, -10))
+        source = None
+        result = subprocess.run([*TAVRIX, self.path("dem.asc"), self.path("out")],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"xllcorner with yllcenter", result.stderr)
+        self.assertFalse(os.path.exists(self.path("out.bil")))
+
     def test_count_with_an_exponent_is_refused_as_gdal_reads_its_digits_only(self):
         # R's cat() writes 1000000 as 1e+06; GDAL reads the count up to the exponent.
         with open(self.path("dem.asc"), "w") as file:

@@ -150,6 +150,13 @@ TEST(GridHeader, FaultsNameTheLine) {
        "the grid header lacks xllcorner"},
       {"ncols 2\nnrows 1\nxllcorner 0\nxllcenter 0\nyllcorner 0\ncellsize 1\n", CellType::int16, 7,
        "the grid header gives both xllcorner and xllcenter"},
+      // GDAL reads a place only from two corners or two centres: it puts such a grid at 0, 0.
+      {"ncols 2\nnrows 1\nxllcorner 0\nyllcenter 0\ncellsize 1\n", CellType::int16, 6,
+       "the grid header gives xllcorner with yllcenter, whose place GDAL does not read (it puts "
+       "the grid at 0, 0): give both corners or both centres"},
+      {"ncols 2\nnrows 1\nxllcenter 0\nyllcorner 0\ncellsize 1\n", CellType::int16, 6,
+       "the grid header gives xllcenter with yllcorner, whose place GDAL does not read (it puts "
+       "the grid at 0, 0): give both corners or both centres"},
       {"ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\n", CellType::int16, 5,
        "the grid header lacks cellsize"},
       {"ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ndx 1\n", CellType::int16, 6,
