@@ -203,6 +203,12 @@ std::string read_entry(std::string_view line, Entries& entries,
   return {};
 }
 
+std::string mixed_place(std::string_view x, std::string_view y) {
+  return "the grid header gives " + std::string(x) + " with " + std::string(y) +
+         ", whose place GDAL does not read (it puts the grid at 0, 0): give both corners or both "
+         "centres";
+}
+
 // What the header says, once all its lines are read; a problem names what is missing.
 std::string complete(const Entries& entries, GridHeader& header) {
   const auto& v = entries.values;
@@ -213,6 +219,11 @@ std::string complete(const Entries& entries, GridHeader& header) {
   if (v[yllcorner] && v[yllcenter]) return "the grid header gives both yllcorner and yllcenter";
   if (!v[xllcorner] && !v[xllcenter]) return "the grid header lacks xllcorner";
   if (!v[yllcorner] && !v[yllcenter]) return "the grid header lacks yllcorner";
+  if (v[xllcorner].has_value() != v[yllcorner].has_value()) {
+    // GDAL takes a place only from both corners or both centres, and puts such a grid at 0, 0.
+    return v[xllcorner] ? mixed_place("xllcorner", "yllcenter")
+                        : mixed_place("xllcenter", "yllcorner");
+  }
   if (v[cellsize] && (v[dx] || v[dy])) return "the grid header gives both cellsize and dx, dy";
   if (!v[cellsize]) {
     if (!v[dx] && !v[dy]) return "the grid header lacks cellsize";
