@@ -109,7 +109,7 @@ TEST_F(AsciiGridForms, FaultsSayWhatIsWrong) {
       {"a row of null cells after the grid",
        header_2x2 + "NODATA_value null\n1 2\n3 4\nnull 5\n",
        {},
-       "line 10: more than 4 values, the nrows x ncols of the grid header (from this line on)"},
+       "line 9: more than 4 values, the nrows x ncols of the grid header (from this line on)"},
       {"too few values",
        header_2x2 + "1 2\n3\n",
        {},
