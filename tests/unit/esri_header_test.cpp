@@ -198,6 +198,7 @@ TEST(GridHeader, NoDataAndNumberFormsOfOtherWriters) {
       {sound + "nodata_value -9999.000\n", CellType::int16, -9999},
       {sound + "nodata_value NaN\n", CellType::float32, std::nullopt, true},
       {sound + "nodata_value nan\n", CellType::int32, std::nullopt, true},
+      {sound + "nodata_value +NaN\n", CellType::float32, std::nullopt, true},
       {sound + "NODATA_VALUE NULL\n", CellType::int16, std::nullopt, false, true},
       {sound + "nodata_value -9999,5\n", CellType::float32, -9999.5, false, false, true},
       {"ncols 2\nnrows 1\nxllcorner 0,100000E+06\nyllcorner 0\ncellsize 0,5\n", CellType::int16,
