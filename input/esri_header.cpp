@@ -171,7 +171,8 @@ std::string read_entry(std::string_view line, Entries& entries,
     entries.nodata_is_null = true;
     return {};
   }
-  if (keyword == nodata_value && (same_word(text, "nan") || same_word(text, "-nan"))) {
+  if (keyword == nodata_value &&
+      (same_word(text, "nan") || same_word(text, "-nan") || same_word(text, "+nan"))) {
     entries.nodata_is_nan = true;
     return {};
   }
