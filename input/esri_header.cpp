@@ -70,6 +70,19 @@ int keyword_of(std::string_view word) {
   return -1;
 }
 
+// The number that a count's text begins with after a `+`, as C's atoi reads a count of at
+// least 1 (at most 18 digits: larger counts are refused already).
+std::int64_t leading_digits(std::string_view text) {
+  std::int64_t number = 0;
+  int kept = 0;
+  for (std::size_t at = !text.empty() && text[0] == '+' ? 1 : 0;
+       at < text.size() && text[at] >= '0' && text[at] <= '9' && kept < 18; ++at) {
+    number = number * 10 + (text[at] - '0');
+    if (number > 0) ++kept;
+  }
+  return number;
+}
+
 struct Entries {
   std::array<std::optional<double>, keyword_count> values;
   bool nodata_is_null = false;
@@ -158,7 +171,8 @@ std::string read_entry(std::string_view line, Entries& entries,
     entries.nodata_is_null = true;
     return {};
   }
-  if (keyword == nodata_value && (same_word(text, "nan") || same_word(text, "-nan"))) {
+  if (keyword == nodata_value &&
+      (same_word(text, "nan") || same_word(text, "-nan") || same_word(text, "+nan"))) {
     entries.nodata_is_nan = true;
     return {};
   }
@@ -173,11 +187,27 @@ std::string read_entry(std::string_view line, Entries& entries,
   if (is_count && (*value < 1 || *value != std::floor(*value) || *value > 9e15)) {
     return std::string(name) + " " + quoted(text) + " is not a whole number of at least 1";
   }
+  if (is_count) {
+    // GDAL reads a count as its digits before any fraction or exponent (R's cat() writes
+    // 1000000 as 1e+06, which GDAL reads as 1, dropping the values past it).
+    const std::int64_t digits = leading_digits(text);
+    if (static_cast<double>(digits) != *value) {
+      return std::string(name) + " " + quoted(text) +
+             " has an exponent, which GDAL does not read (it reads " + std::to_string(digits) +
+             "): write the count in digits";
+    }
+  }
   if ((keyword == cellsize || keyword == dx || keyword == dy) && *value <= 0) {
     return std::string(name) + " " + quoted(text) + " is not greater than 0";
   }
   entry = value;
   return {};
+}
+
+std::string mixed_place(std::string_view x, std::string_view y) {
+  return "the grid header gives " + std::string(x) + " with " + std::string(y) +
+         ", whose place GDAL does not read (it puts the grid at 0, 0): give both corners or both "
+         "centres";
 }
 
 // What the header says, once all its lines are read; a problem names what is missing.
@@ -190,6 +220,11 @@ std::string complete(const Entries& entries, GridHeader& header) {
   if (v[yllcorner] && v[yllcenter]) return "the grid header gives both yllcorner and yllcenter";
   if (!v[xllcorner] && !v[xllcenter]) return "the grid header lacks xllcorner";
   if (!v[yllcorner] && !v[yllcenter]) return "the grid header lacks yllcorner";
+  if (v[xllcorner].has_value() != v[yllcorner].has_value()) {
+    // GDAL takes a place only from both corners or both centres, and puts such a grid at 0, 0.
+    return v[xllcorner] ? mixed_place("xllcorner", "yllcenter")
+                        : mixed_place("xllcenter", "yllcorner");
+  }
   if (v[cellsize] && (v[dx] || v[dy])) return "the grid header gives both cellsize and dx, dy";
   if (!v[cellsize]) {
     if (!v[dx] && !v[dy]) return "the grid header lacks cellsize";
@@ -202,8 +237,17 @@ std::string complete(const Entries& entries, GridHeader& header) {
   header.yll_is_centre = v[yllcenter].has_value();
   header.xll = header.xll_is_centre ? *v[xllcenter] : *v[xllcorner];
   header.yll = header.yll_is_centre ? *v[yllcenter] : *v[yllcorner];
-  const double xdim = v[cellsize] ? *v[cellsize] : *v[dx];
-  const double ydim = v[cellsize] ? *v[cellsize] : *v[dy];
+  double xdim = v[cellsize] ? *v[cellsize] : *v[dx];
+  double ydim = v[cellsize] ? *v[cellsize] : *v[dy];
+  // A global grid's cell size rounded in its text (0.0083333333 for 43200 columns): GDAL reads
+  // square cells of a grid whose corner lies at -180 as 360 / ncols wide where they are within
+  // 1e-9 of it and ncols is a multiple of 360, so that the grid spans the globe exactly.
+  const double global_cell = 360.0 / static_cast<double>(header.columns);
+  if (!header.xll_is_centre && !header.yll_is_centre && header.columns % 360 == 0 &&
+      std::fabs(header.xll + 180) < 1e-12 && xdim == ydim && std::fabs(xdim - global_cell) < 1e-9) {
+    xdim = global_cell;
+    ydim = global_cell;
+  }
   header.georeference = grid_georeference(header, xdim, ydim);
   if (!std::isfinite(header.georeference.ulxmap) || !std::isfinite(header.georeference.ulymap)) {
     return "the grid header places the upper-left cell beyond any finite coordinate";

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/value_text.h"
 #include "input/separator_guess.h"
 #include "platform/file_io.h"
 
@@ -58,24 +59,25 @@ Georeference raster_georeference(const RunSettings& settings, const InputStart& 
 // The no-data value: none with --nodata none, else the command line's, else the grid header's,
 // else the default. None where an integer grid's header says nan: GDAL reads every cell of such a
 // grid as data.
-std::optional<double> raster_nodata(const RunSettings& settings, const InputStart& start) {
+std::optional<double> raster_nodata(const RunSettings& settings, const InputStart& start,
+                                    CellType type) {
   if (settings.no_nodata) return std::nullopt;
   if (settings.nodata) return *settings.nodata;
   if (start.grid_header) {
     const GridHeader& header = *start.grid_header;
     if (header.nodata) return *header.nodata;
     if (header.nodata_is_nan) {
-      if (start.cell_type == CellType::float32) return std::numeric_limits<double>::quiet_NaN();
+      if (type == CellType::float32) return std::numeric_limits<double>::quiet_NaN();
       // Empty fields need a no-data value all the same.
       if (!settings.empty_as_nodata && settings.nodata_words.empty()) return std::nullopt;
     }
     // `null` fields as GDAL reads them: its no-data value for float32 is the lowest float.
-    if (header.nodata_is_null && start.cell_type == CellType::float32) {
+    if (header.nodata_is_null && type == CellType::float32) {
       return -static_cast<double>(std::numeric_limits<float>::max());
     }
   }
   // -9999 is no value of an unsigned type: such a raster has none, and every cell is data.
-  if (!traits_of(start.cell_type).is_signed) return std::nullopt;
+  if (!traits_of(type).is_signed) return std::nullopt;
   return default_nodata;
 }
 
@@ -101,7 +103,7 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
                       "the grid header and the cell size place the upper-left cell beyond any "
                       "finite coordinate");
   }
-  plan.nodata = raster_nodata(settings, start);
+  plan.nodata = raster_nodata(settings, start, start.cell_type);
   plan.cell_type = start.cell_type;
   plan.full_header = settings.full_header;
   // Empty fields, with --empty-as-nodata, and `null` fields under a header that says so, are
@@ -155,9 +157,14 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
     // An ASCII grid's writer separates values with blanks (or commas); a tab is a blank there.
     if (!settings.separator) plan.cell_format.separators = Separators::blanks_or_comma;
     if (grid.nodata_is_null && !plan.nodata) {
+      // Without --nodata none, only an unsigned type leaves the run without a no-data value.
       return grid_fault(source.name, 0,
-                        "its null fields are no-data cells, and --nodata none gives no no-data "
-                        "value for them");
+                        settings.no_nodata
+                            ? "its null fields are no-data cells, and --nodata none gives no "
+                              "no-data value for them"
+                            : "its null fields are no-data cells, and " +
+                                  cell_type_name(plan.cell_type) +
+                                  " cells have no default no-data value; give one with --nodata");
     }
     plan.cell_format.null_is_nodata = grid.nodata_is_null;
     plan.cell_format.decimal_comma = plan.cell_format.decimal_comma || grid.decimal_comma;
@@ -179,7 +186,10 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
   return {};
 }
 
-void plan_cell_type(RasterPlan& plan, CellType type) {
+void plan_cell_type(const RunSettings& settings, const InputStart& start, RasterPlan& plan,
+                    CellType type) {
+  // A header's nan or null gives each type its own no-data value.
+  plan.nodata = raster_nodata(settings, start, type);
   const CellFormat& format = plan.cell_format;
   const CellFormat typed =
       cell_format_for(type, plan.nodata.value_or(0), format.empty_as_nodata, format.byte_order);

@@ -53,8 +53,10 @@ ConversionError plan_outputs(const RunSettings& settings, RasterPlan& plan);
 ConversionError plan_raster(const RunSettings& settings, const InputSource& source,
                             const InputStart& start, RasterPlan& plan);
 
-// Plans cells of another type (--type auto widening it), the rest of the format as it was.
-void plan_cell_type(RasterPlan& plan, CellType type);
+// Plans cells of another type (--type auto widening it), with that type's no-data value, the
+// rest of the format as it was.
+void plan_cell_type(const RunSettings& settings, const InputStart& start, RasterPlan& plan,
+                    CellType type);
 
 // The header's description of the planned raster, once the scan has counted its cells.
 RasterDescription describe_raster(const RasterPlan& plan, std::int64_t columns, std::int64_t rows);

@@ -97,7 +97,7 @@ ConversionError convert_values(const RunSettings& settings, InputSource& source,
     const std::optional<CellType> wider =
         settings.auto_type ? wider_auto_type(plan.cell_type, converted) : std::nullopt;
     if (!wider) return converted;
-    plan_cell_type(plan, *wider);
+    plan_cell_type(settings, start, plan, *wider);
     raster = std::make_unique<TemporaryOutput>(plan.paths.raster);
     TAVRIX_RETURN_IF_FAILED(create_temporary(*raster));
     TAVRIX_RETURN_IF_FAILED(reopen_input_source(source, start.bytes.size()));

@@ -272,7 +272,8 @@ struct ByteMachine {
           ++p;
         } else if (is_ascii_letter(c) && after_whole_grid_at_line_start(state) &&
                    state.quote == ScanState::Quote::none) {
-          state.phase = Phase::in_skipped_line;
+          begin_word(state, c, column_of(p), false);
+          state.word_after_grid = true;
         } else if (is_ascii_letter(c) || begins_nodata_word(state.format, c)) {
           begin_word(state, c, column_of(p), false);
         } else {

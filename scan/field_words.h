@@ -109,6 +109,12 @@ bool end_word(ScanState& state, unsigned char*& out) {
       whole |= static_cast<std::uint16_t>(1U << k);
     }
   }
+  const bool after_grid = state.word_after_grid;
+  state.word_after_grid = false;
+  if (whole == 0 && after_grid) {
+    state.phase = Phase::in_skipped_line;  // a keyword line after the grid (PROJECTION)
+    return true;
+  }
   if (whole == 0) return stop_on_byte(state, state.word_byte, state.word_fault_column);
   // A sign began the value already; otherwise it begins now, after any empty fields.
   if (!state.word_signed && !begin_value<Cells>(state, out, state.word_column)) return false;

@@ -129,6 +129,9 @@ struct ScanState {
   std::int64_t word_length = 0;
   std::int64_t word_column = 0;
   std::int64_t word_fault_column = 0;
+  // The word begins a line after the whole grid: a keyword line, skipped, unless the word is a
+  // value (nan, null), whose line then holds more values than the grid.
+  bool word_after_grid = false;
 
   // A field in double quotes: opened (no byte of its value read yet), its value under way or
   // ended (the closing quote must come next), or just closed (a separator or line end must

@@ -77,6 +77,21 @@ TEST_F(AutoType, ChoosesTheNarrowestTypeThatHoldsTheGrid) {
        bytes({0x3F, 0x80, 0, 0, 0x40, 0, 0, 0}),
        "NBITS 32\r\nPIXELTYPE FLOAT\r\n",
        "NODATA 1.5"},
+      // The no-data value that a header's nan or null gives is float32's once float32 is
+      // chosen, as with --type float32: a -9999 of the grid stays data.
+      {"null cells of a grid header, float32 chosen",
+       "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value null\n"
+       "-9999 null 2.5\n",
+       {},
+       bytes({0xC6, 0x1C, 0x3C, 0, 0xFF, 0x7F, 0xFF, 0xFF, 0x40, 0x20, 0, 0}),
+       "NBITS 32\r\nPIXELTYPE FLOAT\r\n",
+       "NODATA -3.4028234663852886e+38"},
+      {"nan no-data of a grid header, float32 chosen by a NaN cell",
+       "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value nan\n1 nan\n",
+       {},
+       bytes({0x3F, 0x80, 0, 0, 0x7F, 0xC0, 0, 0}),
+       "NBITS 32\r\nPIXELTYPE FLOAT\r\n",
+       "NODATA nan"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);

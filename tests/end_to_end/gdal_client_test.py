@@ -517,6 +517,49 @@ class AsciiGridsWritersWrite(TavrixTestCase):
         self.assertTrue(numpy.array_equal(raster["cells"], [[1.5, numpy.nan], [-2, 3]],
                                           equal_nan=True))
 
+    def test_global_grid_cell_size_rounded_in_its_text(self):
+        # GDAL reads the cells of a grid of 10 arc minutes from -180 as 360 / 2160 degrees wide.
+        with open(self.path("dem.asc"), "w") as file:
+            file.write("ncols 2160\nnrows 2\nxllcorner -180\nyllcorner -60\n"
+                       "cellsize 0.1666666667\n")
+            file.write(("7 " * 2160 + "\n") * 2)
+        source = gdal.Open(self.path("dem.asc"))
+        geotransform = source.GetGeoTransform()
+        source = None
+        self.assertEqual(geotransform[1], 360 / 2160)
+        run_tavrix(self.path("dem.asc"), self.path("out"))
+        raster = self.read_raster("out.bil")
+        self.assertEqual(raster["geotransform"][1], geotransform[1])
+        self.assertEqual(raster["geotransform"][5], geotransform[5])
+        for place, expected in zip(raster["geotransform"], geotransform):
+            self.assertAlmostEqual(place, expected, delta=abs(expected) * 1e-14)
+
+    def test_corner_with_centre_is_refused_as_gdal_reads_no_place_from_it(self):
+        with open(self.path("dem.asc"), "w") as file:
+            file.write("ncols 2\nnrows 1\nxllcorner 500000\nyllcenter 4000005\ncellsize 10\n1 2\n")
+        source = gdal.Open(self.path("dem.asc"))
+        self.assertEqual(source.GetGeoTransform(), (0, 10, 0, 0, 0, -10))
+        source = None
+        result = subprocess.run([*TAVRIX, self.path("dem.asc"), self.path("out")],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"xllcorner with yllcenter", result.stderr)
+        self.assertFalse(os.path.exists(self.path("out.bil")))
+
+    def test_count_with_an_exponent_is_refused_as_gdal_reads_its_digits_only(self):
+        # R's cat() writes 1000000 as 1e+06; GDAL reads the count up to the exponent.
+        with open(self.path("dem.asc"), "w") as file:
+            file.write("ncols 1\nnrows 1e+01\nxllcorner 0\nyllcorner 0\ncellsize 1\n")
+            file.write("".join(f"{value}\n" for value in range(10)))
+        source = gdal.Open(self.path("dem.asc"))
+        self.assertEqual((source.RasterXSize, source.RasterYSize), (1, 1))
+        source = None
+        result = subprocess.run([*TAVRIX, self.path("dem.asc"), self.path("out")],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn(b"nrows '1e+01' has an exponent", result.stderr)
+        self.assertFalse(os.path.exists(self.path("out.bil")))
+
 
 class DatasetNeverLies(TavrixTestCase):
     """A rerun never leaves a .prj that places the new raster wrongly, nor the older raster's

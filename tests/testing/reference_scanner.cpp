@@ -371,7 +371,14 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
     if (first_byte == line.text.size()) first_byte = std::string_view::npos;
     if (format.grid_cells > 0 && grid_values == format.grid_cells &&
         first_byte != std::string_view::npos && is_letter(line.text[first_byte])) {
-      continue;
+      // Unless its first word is a value (nan, null): then the line holds more values.
+      std::size_t word_end = first_byte;
+      while (word_end < line.text.size() && gap_of(line.text[word_end], format) == Gap::none &&
+             line.text[word_end] != '\x1A') {
+        ++word_end;
+      }
+      const std::string_view word = line.text.substr(first_byte, word_end - first_byte);
+      if (read_word(word, 0, format).kind == Word::none) continue;
     }
     std::int64_t values = 0;           // cells of the line, empty fields included
     bool after_comma = false;          // a boundary since the last value

@@ -33,6 +33,28 @@ TEST(GridHeader, GeoreferenceFromCornerOrCentre) {
        "2\r\r\n",
        {0.5, 0.5, 1, 1},
        std::nullopt},
+      // GDAL reads a global grid's cell size, rounded in its text, as 360 / ncols.
+      {"a global grid from -180",
+       "ncols 720\nnrows 2\nxllcorner -180\nyllcorner -90\ncellsize 0.50000000001\n1\n",
+       {-179.75, -89.25, 0.5, 0.5},
+       std::nullopt},
+      {"a global grid of dx and dy from -180",
+       "ncols 2160\nnrows 1\nxllcorner -180.0\nyllcorner 0\ndx 0.1666666667\ndy 0.1666666667\n1\n",
+       {-180 + 360.0 / 2160 / 2, 360.0 / 2160 / 2, 360.0 / 2160, 360.0 / 2160},
+       std::nullopt},
+      // Only where each condition holds: corners, ncols a multiple of 360, square cells.
+      {"centres of a global grid",
+       "ncols 720\nnrows 1\nxllcenter -179.75\nyllcenter 0\ncellsize 0.50000000001\n1\n",
+       {-179.75, 0, 0.50000000001, 0.50000000001},
+       std::nullopt},
+      {"a grid of 700 columns from -180",
+       "ncols 700\nnrows 1\nxllcorner -180\nyllcorner 0\ncellsize 0.5142857143\n1\n",
+       {-180 + 0.5142857143 / 2, 0.5142857143 / 2, 0.5142857143, 0.5142857143},
+       std::nullopt},
+      {"a global grid of cells that are not square",
+       "ncols 720\nnrows 1\nxllcorner -180\nyllcorner 0\ndx 0.50000000001\ndy 0.5\n1\n",
+       {-180 + 0.50000000001 / 2, 0.25, 0.50000000001, 0.5},
+       std::nullopt},
       {"lone CR line ends, exponent",
        "ncols 1\rnrows 1\rxllcorner 1e3\ryllcorner +2\rcellsize 2.5E-1\r5\r",
        {1000.125, 2.125, 0.25, 0.25},
@@ -51,6 +73,20 @@ TEST(GridHeader, GeoreferenceFromCornerOrCentre) {
     // The values start right after the header's last line end.
     const std::string rest = row.text.substr(header.bytes);
     EXPECT_TRUE(rest[0] == ' ' || (rest[0] >= '0' && rest[0] <= '9')) << rest;
+  }
+}
+
+// A count in any form whose digits before a fraction or exponent say the same number, as GDAL
+// reads it.
+TEST(GridHeader, CountsInTheFormsGdalReads) {
+  for (const std::string count : {"3", "+3", "03", "3.0", "3.", "3,0", "3e0", "3.0E+00"}) {
+    SCOPED_TRACE(count);
+    const GridHeaderReading reading = read_grid_header(
+        "ncols " + count + "\nnrows " + count + "\nxllcorner 0\nyllcorner 0\ncellsize 1\n1\n", true,
+        CellType::int16, false);
+    ASSERT_EQ(reading.status, Status::complete) << reading.problem;
+    EXPECT_EQ(reading.header.columns, 3);
+    EXPECT_EQ(reading.header.rows, 3);
   }
 }
 
@@ -92,6 +128,13 @@ TEST(GridHeader, FaultsNameTheLine) {
       {"ncols two\n", CellType::int16, 1, "ncols 'two' is not a number"},
       {"ncols 0\n", CellType::int16, 1, "ncols '0' is not a whole number of at least 1"},
       {"ncols 2.5\n", CellType::int16, 1, "ncols '2.5' is not a whole number of at least 1"},
+      // GDAL reads a count's digits before any exponent: R's cat() writes 1e+06 for 1000000.
+      {"ncols 2\nnrows 1e+01\n", CellType::int16, 2,
+       "nrows '1e+01' has an exponent, which GDAL does not read (it reads 1): write the count "
+       "in digits"},
+      {"ncols 10e-1\n", CellType::int16, 1,
+       "ncols '10e-1' has an exponent, which GDAL does not read (it reads 10): write the count "
+       "in digits"},
       {"ncols 2\nxllcorner 1,5.5\n", CellType::int16, 2, "xllcorner '1,5.5' is not a number"},
       {"ncols 2\nxllcorner +-3\n", CellType::int16, 2, "xllcorner '+-3' is not a number"},
       {"ncols 2\ncellsize -1\n", CellType::int16, 2, "cellsize '-1' is not greater than 0"},
@@ -107,6 +150,13 @@ TEST(GridHeader, FaultsNameTheLine) {
        "the grid header lacks xllcorner"},
       {"ncols 2\nnrows 1\nxllcorner 0\nxllcenter 0\nyllcorner 0\ncellsize 1\n", CellType::int16, 7,
        "the grid header gives both xllcorner and xllcenter"},
+      // GDAL reads a place only from two corners or two centres: it puts such a grid at 0, 0.
+      {"ncols 2\nnrows 1\nxllcorner 0\nyllcenter 0\ncellsize 1\n", CellType::int16, 6,
+       "the grid header gives xllcorner with yllcenter, whose place GDAL does not read (it puts "
+       "the grid at 0, 0): give both corners or both centres"},
+      {"ncols 2\nnrows 1\nxllcenter 0\nyllcorner 0\ncellsize 1\n", CellType::int16, 6,
+       "the grid header gives xllcenter with yllcorner, whose place GDAL does not read (it puts "
+       "the grid at 0, 0): give both corners or both centres"},
       {"ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\n", CellType::int16, 5,
        "the grid header lacks cellsize"},
       {"ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ndx 1\n", CellType::int16, 6,
@@ -148,6 +198,7 @@ TEST(GridHeader, NoDataAndNumberFormsOfOtherWriters) {
       {sound + "nodata_value -9999.000\n", CellType::int16, -9999},
       {sound + "nodata_value NaN\n", CellType::float32, std::nullopt, true},
       {sound + "nodata_value nan\n", CellType::int32, std::nullopt, true},
+      {sound + "nodata_value +NaN\n", CellType::float32, std::nullopt, true},
       {sound + "NODATA_VALUE NULL\n", CellType::int16, std::nullopt, false, true},
       {sound + "nodata_value -9999,5\n", CellType::float32, -9999.5, false, false, true},
       {"ncols 2\nnrows 1\nxllcorner 0,100000E+06\nyllcorner 0\ncellsize 0,5\n", CellType::int16,

@@ -89,6 +89,27 @@ const Case cases[] = {
      0,
      "in.csv: line 3: more than 2 values, the nrows x ncols of the grid header (from this line "
      "on)"},
+    // A line of values after the grid is one, whatever word begins it.
+    {"nan_row_after_the_grid",
+     {CellType::float32, 2, 1},
+     "1 2\nNaN 3\n",
+     {f(1), f(2), quiet_nan, f(3)},
+     0,
+     "in.csv: line 2: more than 2 values, the nrows x ncols of the grid header (from this line "
+     "on)"},
+    {"null_row_after_keyword_lines",
+     {CellType::float32, 2, 1, true},
+     "1 2\nNOTES nan\nnull\n",
+     {f(1), f(2), nodata_bits},
+     0,
+     "in.csv: line 3: more than 2 values, the nrows x ncols of the grid header (from this line "
+     "on)"},
+    {"keyword_lines_that_begin_as_nan_or_null",
+     {CellType::float32, 2, 1, true},
+     "1 2\nnano 1\nNullable\nna\n",
+     {f(1), f(2)},
+     1,
+     ""},
     {"too_many_values_names_the_first_extra_ones_line",
      {CellType::int32, 2, 2},
      "1 2 3\n4 5 6\n",
