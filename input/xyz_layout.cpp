@@ -68,7 +68,8 @@ bool read_xyz_point(const std::string& name, std::string_view line, std::int64_t
     return fail(error, xyz_fault(name, number, fields.column[0],
                                  "x " + quoted(fields.text[0]) + " is not a number"));
   }
-  if (const std::int64_t comma = mark_among_blank_gaps(line, syntax); comma != 0) {
+  if (const std::int64_t comma = syntax.decimal_comma ? 0 : fields.mark_among_blank_gaps;
+      comma != 0) {
     return fail(error, xyz_fault(name, number, comma,
                                  "a comma among columns apart by blanks, which may be a decimal "
                                  "comma: commas are read as decimal marks only where the first "

@@ -36,14 +36,25 @@ constexpr ByteKinds byte_kinds(bool decimal_comma) {
 constexpr ByteKinds kinds_with_comma_separator = byte_kinds(false);
 constexpr ByteKinds kinds_with_decimal_comma = byte_kinds(true);
 
-// Splits the first `limit` columns of a line; calls on_field(index, text, column) for each.
+// What the gaps after the columns split show: the 1-based byte column of the first comma or
+// semicolon in them (0 for none), and whether two columns lie apart by blanks alone.
+struct Gaps {
+  std::int64_t first_mark = 0;
+  bool blanks_alone = false;
+};
+
+// Splits the first `limit` columns of a line; calls on_field(index, text, column) for each, and
+// notes in `gaps` what the gaps after them hold.
 template <class OnField>
-int split_columns(std::string_view line, bool decimal_comma, int limit, OnField on_field) {
+int split_columns(std::string_view line, bool decimal_comma, int limit, OnField on_field,
+                  Gaps& gaps) {
   const ByteKinds& kinds = decimal_comma ? kinds_with_decimal_comma : kinds_with_comma_separator;
   const auto kind = [&](const char* byte) { return kinds[static_cast<unsigned char>(*byte)]; };
   const char* const begin = line.data();
   const char* const end = begin + line.size();
   const char* position = begin;
+  const char* first_mark = nullptr;
+  bool blanks_alone = false;
   while (position < end && kind(position) == blank_byte) ++position;
   int index = 0;
   while (position < end && index < limit) {
@@ -55,11 +66,22 @@ int split_columns(std::string_view line, bool decimal_comma, int limit, OnField 
     // Blanks around one comma or semicolon make a single separator.
     while (position < end && kind(position) == blank_byte) ++position;
     if (position < end && kind(position) == mark_byte) {
+      if (first_mark == nullptr) first_mark = position;
       ++position;
       while (position < end && kind(position) == blank_byte) ++position;
+    } else {
+      blanks_alone = blanks_alone || (position < end && index < limit);
     }
   }
+  gaps.first_mark = first_mark != nullptr ? first_mark - begin + 1 : 0;
+  gaps.blanks_alone = blanks_alone;
   return index;
+}
+
+template <class OnField>
+int split_columns(std::string_view line, bool decimal_comma, int limit, OnField on_field) {
+  Gaps gaps;
+  return split_columns(line, decimal_comma, limit, on_field, gaps);
 }
 
 bool starts_with_letters(std::string_view name, std::string_view prefix) {
@@ -146,34 +168,26 @@ void settle_decimal_comma(XyzSyntax& syntax, std::string_view first_data_line) {
 
 std::int64_t mark_among_blank_gaps(std::string_view line, const XyzSyntax& syntax) {
   if (syntax.decimal_comma) return 0;
-  const std::size_t first_mark = line.find_first_of(",;");
-  if (first_mark == std::string_view::npos) return 0;
-  const ByteKinds& kinds = kinds_with_comma_separator;
-  const auto kind = [&](std::size_t at) { return kinds[static_cast<unsigned char>(line[at])]; };
-  std::size_t position = 0;
-  while (position < line.size() && kind(position) == blank_byte) ++position;
-  for (int index = 1; position < line.size() && index < syntax.fields_needed; ++index) {
-    while (position < line.size() && kind(position) == field_byte) ++position;
-    bool marked = false;
-    while (position < line.size() && kind(position) != field_byte) {
-      marked = marked || kind(position) == mark_byte;
-      ++position;
-    }
-    if (!marked && position < line.size()) return static_cast<std::int64_t>(first_mark) + 1;
-  }
-  return 0;
+  XyzFields fields;
+  split_xyz_line(line, syntax, fields);
+  return fields.mark_among_blank_gaps;
 }
 
 int split_xyz_line(std::string_view line, const XyzSyntax& syntax, XyzFields& fields) {
-  return split_columns(line, syntax.decimal_comma, syntax.fields_needed,
-                       [&](int index, std::string_view text, std::int64_t column) {
-                         for (std::size_t axis = 0; axis < 3; ++axis) {
-                           if (syntax.columns[axis] == index) {
-                             fields.text[axis] = text;
-                             fields.column[axis] = column;
-                           }
-                         }
-                       });
+  Gaps gaps;
+  const int found = split_columns(
+      line, syntax.decimal_comma, syntax.fields_needed,
+      [&](int index, std::string_view text, std::int64_t column) {
+        for (std::size_t axis = 0; axis < 3; ++axis) {
+          if (syntax.columns[axis] == index) {
+            fields.text[axis] = text;
+            fields.column[axis] = column;
+          }
+        }
+      },
+      gaps);
+  fields.mark_among_blank_gaps = gaps.blanks_alone ? gaps.first_mark : 0;
+  return found;
 }
 
 bool parse_coordinate(std::string_view text, bool decimal_comma, double& value) {

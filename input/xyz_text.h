@@ -22,7 +22,8 @@ namespace tavrix {
 // How the lines of one XYZ input are split.
 struct XyzSyntax {
   // Semicolons separate the columns, and a comma in a number is its decimal point, as
-  // spreadsheets write in much of Europe. Decided by the first line holding a semicolon.
+  // spreadsheets write in much of Europe. Decided by the first line holding a semicolon, or by
+  // the first data line (see settle_decimal_comma()).
   bool decimal_comma = false;
   std::array<int, 3> columns{0, 1, 2};  // 0-based: the columns of x, y and z
   int fields_needed = 3;                // the columns a data line must have at least
@@ -33,6 +34,10 @@ struct XyzSyntax {
 struct XyzFields {
   std::array<std::string_view, 3> text;
   std::array<std::int64_t, 3> column{};
+  // Where commas separate columns, a comma or semicolon in a line two of whose columns lie
+  // apart by blanks alone may be a decimal comma, which read as a separator would split its
+  // value: the 1-based byte column of the first one after a column split; else 0.
+  std::int64_t mark_among_blank_gaps = 0;
 };
 
 // True for a line of nothing but blanks, which is skipped.
@@ -49,13 +54,11 @@ XyzSyntax xyz_syntax_for(std::string_view line, std::int64_t line_number,
 // (`0 1 2,5`), as GDAL reads them; else a separator.
 void settle_decimal_comma(XyzSyntax& syntax, std::string_view first_data_line);
 
-// Where commas separate columns, a comma or semicolon in a line two of whose first
-// syntax.fields_needed columns lie apart by blanks alone may be a decimal comma, which read as a
-// separator would split its value: the 1-based column of the line's first one; else 0.
+// The mark of XyzFields::mark_among_blank_gaps in a line.
 std::int64_t mark_among_blank_gaps(std::string_view line, const XyzSyntax& syntax);
 
 // Splits a data line into `fields`; returns the count of columns found, up to
-// syntax.fields_needed (fewer: the line is too short).
+// syntax.fields_needed (fewer: the line is too short). Further columns are not looked at.
 int split_xyz_line(std::string_view line, const XyzSyntax& syntax, XyzFields& fields);
 
 // Reads a coordinate: a finite decimal number with an optional sign, fraction and exponent.

@@ -103,6 +103,8 @@ TEST_F(Xyz, ColumnsSeparatorsAndStandardInput) {
       {"x\ty\tz\r\n0\t1\t-2,5\r\n1\t1\t3,25\r\n",
        std::string("\xC0\x20\x00\x00\x40\x50\x00\x00", 8), "0"},
       {"0,5 1,5 2\n1,5 1,5 3\n", std::string("\x40\x00\x00\x00\x40\x40\x00\x00", 8), "0.5"},
+      // A comma in a column past z, which is not read, says nothing of the values' commas.
+      {"0 1 2.5 a,b\n1 1 3 c,d\n", std::string("\x40\x20\x00\x00\x40\x40\x00\x00", 8), "0"},
   };
   for (const DecimalCommaCase& test : decimal_commas) {
     SCOPED_TRACE(test.text);
