@@ -94,7 +94,7 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
   std::uint64_t line_start_carry = values_in_line == 0 ? 1 : 0;
   // Where one byte alone separates fields, a value after another one and blanks is a fault
   // (the state machine's to report); the blanks up to the block's start follow a value.
-  const bool blanks_only_pad = state.format.separators == Separators::one_byte;
+  const bool pads_only = blanks_only_pad(state.format);
   std::uint64_t value_end_carry = values_in_line > 0 && !state.after_comma ? 1 : 0;
   state.after_comma = false;
   const ScanState::LastSeparator separator_at_entry = state.last_separator;
@@ -155,7 +155,7 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
     }
     if (empty_fields_are_cells) faults |= after_commas & line_end_bytes;
     std::uint64_t value_end_carry_out = 0;
-    if (blanks_only_pad) {
+    if (pads_only) {
       const std::uint64_t value_ends =
           block.value_bytes & ~(block.value_bytes >> 1 | next.value_bytes << 63);
       faults |= first_after_blanks(value_ends, value_end_carry, blanks, value_end_carry_out) &

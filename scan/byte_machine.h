@@ -40,6 +40,7 @@ struct ByteMachine {
   std::int64_t origin_offset = 0;
   // Up to here the state machine reads on before the fast path is tried again.
   const unsigned char* slow_until = nullptr;
+  const bool pads_only;  // see blanks_only_pad()
 
   ByteMachine(ScanState& scan_state, const unsigned char* data, std::size_t size,
               unsigned char* cells)
@@ -47,7 +48,8 @@ struct ByteMachine {
         classes(byte_classes_for(scan_state.format)),
         p(data),
         end(data + size),
-        out(cells) {}
+        out(cells),
+        pads_only(blanks_only_pad(scan_state.format)) {}
 
   [[gnu::always_inline]] std::int64_t offset_of(const unsigned char* q) const {
     return origin_offset + (q - origin);
@@ -214,14 +216,7 @@ struct ByteMachine {
       p += label_zone(state, classes[c]);
       return;
     }
-    // Where one byte alone separates fields, blanks only pad them: a field that begins after a
-    // value and blanks, with no separator between, would be the same field's second part.
-    if (state.format.separators == Separators::one_byte && state.values_in_line > 0 &&
-        !state.after_comma && !ends_value(classes[c])) {
-      state.error.byte = state.format.separator_byte;
-      stop(state, ErrorCode::field_after_blank, column_of(p));
-      return;
-    }
+    if (pads_only && field_after_blank(c)) return;
     switch (classes[c]) {
       case blank:
         ++p;
@@ -281,6 +276,22 @@ struct ByteMachine {
         }
         break;
     }
+  }
+
+  // Where blanks only pad fields, a field that begins after a value and blanks, with no
+  // separator between, would be the same field's second part: a fault at its first byte. A
+  // byte that begins no field (no digit, sign, point, quote or the first letter of a word that
+  // may be a value) is left to its own fault.
+  [[gnu::always_inline]] bool field_after_blank(std::uint8_t c) {
+    if (state.values_in_line == 0 || state.after_comma) return false;
+    const std::uint8_t byte_class = classes[c];
+    if (byte_class != digit && byte_class != sign && byte_class != point && c != '"' &&
+        (c | 0x20) != 'n' && !begins_nodata_word(state.format, c)) {
+      return false;
+    }
+    state.error.byte = state.format.separator_byte;
+    stop(state, ErrorCode::field_after_blank, column_of(p));
+    return true;
   }
 
   // A byte of the comma class between values (a comma, or the one separator byte).

@@ -64,6 +64,13 @@ struct CellFormat {
   std::int64_t grid_cells = 0;
 };
 
+// Whether blanks only pad fields, and a field that begins after a value and blanks with no
+// separator between is a fault (`1 234;5`, a blank as a thousands mark): where one byte alone
+// separates the fields of a plain grid. Under an ASCII grid header its writer's blanks separate.
+inline bool blanks_only_pad(const CellFormat& format) {
+  return format.separators == Separators::one_byte && format.grid_columns == 0;
+}
+
 // The format of cells of `type` whose no-data value is `nodata` (a value of that type).
 inline CellFormat cell_format_for(CellType type, double nodata, bool empty_as_nodata,
                                   ByteOrder byte_order = ByteOrder::msb) {

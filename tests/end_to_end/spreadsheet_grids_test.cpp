@@ -196,6 +196,10 @@ TEST_F(SpreadsheetGrids, FaultsSayWhatIsWrong) {
        {"--separator", "tab"},
        "line 2, column 5: a value after a blank within one field: only a tab separates fields "
        "here (a blank in a number may be a thousands mark)"},
+      {"a byte that begins no field after a value and a blank",
+       "1;2 x\n",
+       {"--separator", "semicolon"},
+       "line 1, column 5: unexpected character 'x'"},
       {"a word after a value and a blank with --separator |",
        "1 | 2\n3 NA | 4\n",
        {"--separator", "|", "--na", "NA"},

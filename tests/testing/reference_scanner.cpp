@@ -512,9 +512,14 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
             ++values;
           }
           after_comma = after_comma || !starts.empty();
-          // Where one byte alone separates fields, blanks only pad them.
-          if (format.separators == Separators::one_byte && !after_comma &&
-              run_end < line.text.size()) {
+          // Where one byte alone separates the fields of a plain grid, blanks only pad them:
+          // a field that begins after them (not a byte that begins none) is a fault.
+          const char next = run_end < line.text.size() ? line.text[run_end] : '\n';
+          const bool begins_field = is_digit(next) || is_sign(next) || next == point ||
+                                    next == '"' || lower(next) == 'n' ||
+                                    begins_nodata_word(format, next);
+          if (format.separators == Separators::one_byte && format.grid_columns == 0 &&
+              !after_comma && begins_field) {
             result.error.byte = format.separator_byte;
             return fail(result, ErrorCode::field_after_blank, line.number, column_of(run_end));
           }
