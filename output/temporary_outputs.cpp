@@ -117,8 +117,8 @@ ConversionError put_in_place(std::span<TemporaryOutput* const> outputs,
   // removed once it is in place.
   for (std::size_t i = 0; i < outputs.size(); ++i) {
     if (outputs[i] == nullptr) continue;
-    for (std::size_t j = 0; j < outputs.size(); ++j) {
-      if (j < i && outputs[j] != nullptr &&
+    for (std::size_t j = 0; j < i; ++j) {
+      if (outputs[j] != nullptr &&
           file_io::same_entry(outputs[j]->target_path, outputs[i]->target_path)) {
         return fault(ErrorCode::cannot_create_output, outputs[i]->final_path);
       }
