@@ -51,6 +51,9 @@ struct Proj {
   decltype(&proj_is_crs) is_crs = nullptr;
   decltype(&proj_get_type) get_type = nullptr;
   decltype(&proj_as_wkt) as_wkt = nullptr;
+  decltype(&proj_create_from_name) create_from_name = nullptr;
+  decltype(&proj_list_get_count) list_get_count = nullptr;
+  decltype(&proj_list_destroy) list_destroy = nullptr;
 
   ~Proj() {
     if (library != nullptr) dlclose(library);
@@ -68,9 +71,30 @@ struct Proj {
            find(context_destroy, "proj_context_destroy") && find(log_func, "proj_log_func") &&
            find(create, "proj_create") && find(destroy, "proj_destroy") &&
            find(is_crs, "proj_is_crs") && find(get_type, "proj_get_type") &&
-           find(as_wkt, "proj_as_wkt");
+           find(as_wkt, "proj_as_wkt") && find(create_from_name, "proj_create_from_name") &&
+           find(list_get_count, "proj_list_get_count") && find(list_destroy, "proj_list_destroy");
   }
 };
+
+// A definition that is no WKT, PROJ string, PROJJSON, code (EPSG:4326) or URN is a name, which
+// PROJ looks up in its database.
+bool is_bare_name(const std::string& definition) {
+  return definition.find_first_of(":=[({") == std::string::npos;
+}
+
+// Whether PROJ's database holds an object of exactly that name (or alias). For a name it holds
+// no exact match for, proj_create takes the closest one: "foo" gives Amersfoort.
+bool names_exactly(Proj& proj, PJ_CONTEXT* context, const std::string& definition) {
+  // As proj_create reads it, without the blanks around it.
+  const std::size_t first = definition.find_first_not_of(" \t");
+  if (first == std::string::npos) return false;
+  const std::string name = definition.substr(first, definition.find_last_not_of(" \t") + 1 - first);
+  PJ_OBJ_LIST* found =
+      proj.create_from_name(context, nullptr, name.c_str(), nullptr, 0, 0, 1, nullptr);
+  const bool known = found != nullptr && proj.list_get_count(found) > 0;
+  if (found != nullptr) proj.list_destroy(found);
+  return known;
+}
 
 }  // namespace
 
@@ -92,7 +116,8 @@ std::optional<std::string> esri_wkt_for(const std::string& definition, std::stri
     crs = proj.create(context, (definition + " +type=crs").c_str());
   }
   std::optional<std::string> wkt;
-  if (crs == nullptr || !proj.is_crs(crs)) {
+  if (crs == nullptr || !proj.is_crs(crs) ||
+      (is_bare_name(definition) && !names_exactly(proj, context, definition))) {
     problem = "is not a coordinate system that PROJ knows";
   } else if (proj.get_type(crs) == PJ_TYPE_VERTICAL_CRS) {
     // Its .prj places no raster: GDAL reads the raster as having no coordinate system.

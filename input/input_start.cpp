@@ -1,6 +1,7 @@
 #include "input/input_start.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 #include "core/printable.h"
@@ -30,13 +31,15 @@ ConversionError no_grid_header(const InputSource& source) {
                     "--format esri says");
 }
 
-// Appends the input's next bytes to the start; `ended` once it has none left.
+// Appends the input's next bytes to the start; `ended` once it has none left, or once they hold
+// a 0x1A byte, which ends the input: a writer may keep a pipe open after it.
 ConversionError read_more(InputSource& source, InputStart& start, bool& ended) {
   unsigned char buffer[16 * 1024];
   const std::int64_t count = read_input(source, buffer, sizeof buffer);
   if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
-  ended = count == 0;
-  start.bytes.append(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(count));
+  const auto size = static_cast<std::size_t>(count);
+  ended = count == 0 || std::memchr(buffer, 0x1A, size) != nullptr;
+  start.bytes.append(reinterpret_cast<const char*>(buffer), size);
   return {};
 }
 

@@ -1,5 +1,6 @@
 #include "pipeline/input_spool.h"
 
+#include <cstring>
 #include <memory>
 
 namespace tavrix {
@@ -14,11 +15,17 @@ ConversionError spool_input(InputSource& source, TemporaryOutput& spool) {
     return error;
   }
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(spool_piece_size);
-  for (;;) {
+  // Up to a 0x1A byte, which ends the input: its writer may keep the stream open after it.
+  for (bool ended = false; !ended;) {
     const std::int64_t count = read_input(source, buffer.get(), spool_piece_size);
     if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
     if (count == 0) break;
-    if (!file_io::write_all(spool.handle, buffer.get(), static_cast<std::size_t>(count))) {
+    auto size = static_cast<std::size_t>(count);
+    if (const void* mark = std::memchr(buffer.get(), 0x1A, size); mark != nullptr) {
+      size = static_cast<std::size_t>(static_cast<const unsigned char*>(mark) - buffer.get()) + 1;
+      ended = true;
+    }
+    if (!file_io::write_all(spool.handle, buffer.get(), size)) {
       return fault(ErrorCode::cannot_write_output, spool.final_path);
     }
   }

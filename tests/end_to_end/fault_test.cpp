@@ -130,6 +130,8 @@ struct HeldOpen {
   int status;
   std::string err;
   std::int64_t rows = 2;
+  std::vector<std::string> options = {};
+  std::string header = {};  // of a run that converts; empty: header_for(2, rows)
 };
 
 void PrintTo(const HeldOpen& row, std::ostream* out) {
@@ -142,8 +144,9 @@ TEST_P(HeldOpenInput, RunEndsWhileTheWriterWaits) {
   if (windows_build()) GTEST_SKIP() << "a POSIX FIFO";
   const HeldOpen& row = GetParam();
   ASSERT_EQ(mkfifo(in_work("grid.fifo").c_str(), 0600), 0);
-  const pid_t tool = row.standard_input ? start_tool({"-", "out"}, "<grid.fifo")
-                                        : start_tool({"grid.fifo", "out"});
+  std::vector<std::string> args = row.options;
+  args.insert(args.end(), {row.standard_input ? "-" : "grid.fifo", "out"});
+  const pid_t tool = start_tool(args, row.standard_input ? "<grid.fifo" : "");
   const int fifo = open_for_writing(in_work("grid.fifo"));
   ASSERT_GE(fifo, 0) << "the tool did not open its input";
   ASSERT_EQ(::write(fifo, row.bytes.data(), row.bytes.size()),
@@ -155,7 +158,7 @@ TEST_P(HeldOpenInput, RunEndsWhileTheWriterWaits) {
   EXPECT_EQ(WEXITSTATUS(*status), row.status);
   EXPECT_EQ(tool_output().err, row.err);
   if (row.status == 0) {
-    EXPECT_EQ(read("out.hdr"), header_for(2, row.rows));
+    EXPECT_EQ(read("out.hdr"), row.header.empty() ? header_for(2, row.rows) : row.header);
   }
 }
 
@@ -167,6 +170,27 @@ const HeldOpen held_open[] = {
      "ERROR - grid.fifo: line 2, column 3: unexpected character 'x'\r\n"},
     {"fault_on_standard_input", "1,2\n3,x\n", true, 1,
      "ERROR - <stdin>: line 2, column 3: unexpected character 'x'\r\n"},
+    // Before the first value line ends, as the input's start is read to tell its format.
+    {"end_mark_before_any_value", "\r\n\x1A", false, 1, "ERROR - grid.fifo: no values\r\n"},
+    {"end_mark_after_blanks", " \x1A", true, 1, "ERROR - <stdin>: no values\r\n"},
+    {"end_mark_within_skipped_rows",
+     "a,b\n\x1A",
+     false,
+     1,
+     "ERROR - grid.fifo: no values\r\n",
+     2,
+     {"--skip-rows", "3"}},
+    // Copied whole to a temporary first, to be read again.
+    {"end_mark_with_auto_type", "1,2\n3,4\n\x1A", true, 0, "", 2, {"--type", "auto"}},
+    {"end_mark_in_an_xyz_grid",
+     "0 1 1\n1 1 2\n0 0 3\n1 0 4\n\x1A",
+     false,
+     0,
+     "",
+     2,
+     {"--format", "xyz"},
+     "BYTEORDER      M \r\nNODATA -9999\r\nNCOLS 2\r\nNROWS 2\r\nULXMAP 0\r\nULYMAP 1\r\nXDIM 1\r\n"
+     "YDIM 1\r\n"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, HeldOpenInput, testing::ValuesIn(held_open),

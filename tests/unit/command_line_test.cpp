@@ -273,6 +273,17 @@ TEST(CommandLine, SrsBecomesEsriWktOnOneLine) {
   // A horizontal system with a vertical one is a raster's coordinate system.
   const Command compound = parse_command_line({"--srs", "EPSG:6668+6695", "in", "out"});
   EXPECT_EQ(compound.action, Action::convert) << compound.error;
+  // A name is looked up in PROJ's database, whose closest match is no match: "foo" would be
+  // Amersfoort, "bar" Barbados 1938. Names that PROJ knows exactly, aliases among them, are read.
+  for (const char* name : {"foo", "bar", "WGS 8"}) {
+    const Command near = parse_command_line({"--srs", name, "in", "out"});
+    EXPECT_EQ(near.error, "ERROR - Option --srs: '" + std::string(name) +
+                              "' is not a coordinate system that PROJ knows");
+  }
+  for (const char* name : {"WGS84", "WGS 84", "NAD83", "JGD2011"}) {
+    const Command named = parse_command_line({"--srs", name, "in", "out"});
+    EXPECT_EQ(named.action, Action::convert) << name << ": " << named.error;
+  }
 #endif
 }
 
