@@ -252,10 +252,10 @@ struct Parser {
         break;
     }
     std::string problem;
-    if (!is_wkt_coordinate_system(text, problem)) {
-      return fail("Option " + name + ": " + printable(path) + " " + problem);
-    }
-    command.settings.prj_text = std::move(text);
+    std::optional<std::string> readable;
+    if (is_wkt_coordinate_system(text, problem)) readable = prj_text_gdal_reads(text, problem);
+    if (!readable) return fail("Option " + name + ": " + printable(path) + " " + problem);
+    command.settings.prj_text = std::move(*readable);
     prj_given = true;
     return true;
   }

@@ -34,7 +34,56 @@ bool begins_like_wkt(const std::string& text) {
   return false;
 }
 
+// A .prj's text less a byte-order mark and the blanks and line ends before its first keyword.
+std::string_view from_first_keyword(std::string_view text) {
+  if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  const std::size_t start = text.find_first_not_of(" \t\r\n");
+  return start == std::string_view::npos ? std::string_view() : text.substr(start);
+}
+
+// Whether GDAL reads the .prj beside a raster: only ESRI's WKT, whose first byte begins one of
+// these keywords (in any letter case). A second form's WKT (PROJCRS[), a geocentric system, or
+// blanks first, and GDAL reads the raster as having no coordinate system.
+bool gdal_reads_prj(std::string_view text) {
+  static constexpr std::string_view keywords[] = {"PROJCS[", "GEOGCS[", "COMPD_CS[", "LOCAL_CS["};
+  for (const std::string_view keyword : keywords) {
+    if (text.size() < keyword.size()) continue;
+    bool same = true;
+    for (std::size_t i = 0; i < keyword.size() && same; ++i) {
+      const char c = text[i];
+      same = (c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c) == keyword[i];
+    }
+    if (same) return true;
+  }
+  return false;
+}
+
 }  // namespace
+
+std::optional<std::string> prj_text_gdal_reads(const std::string& text, std::string& problem) {
+  if (gdal_reads_prj(text)) return text;
+  const std::string_view trimmed = from_first_keyword(text);
+  if (gdal_reads_prj(trimmed)) return std::string(trimmed);
+  // Another form of WKT: written in ESRI's, where PROJ is at hand.
+  static constexpr std::string_view unread =
+      "holds WKT that GDAL does not read beside a raster (it reads ESRI's WKT, which begins "
+      "PROJCS[, GEOGCS[, COMPD_CS[ or LOCAL_CS[)";
+  std::string conversion_problem;
+  std::optional<std::string> esri = esri_wkt_for(text, conversion_problem);
+  if (esri && !gdal_reads_prj(*esri)) {
+    esri.reset();
+    conversion_problem = "has no such form";
+  }
+  if (!esri) {
+    problem = std::string(unread) +
+              (conversion_problem.rfind("cannot be read", 0) == 0
+                   ? ", and this build has no PROJ to write it so: give the coordinate system in "
+                     "ESRI's WKT"
+                   : ", and PROJ cannot write it so: it " + conversion_problem);
+    return std::nullopt;
+  }
+  return esri;
+}
 
 #ifdef TAVRIX_PROJ_LIBRARY
 namespace {

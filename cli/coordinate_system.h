@@ -16,4 +16,11 @@ std::optional<std::string> esri_wkt_for(const std::string& definition, std::stri
 // one. Otherwise false, and `problem` ends a sentence that names the file.
 bool is_wkt_coordinate_system(const std::string& text, std::string& problem);
 
+// The text of a .prj that GDAL reads beside a raster, for `text`, a coordinate system in WKT:
+// `text` itself where GDAL reads it (ESRI's WKT, or the first form, from its first byte), without
+// the blanks before it where they are all that stands in the way, else the same coordinate
+// system in ESRI's WKT through PROJ (a WKT of the second form, PROJCRS[). Where none of these
+// can be had, nullopt, and `problem` ends a sentence that names the file.
+std::optional<std::string> prj_text_gdal_reads(const std::string& text, std::string& problem);
+
 }  // namespace tavrix::cli

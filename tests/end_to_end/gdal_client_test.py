@@ -198,6 +198,25 @@ class GeoreferenceOptions(TavrixTestCase):
                 self.assertIsNotNone(crs)
                 self.assertTrue(same_crs(crs, spatial_reference(epsg)), crs.ExportToWkt())
 
+    def test_prj_in_forms_gdal_does_not_read_beside_a_raster_is_written_in_one_it_does(self):
+        # GDAL reads a .prj beside a raster only as ESRI's WKT from its first byte: a second
+        # form's WKT, or one after a blank line (as gdalsrsinfo prints it), would leave the
+        # raster with no coordinate system.
+        with open(self.path("grid.csv"), "w") as file:
+            file.write("1\n")
+        reference = spatial_reference(32654)
+        esri = reference.Clone()
+        esri.MorphToESRI()
+        for name, text in (("wkt2.prj", reference.ExportToWkt(["FORMAT=WKT2_2019"])),
+                           ("blank_first.prj", "\n  " + esri.ExportToWkt())):
+            with self.subTest(prj=name):
+                with open(self.path(name), "w") as file:
+                    file.write(text)
+                run_tavrix("--prj", self.path(name), self.path("grid.csv"), self.path("out"))
+                crs = self.read_raster("out.bil")["crs"]
+                self.assertIsNotNone(crs)
+                self.assertTrue(same_crs(crs, reference), crs.ExportToWkt())
+
     def test_prj_gives_the_crs(self):
         with open(self.path("grid.csv"), "w") as file:
             file.write("1\n")

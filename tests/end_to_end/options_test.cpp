@@ -179,6 +179,15 @@ TEST_F(Options, PrjIsCopiedWithTheDataset) {
   EXPECT_EQ(read("out.bil"), cells);
 }
 
+// GDAL reads a .prj beside a raster only from its first byte: the blanks and lines before the
+// WKT (gdalsrsinfo prints a blank line first) go, and the rest is the file's own.
+TEST_F(Options, PrjLosesTheBlanksBeforeItsWkt) {
+  write("jgd.prj", "\r\n  \t" + jgd_wkt);
+  const ToolRun result = run_tool({"--prj", "jgd.prj", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.prj"), jgd_wkt);
+}
+
 // GDAL's files of the older raster, which it would read over the new cells: its statistics,
 // its overviews (which a reader shows zoomed out) and its mask of valid cells.
 TEST_F(Options, OlderStatisticsGoOnlyWithANewRaster) {
