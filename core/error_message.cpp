@@ -147,8 +147,8 @@ std::string error_message(const ConversionError& error) {
       break;
     case ErrorCode::too_many_values:
       text += path + ": line " + std::to_string(error.line) + ": more than " +
-              std::to_string(error.expected) +
-              " values, the nrows x ncols of the grid header (from this line on)";
+              std::to_string(error.expected) + (error.expected == 1 ? " value" : " values") +
+              ", the nrows x ncols of the grid header (from this line on)";
       break;
     case ErrorCode::too_few_values:
       text += path + ": " + std::to_string(error.values) +

@@ -117,6 +117,13 @@ const Case cases[] = {
      0,
      "in.csv: line 2: more than 4 values, the nrows x ncols of the grid header (from this line "
      "on)"},
+    {"too_many_values_after_a_grid_of_one_cell",
+     {CellType::int16, 1, 1},
+     "7\n8\n",
+     {7, 8},
+     0,
+     "in.csv: line 2: more than 1 value, the nrows x ncols of the grid header (from this line "
+     "on)"},
     {"too_few_values",
      {CellType::int16, 3, 2},
      "1 2 3\n4\n",
