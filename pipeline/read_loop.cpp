@@ -129,4 +129,6 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
   }
 }
 
+ConversionError raster_side_fault(const ScanState&, const std::string&) { return {}; }
+
 }  // namespace tavrix
