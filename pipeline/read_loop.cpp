@@ -122,6 +122,12 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
       error.path = source.name;
       return error;
     }
+    // Checked a piece at a time, not a row: the run stops within a piece of the row past the
+    // limit, before gigabytes more of a raster that GDAL would not open.
+    if (ConversionError error = raster_side_fault(scan, source.name);
+        error.code != ErrorCode::success) {
+      return error;
+    }
     if (input_ended) return {};
     if (!regular_file) next_count = read_piece(next_piece, next_count, true);
     std::swap(piece, next_piece);
@@ -129,6 +135,17 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
   }
 }
 
-ConversionError raster_side_fault(const ScanState&, const std::string&) { return {}; }
+ConversionError raster_side_fault(const ScanState& scan, const std::string& input) {
+  constexpr std::int64_t most = 2147483647;
+  const std::string gdal = ", the most a raster GDAL reads may have";
+  // An ASCII grid's header bounds its size, whatever its lines.
+  if (scan.format.grid_cells > 0) return {};
+  if (scan.rows > most) return grid_fault(input, 0, "more than 2147483647 rows" + gdal);
+  const std::string values = "more than 2147483647 values on one row" + gdal;
+  if (scan.values_in_line > most) return grid_fault(input, scan.line, values);
+  // A first row that ended in the same piece, perhaps on a line before the current one.
+  if (scan.columns > most) return grid_fault(input, 0, values);
+  return {};
+}
 
 }  // namespace tavrix

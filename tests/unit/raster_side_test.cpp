@@ -22,8 +22,8 @@ TEST(RasterSide, MoreColumnsOrRowsThanGdalReadsAreRefused) {
       {0, 0, most, 0, ""},
       {most, 1, most, 0, ""},
       {1, most + 1, 0, 0, "ERROR - in.csv: more than 2147483647 rows" + gdal},
-      {0, 0, most + 1, 0,
-       "ERROR - in.csv: line 7: more than 2147483647 values on one row" + gdal},
+      {0, 0, most + 1, 0, "ERROR - in.csv: line 7: more than 2147483647 values on one row" + gdal},
+      {most + 1, 1, 0, 0, "ERROR - in.csv: more than 2147483647 values on one row" + gdal},
       {2, 3, most + 1, 0, "ERROR - in.csv: line 7: more than 2147483647 values on one row" + gdal},
       // An ASCII grid's values may wrap however its writer likes; its header bounds its size.
       {0, 0, most + 1, 2 * most, ""},
