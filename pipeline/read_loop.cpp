@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "core/value_text.h"
 #include "pipeline/piece_scan.h"
 #include "pipeline/worker_thread.h"
 #include "platform/file_io.h"
@@ -136,15 +138,27 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
 }
 
 ConversionError raster_side_fault(const ScanState& scan, const std::string& input) {
+  // GDAL keeps a raster's rows, and the bytes of one of its rows, in an int.
   constexpr std::int64_t most = 2147483647;
-  const std::string gdal = ", the most a raster GDAL reads may have";
-  // An ASCII grid's header bounds its size, whatever its lines.
-  if (scan.format.grid_cells > 0) return {};
-  if (scan.rows > most) return grid_fault(input, 0, "more than 2147483647 rows" + gdal);
-  const std::string values = "more than 2147483647 values on one row" + gdal;
-  if (scan.values_in_line > most) return grid_fault(input, scan.line, values);
-  // A first row that ended in the same piece, perhaps on a line before the current one.
-  if (scan.columns > most) return grid_fault(input, 0, values);
+  const CellType type = scan.format.type;
+  const std::int64_t most_columns = most / cell_bytes(type);
+  const std::string most_row = " the most " + cell_type_name(type) +
+                               " cells a raster row that GDAL reads may hold (2147483647 bytes)";
+  if (scan.format.grid_cells > 0) {
+    // An ASCII grid's values may wrap however its writer likes; its header gives its size.
+    if (scan.format.grid_columns <= most_columns) return {};
+    return grid_fault(input, 0,
+                      "the grid header's ncols " + std::to_string(scan.format.grid_columns) +
+                          " is more than " + std::to_string(most_columns) + "," + most_row);
+  }
+  if (scan.rows > most) {
+    return grid_fault(input, 0, "more than 2147483647 rows, the most a raster GDAL reads may have");
+  }
+  const std::string values =
+      "more than " + std::to_string(most_columns) + " values on one row," + most_row;
+  if (scan.values_in_line > most_columns) return grid_fault(input, scan.line, values);
+  // A first row that ended in this piece, perhaps on a line before the current one.
+  if (scan.columns > most_columns) return grid_fault(input, 0, values);
   return {};
 }
 
