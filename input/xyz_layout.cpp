@@ -224,7 +224,7 @@ ConversionError find_xyz_layout_in(std::string_view text,
   return error;
 }
 
-ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
+ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name, CellType,
                             std::optional<double> xdim, std::optional<double> ydim, XyzGrid& grid) {
   // A grid of one column or one row has the other's spacing, unless the command line gives it.
   double columns = 1;
