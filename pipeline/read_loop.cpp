@@ -142,23 +142,27 @@ ConversionError raster_side_fault(const ScanState& scan, const std::string& inpu
   constexpr std::int64_t most = 2147483647;
   const CellType type = scan.format.type;
   const std::int64_t most_columns = most / cell_bytes(type);
-  const std::string most_row = " the most " + cell_type_name(type) +
-                               " cells a raster row that GDAL reads may hold (2147483647 bytes)";
+  // Built only for a fault: this runs after every piece.
+  const auto row_limit = [&] {
+    return ", the most " + cell_type_name(type) +
+           " cells a raster row that GDAL reads may hold (2147483647 bytes)";
+  };
   if (scan.format.grid_cells > 0) {
     // An ASCII grid's values may wrap however its writer likes; its header gives its size.
     if (scan.format.grid_columns <= most_columns) return {};
     return grid_fault(input, 0,
                       "the grid header's ncols " + std::to_string(scan.format.grid_columns) +
-                          " is more than " + std::to_string(most_columns) + "," + most_row);
+                          " is more than " + std::to_string(most_columns) + row_limit());
   }
   if (scan.rows > most) {
     return grid_fault(input, 0, "more than 2147483647 rows, the most a raster GDAL reads may have");
   }
-  const std::string values =
-      "more than " + std::to_string(most_columns) + " values on one row," + most_row;
-  if (scan.values_in_line > most_columns) return grid_fault(input, scan.line, values);
+  const auto values = [&] {
+    return "more than " + std::to_string(most_columns) + " values on one row" + row_limit();
+  };
+  if (scan.values_in_line > most_columns) return grid_fault(input, scan.line, values());
   // A first row that ended in this piece, perhaps on a line before the current one.
-  if (scan.columns > most_columns) return grid_fault(input, 0, values);
+  if (scan.columns > most_columns) return grid_fault(input, 0, values());
   return {};
 }
 
