@@ -187,6 +187,11 @@ std::string read_entry(std::string_view line, Entries& entries,
   if (is_count && (*value < 1 || *value != std::floor(*value) || *value > 9e15)) {
     return std::string(name) + " " + quoted(text) + " is not a whole number of at least 1";
   }
+  if (is_count && *value > 2147483647) {
+    // GDAL keeps a raster's size in an int: a larger count wraps there, and it opens nothing.
+    return std::string(name) + " " + quoted(text) +
+           " is more than 2147483647, the most a raster GDAL reads may have";
+  }
   if (is_count) {
     // GDAL reads a count as its digits before any fraction or exponent (R's cat() writes
     // 1000000 as 1e+06, which GDAL reads as 1, dropping the values past it).

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/printable.h"
+#include "core/value_text.h"
 
 namespace tavrix {
 namespace {
@@ -224,7 +225,7 @@ ConversionError find_xyz_layout_in(std::string_view text,
   return error;
 }
 
-ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
+ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name, CellType type,
                             std::optional<double> xdim, std::optional<double> ydim, XyzGrid& grid) {
   // A grid of one column or one row has the other's spacing, unless the command line gives it.
   double columns = 1;
@@ -249,6 +250,14 @@ ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
   }
   grid.columns = static_cast<std::int64_t>(columns);
   grid.rows = static_cast<std::int64_t>(rows);
+  // GDAL keeps the bytes of a raster's row in an int, and opens no raster of longer rows.
+  const std::int64_t most_columns = max_grid_side / cell_bytes(type);
+  if (grid.columns > most_columns) {
+    return grid_fault(name, 0,
+                      "the points span " + std::to_string(grid.columns) + " columns, more than " +
+                          std::to_string(most_columns) + ", the most " + cell_type_name(type) +
+                          " cells a raster row that GDAL reads may hold (2147483647 bytes)");
+  }
   return {};
 }
 

@@ -127,7 +127,7 @@ ConversionError find_xyz_layout_in(std::string_view text,
 // step, which the second pass finds them off). A grid of one column takes its cell width from
 // `xdim` (the command line's), else its cell height; a single row likewise. A fault where no cell
 // size is known, or the grid is too large for a raster.
-ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name,
+ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name, CellType type,
                             std::optional<double> xdim, std::optional<double> ydim, XyzGrid& grid);
 
 // Reads a line's x and y; false on a fault, which names the line and column, in `error`.

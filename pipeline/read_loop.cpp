@@ -4,8 +4,10 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 #include <utility>
 
+#include "core/value_text.h"
 #include "pipeline/piece_scan.h"
 #include "pipeline/worker_thread.h"
 #include "platform/file_io.h"
@@ -122,11 +124,46 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
       error.path = source.name;
       return error;
     }
+    // Checked a piece at a time, not a row: the run stops within a piece of the row past the
+    // limit, before gigabytes more of a raster that GDAL would not open.
+    if (ConversionError error = raster_side_fault(scan, source.name);
+        error.code != ErrorCode::success) {
+      return error;
+    }
     if (input_ended) return {};
     if (!regular_file) next_count = read_piece(next_piece, next_count, true);
     std::swap(piece, next_piece);
     count = next_count;
   }
+}
+
+ConversionError raster_side_fault(const ScanState& scan, const std::string& input) {
+  // GDAL keeps a raster's rows, and the bytes of one of its rows, in an int.
+  constexpr std::int64_t most = 2147483647;
+  const CellType type = scan.format.type;
+  const std::int64_t most_columns = most / cell_bytes(type);
+  // Built only for a fault: this runs after every piece.
+  const auto row_limit = [&] {
+    return ", the most " + cell_type_name(type) +
+           " cells a raster row that GDAL reads may hold (2147483647 bytes)";
+  };
+  if (scan.format.grid_cells > 0) {
+    // An ASCII grid's values may wrap however its writer likes; its header gives its size.
+    if (scan.format.grid_columns <= most_columns) return {};
+    return grid_fault(input, 0,
+                      "the grid header's ncols " + std::to_string(scan.format.grid_columns) +
+                          " is more than " + std::to_string(most_columns) + row_limit());
+  }
+  if (scan.rows > most) {
+    return grid_fault(input, 0, "more than 2147483647 rows, the most a raster GDAL reads may have");
+  }
+  const auto values = [&] {
+    return "more than " + std::to_string(most_columns) + " values on one row" + row_limit();
+  };
+  if (scan.values_in_line > most_columns) return grid_fault(input, scan.line, values());
+  // A first row that ended in this piece, perhaps on a line before the current one.
+  if (scan.columns > most_columns) return grid_fault(input, 0, values());
+  return {};
 }
 
 }  // namespace tavrix

@@ -17,4 +17,9 @@ namespace tavrix {
 ConversionError convert_cells(InputSource& source, const std::string& already_read,
                               TemporaryOutput& raster, Progress& progress, ScanState& scan);
 
+// A fault where `scan` has read more columns or rows of a plain grid than a raster that GDAL
+// reads may have (2147483647 of each: GDAL keeps a raster's size in an int), naming `input`;
+// success otherwise.
+ConversionError raster_side_fault(const ScanState& scan, const std::string& input);
+
 }  // namespace tavrix

@@ -528,7 +528,7 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   if (const std::optional<XyzLayout> guess =
           middle ? guess_xyz_layout(input, size, settings, source.name) : std::nullopt) {
     XyzGrid grid;
-    if (xyz_grid_of(*guess, source.name, settings.xdim, settings.ydim, grid).code ==
+    if (xyz_grid_of(*guess, source.name, plan.cell_type, settings.xdim, settings.ydim, grid).code ==
         ErrorCode::success) {
       progress.input_size = size;
       LayoutCheck check{.first = {}, .second = {}, .guess = *guess};
@@ -550,7 +550,8 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   XyzLayout layout;
   TAVRIX_RETURN_IF_FAILED(find_xyz_layout(input, size, settings, source.name, progress, layout));
   XyzGrid grid;
-  TAVRIX_RETURN_IF_FAILED(xyz_grid_of(layout, source.name, settings.xdim, settings.ydim, grid));
+  TAVRIX_RETURN_IF_FAILED(
+      xyz_grid_of(layout, source.name, plan.cell_type, settings.xdim, settings.ydim, grid));
   take_grid(layout, grid);
   if (middle) {
     const auto first = new_pass(layout, grid, layout.syntax.header_line, true);

@@ -142,6 +142,13 @@ TEST_F(AsciiGridForms, FaultsSayWhatIsWrong) {
        header_2x2 + "NODATA_value null\n1 null\n3 4\n",
        {"--nodata", "none"},
        "its null fields are no-data cells, and --nodata none gives no no-data value for them"},
+      // GDAL opens no raster whose row holds more than 2147483647 bytes: refused before the
+      // values, whatever the type --type auto settles on.
+      {"a row of more bytes than GDAL reads",
+       "ncols 600000000\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n1 2 3.5\n",
+       {"--type", "auto"},
+       "the grid header's ncols 600000000 is more than 536870911, the most float32 cells a "
+       "raster row that GDAL reads may hold (2147483647 bytes)"},
       {"a keyword nobody knows",
        "ncols 2\nnrows 2\nzunit 1\n",
        {},

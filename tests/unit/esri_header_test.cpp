@@ -128,6 +128,11 @@ TEST(GridHeader, FaultsNameTheLine) {
       {"ncols two\n", CellType::int16, 1, "ncols 'two' is not a number"},
       {"ncols 0\n", CellType::int16, 1, "ncols '0' is not a whole number of at least 1"},
       {"ncols 2.5\n", CellType::int16, 1, "ncols '2.5' is not a whole number of at least 1"},
+      // GDAL reads a raster of at most 2147483647 columns and rows: a larger count wraps there.
+      {"ncols 2147483648\n", CellType::int16, 1,
+       "ncols '2147483648' is more than 2147483647, the most a raster GDAL reads may have"},
+      {"ncols 2\nnrows 9000000000000000\n", CellType::int16, 2,
+       "nrows '9000000000000000' is more than 2147483647, the most a raster GDAL reads may have"},
       // GDAL reads a count's digits before any exponent: R's cat() writes 1e+06 for 1000000.
       {"ncols 2\nnrows 1e+01\n", CellType::int16, 2,
        "nrows '1e+01' has an exponent, which GDAL does not read (it reads 1): write the count "

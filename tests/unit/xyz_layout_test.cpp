@@ -188,7 +188,8 @@ TEST(XyzLayout, FindsColumnsExtentSpacingAndDirection) {
     EXPECT_EQ(layout.y_min, test.y_min);
     EXPECT_EQ(layout.y_max, test.y_max);
     XyzGrid grid;
-    ASSERT_EQ(xyz_grid_of(layout, "t", std::nullopt, std::nullopt, grid).code, ErrorCode::success);
+    ASSERT_EQ(xyz_grid_of(layout, "t", CellType::int16, std::nullopt, std::nullopt, grid).code,
+              ErrorCode::success);
     EXPECT_EQ(grid.columns, test.grid_columns);
     EXPECT_EQ(grid.rows, test.grid_rows);
     EXPECT_DOUBLE_EQ(grid.xdim, test.xdim);
@@ -285,12 +286,29 @@ TEST(XyzLayout, ASinglePointNeedsTheCellSize) {
   XyzLayout layout;
   ASSERT_EQ(find_xyz_layout_in("5 5 1\n", std::nullopt, layout).code, ErrorCode::success);
   XyzGrid grid;
-  EXPECT_EQ(xyz_grid_of(layout, "t", std::nullopt, std::nullopt, grid).code,
+  EXPECT_EQ(xyz_grid_of(layout, "t", CellType::int16, std::nullopt, std::nullopt, grid).code,
             ErrorCode::grid_header);
-  ASSERT_EQ(xyz_grid_of(layout, "t", 2.0, 3.0, grid).code, ErrorCode::success);
+  ASSERT_EQ(xyz_grid_of(layout, "t", CellType::int16, 2.0, 3.0, grid).code, ErrorCode::success);
   EXPECT_EQ(grid.columns, 1);
   EXPECT_EQ(grid.xdim, 2);
   EXPECT_EQ(grid.ydim, 3);
+}
+
+// GDAL reads a BIL row of at most 2147483647 bytes ("Int overflow occurred" past it), whatever
+// the points' span allows.
+TEST(XyzLayout, ARowOfMoreBytesThanGdalReadsIsRefused) {
+  XyzLayout layout;
+  ASSERT_EQ(find_xyz_layout_in("0 0 1\n1 0 1\n1073741823 0 1\n", std::nullopt, layout).code,
+            ErrorCode::success);
+  XyzGrid grid;
+  ASSERT_EQ(xyz_grid_of(layout, "t", CellType::uint8, std::nullopt, std::nullopt, grid).code,
+            ErrorCode::success);
+  EXPECT_EQ(grid.columns, 1073741824);
+  const ConversionError error =
+      xyz_grid_of(layout, "t", CellType::int16, std::nullopt, std::nullopt, grid);
+  EXPECT_EQ(error_message(error),
+            "ERROR - t: the points span 1073741824 columns, more than 1073741823, the most int16 "
+            "cells a raster row that GDAL reads may hold (2147483647 bytes)\r\n");
 }
 
 }  // namespace
