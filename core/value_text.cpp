@@ -87,6 +87,11 @@ std::string cell_type_name(CellType type) {
   return std::string(traits_of(type).name);
 }
 
+std::string row_limit_reason(CellType type) {
+  return ", the most " + cell_type_name(type) +
+         " cells a raster row that GDAL reads may hold (2147483647 bytes)";
+}
+
 std::string integer_range(CellType type) {
   const CellTypeTraits& traits = traits_of(type);
   return std::to_string(traits.lowest) + ".." + std::to_string(traits.highest);

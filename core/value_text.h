@@ -2,6 +2,7 @@
 // cell types as messages name and bound them.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,19 @@ std::string cell_type_name(CellType type);
 
 // An integer type's range, for messages: "-32768..32767".
 std::string integer_range(CellType type);
+
+// GDAL keeps a raster's columns and rows, and the bytes of one of its rows, in an int: it opens
+// no raster that is larger.
+constexpr std::int64_t max_raster_side = 2147483647;
+
+// The most cells of `type` that a raster row GDAL opens may hold.
+constexpr std::int64_t max_row_cells(CellType type) {
+  return max_raster_side / cell_bytes(type);
+}
+
+// The end of a message on a row past max_row_cells(type): ", the most int16 cells a raster row
+// that GDAL reads may hold (2147483647 bytes)".
+std::string row_limit_reason(CellType type);
 
 // What a value of the type may be, for messages: "an integer in -32768..32767".
 std::string cell_type_range(CellType type);

@@ -187,8 +187,8 @@ std::string read_entry(std::string_view line, Entries& entries,
   if (is_count && (*value < 1 || *value != std::floor(*value) || *value > 9e15)) {
     return std::string(name) + " " + quoted(text) + " is not a whole number of at least 1";
   }
-  if (is_count && *value > 2147483647) {
-    // GDAL keeps a raster's size in an int: a larger count wraps there, and it opens nothing.
+  if (is_count && *value > static_cast<double>(max_raster_side)) {
+    // A larger count wraps in GDAL's int, and it opens nothing.
     return std::string(name) + " " + quoted(text) +
            " is more than 2147483647, the most a raster GDAL reads may have";
   }

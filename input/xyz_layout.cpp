@@ -10,9 +10,6 @@
 namespace tavrix {
 namespace {
 
-// The BIL header states the grid's size as an integer that readers take as 32-bit.
-constexpr std::int64_t max_grid_side = 2147483647;
-
 std::string row_direction(bool south_up) {
   return south_up ? "up (south to north)" : "down (north to south)";
 }
@@ -243,20 +240,17 @@ ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name, Ce
   if (!(grid.xdim > 0) || !(grid.ydim > 0)) {
     return grid_fault(name, 0, "a single point gives no cell size: give --xdim and --ydim");
   }
-  if (!(columns <= static_cast<double>(max_grid_side)) ||
-      !(rows <= static_cast<double>(max_grid_side))) {
+  if (!(columns <= static_cast<double>(max_raster_side)) ||
+      !(rows <= static_cast<double>(max_raster_side))) {
     return grid_fault(name, 0,
                       "the points span more than 2147483647 cells of the smallest step in x or y");
   }
   grid.columns = static_cast<std::int64_t>(columns);
   grid.rows = static_cast<std::int64_t>(rows);
-  // GDAL keeps the bytes of a raster's row in an int, and opens no raster of longer rows.
-  const std::int64_t most_columns = max_grid_side / cell_bytes(type);
-  if (grid.columns > most_columns) {
+  if (grid.columns > max_row_cells(type)) {
     return grid_fault(name, 0,
                       "the points span " + std::to_string(grid.columns) + " columns, more than " +
-                          std::to_string(most_columns) + ", the most " + cell_type_name(type) +
-                          " cells a raster row that GDAL reads may hold (2147483647 bytes)");
+                          std::to_string(max_row_cells(type)) + row_limit_reason(type));
   }
   return {};
 }

@@ -138,27 +138,22 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
 }
 
 ConversionError raster_side_fault(const ScanState& scan, const std::string& input) {
-  // GDAL keeps a raster's rows, and the bytes of one of its rows, in an int.
-  constexpr std::int64_t most = 2147483647;
   const CellType type = scan.format.type;
-  const std::int64_t most_columns = most / cell_bytes(type);
-  // Built only for a fault: this runs after every piece.
-  const auto row_limit = [&] {
-    return ", the most " + cell_type_name(type) +
-           " cells a raster row that GDAL reads may hold (2147483647 bytes)";
-  };
+  const std::int64_t most_columns = max_row_cells(type);
+  // Messages are built only for a fault: this runs after every piece.
   if (scan.format.grid_cells > 0) {
     // An ASCII grid's values may wrap however its writer likes; its header gives its size.
     if (scan.format.grid_columns <= most_columns) return {};
     return grid_fault(input, 0,
                       "the grid header's ncols " + std::to_string(scan.format.grid_columns) +
-                          " is more than " + std::to_string(most_columns) + row_limit());
+                          " is more than " + std::to_string(most_columns) + row_limit_reason(type));
   }
-  if (scan.rows > most) {
+  if (scan.rows > max_raster_side) {
     return grid_fault(input, 0, "more than 2147483647 rows, the most a raster GDAL reads may have");
   }
   const auto values = [&] {
-    return "more than " + std::to_string(most_columns) + " values on one row" + row_limit();
+    return "more than " + std::to_string(most_columns) + " values on one row" +
+           row_limit_reason(type);
   };
   if (scan.values_in_line > most_columns) return grid_fault(input, scan.line, values());
   // A first row that ended in this piece, perhaps on a line before the current one.
