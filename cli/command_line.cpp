@@ -359,8 +359,10 @@ struct Parser {
       case OptionId::separator:
         return set_separator(value);
       case OptionId::skip_rows:
+        settings.skip_rows_given = true;
         return set_count(settings.skip_rows, name, value, "lines");
       case OptionId::skip_columns:
+        settings.skip_columns_given = true;
         return set_count(settings.skip_columns, name, value, "fields");
       case OptionId::na: {
         const std::string problem = nodata_word_problem(value);

@@ -32,6 +32,7 @@ enum class ErrorCode : std::uint8_t {
   too_few_values,           // fewer values than an ASCII grid's nrows x ncols
   unclosed_quote,           // a double quote that opens a field and does not close on its line
   field_after_blank,        // one separator byte: a field begins after a blank, not a separator
+  label_holds_values,       // a row label runs to its line's end with values after a blank
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.

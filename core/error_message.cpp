@@ -97,6 +97,10 @@ std::string value_fault_reason(const ConversionError& error) {
       return "a double quote that does not close on its line";
     case ErrorCode::field_after_blank:
       return field_after_blank_reason(error);
+    case ErrorCode::label_holds_values:
+      return "a value after a blank in the row label, which runs on to the line's end: the "
+             "grid's labels end at a comma or tab, as on its first value line, and this line "
+             "separates its fields by blanks";
     default:
       return out_of_range_reason(error);
   }
@@ -137,6 +141,7 @@ std::string error_message(const ConversionError& error) {
     case ErrorCode::nan_not_an_integer:
     case ErrorCode::unclosed_quote:
     case ErrorCode::field_after_blank:
+    case ErrorCode::label_holds_values:
       text += path + input_position(error) + value_fault_reason(error);
       break;
     case ErrorCode::row_length_mismatch:

@@ -86,6 +86,10 @@ struct RunSettings {
   std::int64_t skip_rows = 0;  // --skip-rows: the first lines of a plain grid are not rows
   // --skip-columns: the first fields of each row of a plain grid (row labels) are not cells.
   std::int64_t skip_columns = 0;
+  // Whether --skip-rows or --skip-columns was given, 0 included: a count given says what the
+  // first lines or fields are, and no guess about a header row second-guesses it.
+  bool skip_rows_given = false;
+  bool skip_columns_given = false;
   // --na: fields that are exactly one of these are no-data cells.
   std::vector<std::string> nodata_words;
 

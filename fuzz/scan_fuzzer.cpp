@@ -84,6 +84,9 @@ tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes, std::size_t
     // Bits 0x18: none, one or two row labels; bits 0x60: a set of no-data words.
     static constexpr std::int64_t labels[] = {0, 0, 1, 2};
     format.skip_columns = labels[(modes >> 3) & 3];
+    // Labels of a comma-or-tab grid that blanks end, by the input's length.
+    format.labels_end_at_blanks =
+        format.separators == tavrix::Separators::comma_or_tab && (input_size >> 5) % 2 == 1;
     static constexpr std::string_view word_sets[4][4] = {
         {}, {"NA", "-"}, {"n/a", "#N/A", "--", "N"}, {"nan", "-NA", "?", "null"}};
     for (const std::string_view word : word_sets[(modes >> 5) & 3]) {

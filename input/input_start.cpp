@@ -13,9 +13,12 @@ namespace {
 // An ASCII grid header is read whole before the values; a longer one is refused.
 constexpr std::size_t max_grid_header_size = 64 * 1024;
 
-// A plain grid's first value line is read whole, up to this much of the input, before the
-// values: its separators are guessed from it, and a line cut short would show a value cut short.
+// A plain grid's first value line is read whole, up to this much of it, before the values:
+// its separators are guessed from it, and a line cut short would show a value cut short.
 constexpr std::size_t max_first_line_size = 64 * 1024;
+// Lines before it (blank or separator-only lines, a long skipped row) are read on to it up to
+// this much of the input: a guess that saw no value line would let the grid be read blind.
+constexpr std::size_t max_lines_before_values = 8 * 1024 * 1024;
 
 // A name ending in ".xyz", in any letter case.
 bool names_xyz_file(const std::string& path) {
@@ -47,10 +50,27 @@ ConversionError read_more(InputSource& source, InputStart& start, bool& ended) {
 // yet (a pipe hands over what has been written so far; a wide grid's first row runs on).
 ConversionError read_first_value_line(InputSource& source, const RunSettings& settings,
                                       InputStart& start, bool ended) {
-  while (!ended && start.bytes.size() < max_first_line_size &&
-         !guess_separators(start.bytes, settings.skip_rows, false).line_ended) {
-    if (ConversionError error = read_more(source, start, ended); error.code != ErrorCode::success) {
-      return error;
+  for (;;) {
+    const SeparatorGuess guess =
+        guess_separators(start.bytes, settings.skip_rows, false, settings.skip_columns);
+    if (ended || guess.line_ended) break;
+    if (guess.line != 0 && start.bytes.size() - guess.line_offset >= max_first_line_size) break;
+    if (guess.line == 0 && start.bytes.size() >= max_lines_before_values) {
+      // A separator given on the command line needs no guess.
+      if (settings.separator) break;
+      return grid_fault(source.name, 0,
+                        "no value line within the first 8 MiB, from which to tell its "
+                        "separators: give --separator");
+    }
+    // The guess reads the start from its first byte: before a long run of lines without a
+    // value, it runs again only once the start has grown by a quarter.
+    const std::size_t size = start.bytes.size();
+    const std::size_t guess_again_at = size + (size >= 256 * 1024 ? size / 4 : 1);
+    while (!ended && start.bytes.size() < guess_again_at) {
+      if (ConversionError error = read_more(source, start, ended);
+          error.code != ErrorCode::success) {
+        return error;
+      }
     }
   }
   start.ended = ended;

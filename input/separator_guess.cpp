@@ -1,7 +1,13 @@
 #include "input/separator_guess.h"
 
+#include <algorithm>
+#include <array>
 #include <cinttypes>
 #include <cstdio>
+#include <string>
+#include <vector>
+
+#include "input/xyz_text.h"
 
 namespace tavrix {
 namespace {
@@ -40,9 +46,77 @@ bool is_whole_number(std::string_view field) {
   return true;
 }
 
+// The line less the bytes inside double quotes, which say nothing of its separators.
+std::string without_quoted_bytes(std::string_view line) {
+  std::string kept;
+  kept.reserve(line.size());
+  bool quoted = false;
+  for (const char c : line) {
+    if (c == '"') quoted = !quoted;
+    kept.push_back(quoted && c != '"' ? 'x' : c);
+  }
+  return kept;
+}
+
+// Whether each tab-separated field past the first `skip_columns` (row labels) has a decimal
+// comma's shape or is a whole number, some of the first kind, with a tab among them: where
+// none separates the cells, their commas do.
+bool tab_fields_are_decimal_commas(std::string_view line, std::int64_t skip_columns,
+                                   bool line_ended) {
+  bool all_shaped = true;
+  bool some_comma = false;
+  std::int64_t field_number = 0;
+  std::size_t from = 0;
+  for (;; ++field_number) {
+    const std::size_t tab = line.find('\t', from);
+    const std::string_view field = line.substr(from, tab - from);
+    // Empty fields (blank cells, a last tab) say nothing either way, nor does a field that
+    // the start's end may have cut short (`12,` of `12,5`), nor a label.
+    const bool cut = tab == std::string_view::npos && !line_ended;
+    if (!cut && field_number >= skip_columns &&
+        field.find_first_not_of(' ') != std::string_view::npos) {
+      const bool decimal_comma = is_decimal_comma_shape(field);
+      some_comma = some_comma || decimal_comma;
+      all_shaped = all_shaped && (decimal_comma || is_whole_number(field));
+    }
+    if (tab == std::string_view::npos) break;
+    from = tab + 1;
+  }
+  return all_shaped && some_comma && field_number > skip_columns;
+}
+
+// A line's fields, less blanks and double quotes around them: separated by commas, tabs or
+// semicolons where it holds any, else by blanks.
+std::vector<std::string_view> fields_of(std::string_view line) {
+  const bool one_byte = line.find_first_of(",\t;") != std::string_view::npos;
+  const char* const separators = one_byte ? ",\t;" : " \t";
+  std::vector<std::string_view> fields;
+  std::size_t from = 0;
+  if (!one_byte) from = std::min(line.find_first_not_of(" \t"), line.size());
+  while (from <= line.size()) {
+    std::size_t end = line.find_first_of(separators, from);
+    if (end == std::string_view::npos) end = line.size();
+    std::string_view field = line.substr(from, end - from);
+    const std::size_t first = field.find_first_not_of(' ');
+    field = first == std::string_view::npos
+                ? std::string_view()
+                : field.substr(first, field.find_last_not_of(' ') + 1 - first);
+    if (field.size() >= 2 && field.front() == '"' && field.back() == '"') {
+      field = field.substr(1, field.size() - 2);
+    }
+    fields.push_back(field);
+    if (end == line.size()) break;
+    from = one_byte ? end + 1 : std::min(line.find_first_not_of(" \t", end), line.size());
+    if (!one_byte && from == line.size()) break;
+  }
+  return fields;
+}
+
 }  // namespace
 
-SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows, bool whole_input) {
+SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows, bool whole_input,
+                                std::int64_t skip_columns) {
+  const std::string_view whole = start;
   if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
   // A 0x1A byte ends the input.
   const std::size_t end_mark = start.find('\x1A');
@@ -59,28 +133,14 @@ SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows, 
     }
     if (holds_value && number > skip_rows) {
       guess.line = number;
+      guess.line_offset = static_cast<std::size_t>(line.data() - whole.data());
       guess.line_ended = end != std::string_view::npos || whole_input;
-      guess.semicolons = line.find(';') != std::string_view::npos;
-      if (line.find('\t') != std::string_view::npos && line.find(',') != std::string_view::npos) {
-        // Every field a decimal comma's shape or a whole number, and some of the first kind.
-        bool all_shaped = true;
-        bool some_comma = false;
-        std::size_t from = 0;
-        for (;;) {
-          const std::size_t tab = line.find('\t', from);
-          const std::string_view field = line.substr(from, tab - from);
-          // Empty fields (blank cells, a last tab) say nothing either way, nor does a field
-          // that the start's end may have cut short (`12,` of `12,5`).
-          const bool cut = tab == std::string_view::npos && !guess.line_ended;
-          if (!cut && field.find_first_not_of(' ') != std::string_view::npos) {
-            const bool decimal_comma = is_decimal_comma_shape(field);
-            some_comma = some_comma || decimal_comma;
-            all_shaped = all_shaped && (decimal_comma || is_whole_number(field));
-          }
-          if (tab == std::string_view::npos) break;
-          from = tab + 1;
-        }
-        guess.commas_may_be_decimal_marks = all_shaped && some_comma;
+      const std::string unquoted = without_quoted_bytes(line);
+      guess.semicolons = unquoted.find(';') != std::string::npos;
+      guess.blanks_only = unquoted.find_first_of(",\t;") == std::string::npos;
+      if (unquoted.find('\t') != std::string::npos && unquoted.find(',') != std::string::npos) {
+        guess.commas_may_be_decimal_marks =
+            tab_fields_are_decimal_commas(unquoted, skip_columns, guess.line_ended);
       }
       return guess;
     }
@@ -91,6 +151,43 @@ SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows, 
     ++number;
   }
   return guess;
+}
+
+std::string_view line_of_start(std::string_view start, std::int64_t line) {
+  if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
+  for (std::int64_t number = 1; number < line; ++number) {
+    const std::size_t end = start.find_first_of("\r\n");
+    if (end == std::string_view::npos) return {};
+    start.remove_prefix(start.substr(end, 2) == "\r\n" ? end + 2 : end + 1);
+  }
+  return start.substr(0, start.find_first_of("\r\n\x1A"));
+}
+
+TableHeader table_header_of(std::string_view line) {
+  const std::vector<std::string_view> fields = fields_of(line);
+  if (fields.size() < 2) return TableHeader::none;
+  bool names = true;     // every field but the first begins with a letter
+  bool numbers = true;   // the fields from the second on are 0, 1, 2, ...
+  bool numbered = true;  // the fields are 0, 1, 2, ...
+  std::array<bool, 3> axes{};
+  for (std::size_t k = 0; k < fields.size(); ++k) {
+    const std::string_view field = fields[k];
+    const std::string number = std::to_string(k);
+    numbered = numbered && field == number;
+    const int axis = xyz_axis_of_name(field);
+    if (axis >= 0) axes[static_cast<std::size_t>(axis)] = true;
+    if (k == 0) continue;
+    names = names && !field.empty() && ((field[0] | 0x20) >= 'a' && (field[0] | 0x20) <= 'z');
+    numbers = numbers && field == std::to_string(k - 1);
+  }
+  const bool first_letter =
+      !fields[0].empty() && (fields[0][0] | 0x20) >= 'a' && (fields[0][0] | 0x20) <= 'z';
+  if (fields[0].empty() && (names || (numbers && fields.size() >= 4))) {
+    return TableHeader::over_row_labels;
+  }
+  if (numbered && fields.size() >= 3) return TableHeader::column_numbers;
+  if (names && first_letter && axes[0] && axes[1] && axes[2]) return TableHeader::xyz_columns;
+  return TableHeader::none;
 }
 
 bool is_header_row(std::string_view start, std::int64_t line) {

@@ -11,7 +11,8 @@
 namespace tavrix {
 
 struct SeparatorGuess {
-  std::int64_t line = 0;  // the first value line, 0 when the start holds none
+  std::int64_t line = 0;        // the first value line, 0 when the start holds none
+  std::size_t line_offset = 0;  // where that line begins in the start
   bool semicolons = false;
   // The line holds tabs and commas, and each of its tab-separated fields is digits, a comma
   // and digits, or a whole number as spreadsheets write one beside them (a sign before either
@@ -19,13 +20,27 @@ struct SeparatorGuess {
   bool commas_may_be_decimal_marks = false;
   // A line end (or the input's end) follows the line within the start: the line is whole.
   bool line_ended = false;
+  // The line holds no comma, tab or `;`: blanks alone separate its fields.
+  bool blanks_only = false;
 };
 
 // From the input's first bytes: its first line after `skip_rows` that holds a digit or a letter.
 // `whole_input` says that the start is the whole input; otherwise it may end amid that line,
-// and amid a value, which then says nothing of the values' shape.
+// and amid a value, which then says nothing of the values' shape. Bytes inside double quotes
+// (a label `"Smith; J"`) say nothing of the separators, and neither do the line's first
+// `skip_columns` fields, its row labels, of the values' shape.
 SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows = 0,
-                                bool whole_input = true);
+                                bool whole_input = true, std::int64_t skip_columns = 0);
+
+// Line `line` (1-based) of the start, without its line end.
+std::string_view line_of_start(std::string_view start, std::int64_t line);
+
+// What a line of names over a table is, where a grid's first value line or its last skipped
+// line is one: a row of column names over row labels (its first field empty, as pandas'
+// `to_csv` writes `,a,b` and R's `write.csv` writes `"","a","b"`), pandas' column numbers
+// `0,1,...,n-1` (n at least 3), or the names of x, y and z columns (an XYZ table).
+enum class TableHeader : std::uint8_t { none, over_row_labels, column_numbers, xyz_columns };
+TableHeader table_header_of(std::string_view line);
 
 // Whether line `line` holds two or more fields, each beginning with a letter or a quote: a
 // header row of column names, which a grid cannot hold.

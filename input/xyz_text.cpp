@@ -140,6 +140,10 @@ std::array<int, 3> columns_named(std::string_view line, bool decimal_comma) {
 
 }  // namespace
 
+int xyz_axis_of_name(std::string_view name) {
+  return axis_of_name(name);
+}
+
 bool is_blank_line(std::string_view line) {
   return std::all_of(line.begin(), line.end(), is_blank);
 }

@@ -43,6 +43,10 @@ struct XyzFields {
 // True for a line of nothing but blanks, which is skipped.
 bool is_blank_line(std::string_view line);
 
+// Which of x (0), y (1) and z (2) a column name stands for (x, lon..., east...; y, lat...,
+// north...; z, alt..., height..., elev...), in quotes or not; -1 for none.
+int xyz_axis_of_name(std::string_view name);
+
 // The syntax of an input whose first non-blank line is `line`, at `line_number`: whether it is
 // a line of column names, and which columns hold x, y and z (given 1-based by `chosen`, else
 // named by the header line, else the first three).

@@ -81,6 +81,51 @@ std::optional<double> raster_nodata(const RunSettings& settings, const InputStar
   return default_nodata;
 }
 
+// A line of names over a table, where a plain grid's first value line or its last skipped line
+// is one, is refused with the options that read the table right: following the usual hint for
+// a header row alone would make row numbers or coordinates cells.
+ConversionError check_table_header(const RunSettings& settings, const InputSource& source,
+                                   const InputStart& start) {
+  const bool skipped = settings.skip_rows > 0;
+  const std::int64_t line =
+      skipped ? settings.skip_rows : guess_separators(start.bytes, 0, start.ended).line;
+  if (line == 0) return {};
+  const std::string where = std::to_string(line);
+  switch (table_header_of(line_of_start(start.bytes, line))) {
+    case TableHeader::none:
+      return {};
+    case TableHeader::xyz_columns:
+      if (settings.input_format == InputFormat::plain) return {};
+      return grid_fault(source.name, line,
+                        "a header of x, y and z columns: the input is an XYZ table; --format "
+                        "xyz reads it as one (--format plain as a grid of values)");
+    case TableHeader::over_row_labels:
+      if (settings.skip_columns_given) {
+        if (skipped || settings.skip_rows_given) return {};
+        return grid_fault(
+            source.name, line,
+            "a header row of column names over row labels; --skip-rows " + where + " skips it");
+      }
+      if (skipped) {
+        return grid_fault(source.name, line,
+                          "the skipped header row begins with an empty field, over a column of "
+                          "row labels; --skip-columns 1 skips them (--skip-columns 0 reads "
+                          "that column as cells)");
+      }
+      if (settings.skip_rows_given) return {};
+      return grid_fault(source.name, line,
+                        "a header row of column names over row labels (its first field is "
+                        "empty); --skip-rows " +
+                            where + " --skip-columns 1 skips both");
+    case TableHeader::column_numbers:
+      if (skipped || settings.skip_rows_given) return {};
+      return grid_fault(source.name, line,
+                        "the column numbers 0, 1, 2, ... over a table; --skip-rows " + where +
+                            " skips them (--skip-rows 0 reads them as a row of values)");
+  }
+  return {};
+}
+
 }  // namespace
 
 ConversionError plan_outputs(const RunSettings& settings, RasterPlan& plan) {
@@ -95,6 +140,12 @@ ConversionError plan_outputs(const RunSettings& settings, RasterPlan& plan) {
 
 ConversionError plan_raster(const RunSettings& settings, const InputSource& source,
                             const InputStart& start, RasterPlan& plan) {
+  if (start.format == InputFormat::plain && !start.grid_header) {
+    if (ConversionError error = check_table_header(settings, source, start);
+        error.code != ErrorCode::success) {
+      return error;
+    }
+  }
   plan.georeference = raster_georeference(settings, start);
   plan.extent = settings.extent;
   if (start.grid_header && !plan.extent &&
@@ -133,7 +184,8 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
     plan.cell_format.separator_byte = *settings.separator;
   }
   if (!settings.separator && !start.grid_header) {
-    const SeparatorGuess guess = guess_separators(start.bytes, settings.skip_rows, start.ended);
+    const SeparatorGuess guess =
+        guess_separators(start.bytes, settings.skip_rows, start.ended, settings.skip_columns);
     if (guess.semicolons) {
       plan.cell_format.separators = Separators::one_byte;
       plan.cell_format.separator_byte = ';';
@@ -144,6 +196,9 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
                         "the commas may be decimal marks: each tab-separated field is digits, a "
                         "comma and digits; give --decimal-comma to read them so, or --separator "
                         "comma where the commas separate fields");
+    } else if (guess.blanks_only) {
+      // Blanks separate the first value line's fields: they end its row labels too.
+      plan.cell_format.labels_end_at_blanks = plan.cell_format.skip_columns > 0;
     }
   }
   if (start.grid_header) {

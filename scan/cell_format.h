@@ -52,6 +52,10 @@ struct CellFormat {
   // The first fields of each row of a plain grid (row labels) are not cells: any bytes up to
   // the separator that ends them (a blank where blanks separate), quotes around separators.
   std::int64_t skip_columns = 0;
+  // With Separators::comma_or_tab: a row label also ends at a blank (a grid whose first value
+  // line separates its fields by blanks alone, as R's write.table writes `"1" 1.5 2`). A comma
+  // or tab after the blanks is then the label's own separator.
+  bool labels_end_at_blanks = false;
   // Fields that are each exactly one of these bytes are no-data cells. None begins as a
   // number does (a digit or a point, after a sign or not), and none holds a blank, a comma,
   // a semicolon, a double quote or the format's separator.

@@ -90,6 +90,9 @@ bool on_value_start(ScanState& state, unsigned char*& out) {
 // A line has ended (or the input did). Lines without a value are not rows.
 template <class Cells>
 bool end_line(ScanState& state, unsigned char*& out) {
+  if (state.label_value_column != 0) {
+    return stop(state, ErrorCode::label_holds_values, state.label_value_column);
+  }
   if (state.after_comma && state.format.empty_as_nodata) write_nodata_cell<Cells>(state, out);
   state.after_comma = false;
   state.last_separator = ScanState::LastSeparator::none;
@@ -97,6 +100,7 @@ bool end_line(ScanState& state, unsigned char*& out) {
   state.leading_empty_fields = 0;
   state.leading_empty_fields_carried = 0;
   state.labels_ended = 0;
+  state.label_blank_pending = false;
   if (state.values_in_line == 0) return true;
   if (state.format.grid_cells > 0) {
     // The values fill rows whatever the line breaks; the first extra one is on this line.

@@ -72,7 +72,9 @@ template <class Cells>
   using Last = ScanState::LastSeparator;
   if (byte_class == blank) return 1;
   if (byte_class == comma || byte_class == tab) {
-    // A comma and the tabs beside it are one boundary, as between cells.
+    // A comma and the tabs beside it are one boundary, as between cells; after a label that a
+    // blank ended, the boundary is that label's separator.
+    state.label_blank_pending = false;
     const bool is_tab = byte_class == tab;
     const Last last = state.last_separator;
     if (is_tab ? last == Last::comma : last == Last::open_tab) {
@@ -83,8 +85,16 @@ template <class Cells>
     }
     return 1;
   }
+  if (state.label_blank_pending) {
+    // The label that a blank ended has no separator of its own: this byte begins the next
+    // field, a label or the row's first cell.
+    state.label_blank_pending = false;
+    if (++state.labels_ended >= state.format.skip_columns) return 0;
+  }
   state.last_separator = Last::none;
   state.label_quoted = false;
+  state.label_after_blank = false;
+  state.label_value_column = 0;
   state.phase = ScanState::Phase::in_label;
   return 0;
 }
@@ -97,12 +107,14 @@ template <class Cells>
                                             std::int64_t column) {
   const bool blanks_separate = state.format.separators == Separators::blanks ||
                                state.format.separators == Separators::blanks_or_comma;
+  const bool blank_ends = state.format.labels_end_at_blanks;
   for (; p < end; ++p, ++column) {
     const std::uint8_t c = *p;
     const std::uint8_t byte_class = classes[c];
     if (c == '"') {
       state.label_quoted = !state.label_quoted;
       state.label_quote_column = column;
+      state.label_after_blank = false;
       continue;
     }
     if (byte_class == line_feed || byte_class == carriage_return || byte_class == end_mark) {
@@ -117,9 +129,24 @@ template <class Cells>
     const bool separates = byte_class == comma || byte_class == tab;
     if (separates || (blanks_separate && byte_class == blank)) {
       if (blanks_separate) ++state.labels_ended;
+      state.label_value_column = 0;
       state.phase = ScanState::Phase::between_values;
       return;
     }
+    if (byte_class == blank) {
+      if (blank_ends) {
+        state.label_blank_pending = true;
+        state.phase = ScanState::Phase::between_values;
+        return;
+      }
+      state.label_after_blank = true;
+      continue;
+    }
+    if (state.label_after_blank && state.label_value_column == 0 &&
+        (byte_class == digit || byte_class == sign || byte_class == point)) {
+      state.label_value_column = column;
+    }
+    state.label_after_blank = false;
   }
 }
 

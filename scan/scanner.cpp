@@ -73,6 +73,9 @@ void join_scans(ScanState& state, const ScanState& rest) {
   state.labels_ended = rest.labels_ended;
   state.label_quoted = rest.label_quoted;
   state.label_quote_column = rest.label_quote_column;
+  state.label_blank_pending = rest.label_blank_pending;
+  state.label_after_blank = rest.label_after_blank;
+  state.label_value_column = rest.label_value_column;
   state.error = rest.error;
   if (state.error.code != ErrorCode::success) state.error.line += lines_before;
 }

@@ -29,8 +29,10 @@
 // quote must close on its line. The format's no-data words are fields that are exactly one of
 // them, byte for byte; a lone sign may be one. With skip_columns, the first fields of each line
 // are row labels: any bytes up to the separator that ends them (a blank, where blanks
-// separate), separators inside double quotes taken as label bytes; they are no cells, and
-// the cells follow as if the line began after them.
+// separate or the format's labels_end_at_blanks says so), separators inside double quotes
+// taken as label bytes; they are no cells, and the cells follow as if the line began after
+// them. A label that runs on to its line's end with a value after a blank in it is a fault:
+// that line's cells are separated by blanks, where the grid's labels end at separators.
 //
 // The scanner is fed the input in pieces of any size, so that it runs in constant memory; a
 // value, a CR LF pair or the byte-order mark may straddle two pieces.
@@ -144,6 +146,15 @@ struct ScanState {
   std::int64_t labels_ended = 0;
   bool label_quoted = false;
   std::int64_t label_quote_column = 0;
+  // With format.labels_end_at_blanks, a blank ended the label under way: the next byte that is
+  // no blank is its separator, or the next field (and the label counts as ended).
+  bool label_blank_pending = false;
+  // Where labels end only at separators: the label's last byte was an unquoted blank, and the
+  // column of the first value byte after such a blank. A label that runs on to its line's end
+  // with values after a blank in it holds the row's cells, separated by blanks: a fault, not a
+  // line of labels alone.
+  bool label_after_blank = false;
+  std::int64_t label_value_column = 0;
 
   ConversionError error;  // set, without a path, when the scan stops on a fault
 };

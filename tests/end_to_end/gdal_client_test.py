@@ -622,7 +622,7 @@ class DatasetNeverLies(TavrixTestCase):
         dataset = None
         self.assertTrue(os.path.exists(self.path("out.bil.ovr")))
         self.assertTrue(os.path.exists(self.path("out.bil.msk")))
-        self.write_grid("".join(",".join(str(r * 8 + c) for c in range(8)) + "\n"
+        self.write_grid("".join(",".join(str(r * 8 + c + 1) for c in range(8)) + "\n"
                                 for r in range(4)))
         run_tavrix(self.path("grid.csv"), self.path("out"))
         dataset = gdal.Open(self.path("out.bil"))
@@ -631,13 +631,13 @@ class DatasetNeverLies(TavrixTestCase):
         # would mark the new cells valid or not.
         self.assertEqual(band.GetOverviewCount(), 0)
         self.assertEqual(band.GetMaskFlags(), gdal.GMF_NODATA)
-        self.assertEqual(band.ReadAsArray(buf_xsize=2, buf_ysize=1).tolist(), [[18, 22]])
+        self.assertEqual(band.ReadAsArray(buf_xsize=2, buf_ysize=1).tolist(), [[19, 23]])
         dataset = None
 
     def test_ullr_gives_gdal_translates_geotransform(self):
         rows, columns = 7, 9
-        self.write_grid("".join(",".join(str(r * columns + c) for c in range(columns)) + "\n"
-                                for r in range(rows)))
+        self.write_grid("".join(",".join(str(r * columns + c + 1) for c in range(columns)) +
+                                "\n" for r in range(rows)))
         for corners in (("-180", "90", "180", "-90"), ("500000", "4000070", "500090", "4000000"),
                         ("138.5", "35.6", "138.6", "35.5")):
             with self.subTest(corners=corners):

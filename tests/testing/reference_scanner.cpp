@@ -74,17 +74,22 @@ std::vector<std::size_t> boundaries_in(std::string_view line, std::size_t from, 
 }
 // Where the cells of a line begin after its first skip_columns fields (row labels), and the
 // boundaries from there on before the first cell. A label runs up to a separator (up to a
-// blank where blanks separate fields), double quotes taking separators inside them as label
-// bytes; each boundary ends one field, an empty one at the line's start or after another.
+// blank where blanks separate fields, or where the format's labels end at blanks), double
+// quotes taking separators inside them as label bytes; each boundary ends one field, an empty
+// one at the line's start or after another. Where labels end at separators only, a last label
+// that runs on to the line's end with a value's first byte right after an unquoted blank in
+// it holds the line's cells: value_after_blank is that byte's place.
 struct Labels {
   std::size_t cells_start = 0;
   std::vector<std::size_t> leading;
   std::size_t unclosed_quote = std::string_view::npos;  // a label's quote that did not close
+  std::size_t value_after_blank = std::string_view::npos;
 };
 
 Labels skip_labels(std::string_view line, const CellFormat& format) {
   const bool blanks_separate =
       format.separators == Separators::blanks || format.separators == Separators::blanks_or_comma;
+  const bool blank_ends = format.labels_end_at_blanks;
   Labels labels;
   std::size_t at = 0;
   std::int64_t skipped = 0;
@@ -103,14 +108,21 @@ Labels skip_labels(std::string_view line, const CellFormat& format) {
     }
     bool quoted = false;
     std::size_t quote_at = 0;
+    labels.value_after_blank = std::string_view::npos;
+    const std::size_t label_start = at;
     for (; at < line.size(); ++at) {
       const char c = line[at];
       if (c == '"') {
         quoted = !quoted;
         quote_at = at;
       } else if (!quoted && gap_of(c, format) != Gap::none &&
-                 (blanks_separate || gap_of(c, format) != Gap::padding)) {
+                 (blanks_separate || blank_ends || gap_of(c, format) != Gap::padding)) {
         break;
+      } else if (!quoted && at > label_start && gap_of(line[at - 1], format) == Gap::padding &&
+                 labels.value_after_blank == std::string_view::npos &&
+                 ((c >= '0' && c <= '9') || c == '-' || c == '+' ||
+                  c == (format.decimal_comma ? ',' : '.'))) {
+        labels.value_after_blank = at;
       }
     }
     if (quoted) {
@@ -118,8 +130,14 @@ Labels skip_labels(std::string_view line, const CellFormat& format) {
       return labels;
     }
     if (at == line.size()) break;
+    labels.value_after_blank = std::string_view::npos;
     // A blank that separates ends the label itself; a separator is a boundary, above.
     if (blanks_separate) ++skipped;
+    if (blank_ends && gap_of(line[at], format) == Gap::padding) {
+      // The label's own separator may follow the blanks; else the next field begins there.
+      while (at < line.size() && gap_of(line[at], format) == Gap::padding) ++at;
+      if (at < line.size() && gap_of(line[at], format) == Gap::none) ++skipped;
+    }
   }
   labels.cells_start = at;
   if (skipped < format.skip_columns) labels.leading.clear();
@@ -492,6 +510,10 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
       if (labels.unclosed_quote != std::string_view::npos) {
         return fail(result, ErrorCode::unclosed_quote, line.number,
                     column_of(labels.unclosed_quote));
+      }
+      if (labels.value_after_blank != std::string_view::npos) {
+        return fail(result, ErrorCode::label_holds_values, line.number,
+                    column_of(labels.value_after_blank));
       }
       i = labels.cells_start;
       leading = labels.leading;
