@@ -218,6 +218,7 @@ struct Parser {
   // A cell type by its name or GDAL's, in any letter case.
   bool set_cell_type(const std::string& name, const std::string& value) {
     RunSettings& settings = command.settings;
+    settings.type_given = true;
     settings.auto_type = equal_ignoring_case(value, "auto");
     if (settings.auto_type) {
       settings.cell_type = auto_types[0];

@@ -74,6 +74,9 @@ struct RunSettings {
   // --type auto: the narrowest of int16, int32 and float32 that holds every value of the grid
   // and its no-data value; cell_type is then the narrowest that holds --nodata, tried first.
   bool auto_type = false;
+  // --type was given. Without it an ASCII grid or an XYZ grid takes its type as --type auto
+  // chooses it, as GDAL's drivers for those formats do; a plain grid is int16.
+  bool type_given = false;
   ByteOrder byte_order = ByteOrder::msb;
   bool empty_as_nodata = false;  // an empty field between commas is a no-data cell
   // A comma in a value is its decimal mark, never a separator; an ASCII grid whose header

@@ -81,13 +81,13 @@ ConversionError read_first_value_line(InputSource& source, const RunSettings& se
 
 namespace {
 
-// The header read with the cell type whose value its nodata_value must be; with --type auto
-// and no --nodata, the narrowest of the automatic types that holds it, in `type`.
+// The header read with the cell type whose value its nodata_value must be; with --type auto (or
+// no --type) and no --nodata, the narrowest of the automatic types that holds it, in `type`.
 GridHeaderReading read_header_as(std::string_view bytes, bool ended, const RunSettings& settings,
                                  CellType& type) {
   const bool nodata_given = settings.nodata.has_value() || settings.no_nodata;
   GridHeaderReading reading = read_grid_header(bytes, ended, type, nodata_given);
-  if (!settings.auto_type || nodata_given) return reading;
+  if ((settings.type_given && !settings.auto_type) || nodata_given) return reading;
   for (const CellType wider : {CellType::int32, CellType::float32}) {
     if (reading.status != GridHeaderReading::Status::fault) break;
     reading = read_grid_header(bytes, ended, wider, false);

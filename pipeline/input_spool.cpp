@@ -10,13 +10,17 @@ constexpr std::size_t spool_piece_size = 1024 * 1024;
 
 }  // namespace
 
-ConversionError spool_input(InputSource& source, TemporaryOutput& spool) {
+ConversionError spool_input(InputSource& source, TemporaryOutput& spool,
+                            std::string_view read_before, bool ended) {
   if (ConversionError error = create_temporary(spool); error.code != ErrorCode::success) {
     return error;
   }
+  if (!file_io::write_all(spool.handle, read_before.data(), read_before.size())) {
+    return fault(ErrorCode::cannot_write_output, spool.final_path);
+  }
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(spool_piece_size);
   // Up to a 0x1A byte, which ends the input: its writer may keep the stream open after it.
-  for (bool ended = false; !ended;) {
+  while (!ended) {
     const std::int64_t count = read_input(source, buffer.get(), spool_piece_size);
     if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
     if (count == 0) break;
@@ -33,7 +37,7 @@ ConversionError spool_input(InputSource& source, TemporaryOutput& spool) {
     return error;
   }
   source.reopen_path = spool.temp_path;
-  return reopen_input_source(source, 0);
+  return reopen_input_source(source, read_before.size());
 }
 
 ConversionError reopen_input_source(InputSource& source, std::size_t skip) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 #include "core/conversion_error.h"
 #include "input/input_source.h"
@@ -11,10 +12,12 @@
 
 namespace tavrix {
 
-// Copies the rest of `source` into `spool`, then leaves `source` reading the spool from its
-// first byte, as a regular file that reopen_input_source() can open again. Faults name the
+// Copies `read_before` (bytes already read from the source, none by default) and then, unless
+// `ended`, the rest of `source` into `spool`, then leaves `source` reading the spool just past
+// `read_before`, as a regular file that reopen_input_source() can open again. Faults name the
 // input for reading and the spool's final path for writing.
-ConversionError spool_input(InputSource& source, TemporaryOutput& spool);
+ConversionError spool_input(InputSource& source, TemporaryOutput& spool,
+                            std::string_view read_before = {}, bool ended = false);
 
 // Reads the source again from its first byte (a file through the handle that read it, a
 // spooled stream from its spool) and reads past its first `skip` bytes, which were read before.

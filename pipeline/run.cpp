@@ -105,7 +105,10 @@ ConversionError convert_values(const RunSettings& settings, InputSource& source,
   }
 }
 
-ConversionError run(const RunSettings& settings, Progress& progress, CellType& cell_type) {
+// Converts as `settings` say; `cell_type` is the raster's, and `auto_type` says whether it was
+// chosen from the values.
+ConversionError run(const RunSettings& settings, Progress& progress, CellType& cell_type,
+                    bool& auto_type) {
   RasterPlan plan;
   TAVRIX_RETURN_IF_FAILED(plan_outputs(settings, plan));
   // A stream is read again from a copy: an XYZ grid is read twice, and --type auto may start
@@ -116,10 +119,9 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   InputSource source;
   TAVRIX_RETURN_IF_FAILED(open_input_source(settings.input_path, source));
   TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan));
-  if ((source.size < 0 || reads_standard_input(source)) &&
-      (settings.auto_type || reads_xyz(settings, source))) {
-    TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));
-  }
+  const bool stream = source.size < 0 || reads_standard_input(source);
+  const bool spooled = stream && (settings.auto_type || reads_xyz(settings, source));
+  if (spooled) TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));
 
   auto raster = std::make_unique<TemporaryOutput>(plan.paths.raster);
   TemporaryOutput header(plan.paths.header);
@@ -130,11 +132,20 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   start_progress(progress);
   InputStart start;
   TAVRIX_RETURN_IF_FAILED(read_input_start(source, settings, start));
-  TAVRIX_RETURN_IF_FAILED(plan_raster(settings, source, start, plan));
+  // An ASCII grid or an XYZ grid carries its type, as GDAL's drivers read these formats: without
+  // --type it is chosen as --type auto chooses it, which may start the conversion again.
+  RunSettings typed = settings;
+  typed.auto_type =
+      settings.auto_type || (!settings.type_given && start.format != InputFormat::plain);
+  if (typed.auto_type && stream && !spooled) {
+    TAVRIX_RETURN_IF_FAILED(spool_input(source, spool, start.bytes, start.ended));
+  }
+  auto_type = typed.auto_type;
+  TAVRIX_RETURN_IF_FAILED(plan_raster(typed, source, start, plan));
 
   ScanState scan;
   const ConversionError converted =
-      convert_values(settings, source, start, plan, raster, progress, scan);
+      convert_values(typed, source, start, plan, raster, progress, scan);
   if (converted.code != ErrorCode::success) {
     return first_line_fault(source, start,
                             plan.semicolons_guessed ? semicolon_grid_fault(converted) : converted);
@@ -168,8 +179,9 @@ bool convert_grid(const RunSettings& settings, const Console& console) {
   };
   ConversionError error;
   CellType cell_type = settings.cell_type;  // the raster's: with --type auto, the one chosen
+  bool auto_type = settings.auto_type;
   try {
-    error = run(settings, progress, cell_type);
+    error = run(settings, progress, cell_type, auto_type);
   } catch (const std::bad_alloc&) {
     return fail_with("Not enough memory");
   } catch (const std::exception& exception) {
@@ -177,7 +189,7 @@ bool convert_grid(const RunSettings& settings, const Console& console) {
   }
   end_progress(progress, error.code == ErrorCode::success);
   if (error.code == ErrorCode::success) {
-    if (settings.auto_type && settings.console_mode == ConsoleMode::percent) {
+    if (auto_type && settings.console_mode == ConsoleMode::percent) {
       std::fprintf(console.out, "Cell type: %s\r\n", traits_of(cell_type).name.data());
       std::fflush(console.out);
     }

@@ -121,7 +121,7 @@ TEST_F(AsciiGridForms, FaultsSayWhatIsWrong) {
        "3 values, expected 4 as nrows x ncols of the grid header says"},
       {"nan in an integer grid",
        header_2x2 + "1 2\n3 nan\n",
-       {},
+       {"--type", "int16"},
        "line 7, column 3: nan: the value is not an integer (--type float32 reads NaN)"},
       {"inf stays refused",
        header_2x2 + "1 2\n3 inf\n",
@@ -164,7 +164,7 @@ TEST_F(AsciiGridForms, FaultsSayWhatIsWrong) {
        "line 7: the grid header gives both xllcorner and xllcenter"},
       {"an integer no-data value with a fraction",
        header_2x2 + "nodata_value -9999.5\n1 2\n",
-       {},
+       {"--type", "int16"},
        "line 6: nodata_value '-9999.5' is not an integer (int16 cells); --nodata gives the "
        "raster's own no-data value instead"},
       {"a 0x1A byte within the header",

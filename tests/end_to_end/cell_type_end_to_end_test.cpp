@@ -122,15 +122,21 @@ TEST_F(CellTypes, AsciiGridWithDecimalsAsFloat32) {
   write("dem.asc",
         "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999.5\n"
         "812.5 -9999.5\n1e-3 7\n");
-  ToolRun result = run_tool({"dem.asc", "out"});
+  ToolRun result = run_tool({"--type", "int16", "dem.asc", "out"});
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err.rfind("ERROR - dem.asc: line 6: nodata_value '-9999.5' is not", 0), 0u)
       << result.err;
-  result = run_tool({"--type", "float32", "dem.asc", "out"});
-  EXPECT_EQ(result.status, 0) << result.err;
-  EXPECT_EQ(read("out.bil"), bytes({0x44, 0x4B, 0x20, 0, 0xC6, 0x1C, 0x3E, 0, 0x3A, 0x83, 0x12,
-                                    0x6F, 0x40, 0xE0, 0, 0}));
-  EXPECT_NE(read("out.hdr").find("NODATA -9999.5\r\n"), std::string::npos);
+  // An ASCII grid carries its type: without --type it is float32, as --type float32 says.
+  for (const std::vector<std::string>& options :
+       {std::vector<std::string>{"--type", "float32"}, std::vector<std::string>{}}) {
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {"dem.asc", "out"});
+    result = run_tool(arguments);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), bytes({0x44, 0x4B, 0x20, 0, 0xC6, 0x1C, 0x3E, 0, 0x3A, 0x83, 0x12,
+                                      0x6F, 0x40, 0xE0, 0, 0}));
+    EXPECT_NE(read("out.hdr").find("NODATA -9999.5\r\n"), std::string::npos);
+  }
 }
 
 // --nodata wins over nodata_value, which then need not be a value of the cell type: an integer
@@ -144,8 +150,8 @@ TEST_F(CellTypes, NodataOptionWinsOverAHeaderValueOutsideTheType) {
     EXPECT_EQ(result.status, 0) << result.err;
     EXPECT_EQ(read("out.bil"), bytes({0xFF, 0xFF, 0, 7}));
     EXPECT_NE(read("out.hdr").find("NODATA -1\r\n"), std::string::npos);
-    // Without the option the header's value is the raster's, and must fit.
-    result = run_tool({"dem.asc", "other"});
+    // Without the option the header's value is the raster's, and must fit the type given.
+    result = run_tool({"--type", "int16", "dem.asc", "other"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, std::string("ERROR - dem.asc: line 6: nodata_value '") + header_value +
                               "' is not an integer in -32768..32767 (int16); --nodata gives the "

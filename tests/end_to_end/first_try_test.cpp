@@ -169,3 +169,47 @@ TEST_F(FirstTry, TrapsAreRefusedNamingTheFix) {
 }
 
 }  // namespace
+
+// ASCII grids and XYZ grids carry their type, as GDAL's drivers read them: without --type the
+// type is chosen from the values, from a file or from a pipe, and -p names it. A plain grid
+// stays int16, and an integer grid of either format writes the int16 raster it always did.
+TEST_F(FirstTry, FormatsThatCarryTheirTypeChooseIt) {
+  const std::string header = "ncols 2\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 1\n";
+  const std::string float_cells("\x3f\xc0\x00\x00\x40\x20\x00\x00", 8);
+  struct Row {
+    const char* name;
+    std::string file;
+    std::string text;
+    std::string feed;  // a command piped into standard input, read as `-`
+    std::string raster;
+    std::string header_part;
+  };
+  const Row rows[] = {
+      {"a float ASCII grid", "dem.asc", header + "1.5 2.5\n", "", float_cells,
+       "PIXELTYPE FLOAT\r\n"},
+      {"a float ASCII grid under GDAL's float no-data value", "dem.asc",
+       header + "NODATA_value -3.4028234663852886e+38\n1.5 2.5\n", "", float_cells,
+       "NODATA -3.4028234663852886e+38\r\n"},
+      {"a float ASCII grid from a pipe", "dem.asc", header + "1.5 2.5\n", "cat dem.asc",
+       float_cells, "PIXELTYPE FLOAT\r\n"},
+      {"an integer ASCII grid past int16", "dem.asc", header + "1 40000\n", "",
+       std::string("\0\0\0\x01\0\0\x9c\x40", 8), "PIXELTYPE SIGNEDINT\r\n"},
+      {"an integer ASCII grid", "dem.asc", header + "1 2\n", "", int16_cells({1, 2}),
+       "NCOLS 2\r\nNROWS 1\r\n"},
+      {"a float XYZ grid", "pts.xyz", "0 0 1.5\n1 0 2.5\n", "", float_cells, "PIXELTYPE FLOAT\r\n"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    write(row.file, row.text);
+    const ToolRun result = run_tool({"-p", row.feed.empty() ? row.file : "-", "out"}, "", row.feed);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), row.raster);
+    EXPECT_NE(read("out.hdr").find(row.header_part), std::string::npos) << read("out.hdr");
+    EXPECT_NE(result.out.find("Cell type: "), std::string::npos) << result.out;
+    EXPECT_EQ(read("out.hdr").find("NBITS 16"), std::string::npos);
+  }
+  write("grid.csv", "1.5,2.5\n");
+  expect_refused({"-q"}, {"grid.csv", "out"}, 1,
+                 "ERROR - grid.csv: line 1, column 2: '.': the value is not an integer (--type "
+                 "float32 reads decimal values)");
+}

@@ -326,7 +326,7 @@ TEST_F(AsciiGrid, GridMustHaveTheHeadersShape) {
     SCOPED_TRACE(row.name);
     write("dem.asc", row.text);
     const Snapshot before = files();
-    const ToolRun result = run_tool({"dem.asc", "out"});
+    const ToolRun result = run_tool({"--type", "int16", "dem.asc", "out"});
     EXPECT_EQ(result.status, 1);
     EXPECT_EQ(result.err, "ERROR - dem.asc: " + row.err + "\r\n");
     EXPECT_EQ(files(), before);

@@ -364,7 +364,7 @@ TEST_F(Xyz, LinesAmidALargeGridsRowsReadAsAnywhereElse) {
         }
       }
       write("big.xyz", text);
-      const ToolRun result = run_tool({"-q", "big.xyz", "out"});
+      const ToolRun result = run_tool({"-q", "--type", "int16", "big.xyz", "out"});
       if (test.message == nullptr) {
         EXPECT_EQ(result.status, 0) << result.err;
         EXPECT_TRUE(read("out.bil") == cells);
@@ -432,7 +432,8 @@ TEST_F(Xyz, FaultsNameTheLineAndTouchNothing) {
   for (const FaultCase& fault : fault_cases) {
     SCOPED_TRACE(fault.name);
     write("dem.xyz", fault.text);
-    expect_refused({}, {"-q", "dem.xyz", "out"}, 1, std::string("ERROR - dem.xyz") + fault.message);
+    expect_refused({"--type", "int16"}, {"-q", "dem.xyz", "out"}, 1,
+                   std::string("ERROR - dem.xyz") + fault.message);
   }
 }
 
