@@ -27,7 +27,7 @@ int finish(int status) {
   return status;
 }
 
-int run_command(int argc, char** argv) {
+int run_command(int argc, char** argv, bool standard_input_closed) {
   const std::vector<std::string> arguments = tavrix::cli::command_line_arguments(argc, argv);
   const Command command = tavrix::cli::parse_command_line(
       std::vector<std::string>(arguments.begin() + (arguments.empty() ? 0 : 1), arguments.end()));
@@ -39,6 +39,8 @@ int run_command(int argc, char** argv) {
   switch (command.action) {
     case Command::Action::usage:
       std::fputs(usage, stdout);
+      // Without a name at all, the way to the options.
+      if (arguments.size() <= 1) std::fputs("tavrix --help lists the options\r\n", stdout);
       return finish(2);
     case Command::Action::help:
       std::fputs(usage, stdout);
@@ -61,6 +63,7 @@ int run_command(int argc, char** argv) {
   }
   tavrix::RunSettings settings = command.settings;
   settings.kernel = forced.kernel;
+  settings.standard_input_closed = standard_input_closed;
   const tavrix::Console console{stdout, stderr, tavrix::cli::is_terminal(stdout)};
   const bool converted = tavrix::convert_grid(settings, console);
   return finish(converted ? 0 : 1);
@@ -85,12 +88,12 @@ void fail_with(const char* what) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  tavrix::cli::prepare_process();
+  const bool standard_input_closed = tavrix::cli::prepare_process();
   std::set_terminate(end_out_of_memory);
   // Fully buffered even on a terminal: the run flushes its progress itself.
   std::setvbuf(stdout, nullptr, _IOFBF, 1 << 16);
   try {
-    return run_command(argc, argv);
+    return run_command(argc, argv, standard_input_closed);
   } catch (const std::bad_alloc&) {
     fail_with("Not enough memory");
   } catch (const std::exception& exception) {

@@ -38,9 +38,10 @@ bool is_terminal(std::FILE* stream) {
   return _isatty(_fileno(stream)) != 0;
 }
 
-void prepare_process() {
+bool prepare_process() {
   // A standard handle that the caller left invalid gets NUL, so that console text never goes
   // to a handle of the run's own.
+  bool input_closed = false;
   const struct {
     DWORD id;
     std::FILE* stream;
@@ -51,6 +52,7 @@ void prepare_process() {
   for (const auto& handle : standard) {
     const HANDLE current = GetStdHandle(handle.id);
     if (current == nullptr || current == INVALID_HANDLE_VALUE) {
+      input_closed = input_closed || handle.stream == stdin;
       std::freopen("NUL", handle.mode, handle.stream);
     }
   }
@@ -58,6 +60,7 @@ void prepare_process() {
   // Console text ends its lines with CR LF already; text mode would make them CR CR LF.
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+  return input_closed;
 }
 #else
 std::vector<std::string> command_line_arguments(int argc, char** argv) {
@@ -68,12 +71,14 @@ bool is_terminal(std::FILE* stream) {
   return isatty(fileno(stream)) != 0;
 }
 
-void prepare_process() {
+bool prepare_process() {
   // Descriptors 0, 1 and 2 are the standard streams; one that the caller closed would be
   // taken by the next file opened, and progress dots written to standard output would land in
   // the raster. Each closed one is opened on /dev/null first.
+  bool input_closed = false;
   for (int descriptor = 0; descriptor <= 2; ++descriptor) {
     if (fcntl(descriptor, F_GETFD) != -1 || errno != EBADF) continue;
+    input_closed = input_closed || descriptor == 0;
     const int opened = open("/dev/null", O_RDWR);
     if (opened >= 0 && opened != descriptor) {
       dup2(opened, descriptor);
@@ -86,6 +91,7 @@ void prepare_process() {
   std::signal(SIGXFSZ, SIG_IGN);
   // Ctrl-C, SIGTERM and SIGHUP remove the run's temporaries before ending it.
   cleanup_on_signal::install();
+  return input_closed;
 }
 #endif
 

@@ -10,8 +10,9 @@ namespace tavrix::cli {
 // Readies the process: standard streams open (on the null device where the caller closed
 // them), in binary mode (console text ends its lines with CR LF
 // itself), signals that must show up as failed writes rather than kill the run, and the
-// removal of the run's temporaries on the signals that end it.
-void prepare_process();
+// removal of the run's temporaries on the signals that end it. Returns whether the caller
+// closed standard input.
+bool prepare_process();
 
 // The command line's arguments, the program's name first; on Windows in UTF-8 from the wide
 // command line, whatever the console's code page.

@@ -56,8 +56,11 @@ struct ConversionError {
   // and too_many_values: the values found, and the nrows x ncols of the grid header.
   std::int64_t values = 0;
   std::int64_t expected = 0;
-  // grid_header: what is wrong, at `line` (0 for the grid as a whole).
+  // grid_header: what is wrong, at `line` (0 for the grid as a whole). unexpected_byte and
+  // sign_without_digits: what the field may be and how to read it, or empty.
   std::string detail;
+  // The file faults (cannot_open_input to cannot_write_output): the system's reason, or empty.
+  std::string reason;
 };
 
 // The one way to raise an error: `code`, naming `path`. Callers fill in the other fields that
@@ -66,6 +69,13 @@ inline ConversionError fault(ErrorCode code, const std::string& path) {
   ConversionError error;
   error.code = code;
   error.path = path;
+  return error;
+}
+
+// A file fault, `code` naming `path`, with the system's `reason`.
+inline ConversionError file_fault(ErrorCode code, const std::string& path, std::string reason) {
+  ConversionError error = fault(code, path);
+  error.reason = std::move(reason);
   return error;
 }
 

@@ -72,13 +72,37 @@ std::string row_length_reason(const ConversionError& error) {
   return text;
 }
 
+// What a file fault's detail says of the file, then the system's reason.
+std::string file_reason(const ConversionError& error) {
+  std::string text;
+  if (!error.detail.empty()) {
+    text += " (";
+    text += printable(error.detail);
+    text += ")";
+  }
+  if (!error.reason.empty()) {
+    text += ": ";
+    text += printable(error.reason);
+  }
+  return text;
+}
+
+// A fault's reason, then what its detail says the field may be.
+std::string with_detail(std::string reason, const ConversionError& error) {
+  if (!error.detail.empty()) {
+    reason += ": ";
+    reason += error.detail;
+  }
+  return reason;
+}
+
 // What is wrong at a fault's line and column.
 std::string value_fault_reason(const ConversionError& error) {
   switch (error.code) {
     case ErrorCode::unexpected_byte:
-      return unexpected_byte_reason(error);
+      return with_detail(unexpected_byte_reason(error), error);
     case ErrorCode::sign_without_digits:
-      return "sign without digits";
+      return with_detail("sign without digits", error);
     case ErrorCode::point_without_digits:
       return "decimal point without digits";
     case ErrorCode::exponent_without_digits:
@@ -90,7 +114,7 @@ std::string value_fault_reason(const ConversionError& error) {
       return error.byte == '\t' ? "empty value between tabs (--empty-as-nodata reads it as "
                                   "no-data; --separator space reads runs of tabs as one "
                                   "separator)"
-                                : "empty value";
+                                : "empty value (--empty-as-nodata reads it as no-data)";
     case ErrorCode::nan_not_an_integer:
       return "nan: the value is not an integer (--type float32 reads NaN)";
     case ErrorCode::unclosed_quote:
@@ -117,19 +141,19 @@ std::string error_message(const ConversionError& error) {
     case ErrorCode::success:
       return {};
     case ErrorCode::cannot_open_input:
-      text += "File cannot open " + path;
+      text += "File cannot open " + path + file_reason(error);
       break;
     case ErrorCode::cannot_read_input:
-      text += "File cannot read " + path;
+      text += "File cannot read " + path + file_reason(error);
       break;
     case ErrorCode::cannot_create_output:
-      text += "File cannot create " + path;
+      text += "File cannot create " + path + file_reason(error);
       break;
     case ErrorCode::output_is_input:
       text += "File cannot create " + path + ": it is the input file";
       break;
     case ErrorCode::cannot_write_output:
-      text += "File cannot write " + path;
+      text += "File cannot write " + path + file_reason(error);
       break;
     case ErrorCode::unexpected_byte:
     case ErrorCode::sign_without_digits:

@@ -77,6 +77,8 @@ struct RunSettings {
   // --type was given. Without it an ASCII grid or an XYZ grid takes its type as --type auto
   // chooses it, as GDAL's drivers for those formats do; a plain grid is int16.
   bool type_given = false;
+  // The caller closed standard input (it reads the null device now): `-` names nothing to read.
+  bool standard_input_closed = false;
   ByteOrder byte_order = ByteOrder::msb;
   bool empty_as_nodata = false;  // an empty field between commas is a no-data cell
   // A comma in a value is its decimal mark, never a separator; an ASCII grid whose header

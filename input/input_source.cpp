@@ -19,16 +19,18 @@ ConversionError open_input_source(const std::string& path, InputSource& source) 
   if (path == "-") {
     source.name = "<stdin>";
     if (!file_io::open_standard_input(source.handle)) {
-      return fault(ErrorCode::cannot_open_input, source.name);
+      return file_fault(ErrorCode::cannot_open_input, source.name, "standard input is closed");
     }
   } else {
     source.name = path;
     if (!file_io::open_input(path, source.handle)) {
       // Some systems refuse to open a directory at all, others fail its first read: either
       // way it is a file that cannot be read.
-      return fault(
-          file_io::is_directory(path) ? ErrorCode::cannot_read_input : ErrorCode::cannot_open_input,
-          path);
+      std::string reason = file_io::last_error_text();
+      if (file_io::is_directory(path)) {
+        return file_fault(ErrorCode::cannot_read_input, path, "Is a directory");
+      }
+      return file_fault(ErrorCode::cannot_open_input, path, std::move(reason));
     }
   }
   source.size = file_io::regular_file_size(source.handle);

@@ -39,7 +39,9 @@ ConversionError no_grid_header(const InputSource& source) {
 ConversionError read_more(InputSource& source, InputStart& start, bool& ended) {
   unsigned char buffer[16 * 1024];
   const std::int64_t count = read_input(source, buffer, sizeof buffer);
-  if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
+  if (count < 0) {
+    return file_fault(ErrorCode::cannot_read_input, source.name, file_io::last_error_text());
+  }
   const auto size = static_cast<std::size_t>(count);
   ended = count == 0 || std::memchr(buffer, 0x1A, size) != nullptr;
   start.bytes.append(reinterpret_cast<const char*>(buffer), size);

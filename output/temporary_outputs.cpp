@@ -24,7 +24,10 @@ ConversionError name_and_close(TemporaryOutput& output) {
   if (output.cleanup_slot < 0) register_name(output);
   const bool closed = file_io::close_handle(output.handle);
   output.handle = file_io::no_handle;
-  if (!closed) return fault(ErrorCode::cannot_write_output, output.final_path);
+  if (!closed) {
+    return file_fault(ErrorCode::cannot_write_output, output.final_path,
+                      file_io::last_error_text());
+  }
   return {};
 }
 
@@ -46,7 +49,8 @@ ConversionError create_temporary(TemporaryOutput& output) {
                                               output.handle)) {
     register_name(output);
   } else {
-    return fault(ErrorCode::cannot_create_output, output.final_path);
+    return file_fault(ErrorCode::cannot_create_output, output.final_path,
+                      file_io::last_error_text());
   }
   file_io::take_permissions(output.target_path, output.handle);
   return {};
@@ -58,7 +62,8 @@ ConversionError name_temporary(TemporaryOutput& output) {
 
 ConversionError write_output(TemporaryOutput& output, const std::string& bytes) {
   if (!file_io::write_all(output.handle, bytes.data(), bytes.size())) {
-    return fault(ErrorCode::cannot_write_output, output.final_path);
+    return file_fault(ErrorCode::cannot_write_output, output.final_path,
+                      file_io::last_error_text());
   }
   return {};
 }

@@ -10,19 +10,35 @@ constexpr std::size_t spool_piece_size = 1024 * 1024;
 
 }  // namespace
 
+namespace {
+
+// The copy is no file the user named: a fault names the directory it goes to, the outputs'.
+ConversionError spool_fault(const TemporaryOutput& spool) {
+  const std::string directory = file_io::directory_of(spool.final_path);
+  ConversionError error =
+      file_fault(ErrorCode::cannot_write_output, directory.empty() ? "." : directory,
+                 file_io::last_error_text());
+  error.detail = "the copy of the input read again, beside the outputs";
+  return error;
+}
+
+}  // namespace
+
 ConversionError spool_input(InputSource& source, TemporaryOutput& spool,
                             std::string_view read_before, bool ended) {
   if (ConversionError error = create_temporary(spool); error.code != ErrorCode::success) {
     return error;
   }
   if (!file_io::write_all(spool.handle, read_before.data(), read_before.size())) {
-    return fault(ErrorCode::cannot_write_output, spool.final_path);
+    return spool_fault(spool);
   }
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(spool_piece_size);
   // Up to a 0x1A byte, which ends the input: its writer may keep the stream open after it.
   while (!ended) {
     const std::int64_t count = read_input(source, buffer.get(), spool_piece_size);
-    if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
+    if (count < 0) {
+      return file_fault(ErrorCode::cannot_read_input, source.name, file_io::last_error_text());
+    }
     if (count == 0) break;
     auto size = static_cast<std::size_t>(count);
     if (const void* mark = std::memchr(buffer.get(), 0x1A, size); mark != nullptr) {
@@ -30,7 +46,7 @@ ConversionError spool_input(InputSource& source, TemporaryOutput& spool,
       ended = true;
     }
     if (!file_io::write_all(spool.handle, buffer.get(), size)) {
-      return fault(ErrorCode::cannot_write_output, spool.final_path);
+      return spool_fault(spool);
     }
   }
   if (ConversionError error = name_temporary(spool); error.code != ErrorCode::success) {

@@ -30,7 +30,7 @@ ConversionError read_prj_beside(const std::string& path, std::optional<std::stri
     case file_io::SmallFile::absent:
       return {};
     case file_io::SmallFile::unreadable:
-      return fault(ErrorCode::cannot_read_input, path);
+      return file_fault(ErrorCode::cannot_read_input, path, file_io::last_error_text());
     case file_io::SmallFile::not_regular:
       return grid_fault(path, 0, "not a regular file, as a .prj must be");
     case file_io::SmallFile::too_large:

@@ -87,7 +87,9 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
   // adds what has arrived since, a file a full piece of its own.
   if (count == 0 || !regular_file) count = read_piece(piece, count, count == 0);
   for (;;) {
-    if (count < 0) return fault(ErrorCode::cannot_read_input, source.name);
+    if (count < 0) {
+      return file_fault(ErrorCode::cannot_read_input, source.name, file_io::last_error_text());
+    }
     const auto size = static_cast<std::size_t>(count);
     const unsigned char* cut = two_thread_cut(scan, piece, size, cut_share, two_thread_piece_size);
     const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);

@@ -9,6 +9,7 @@
 #include <new>
 #include <string>
 
+#include "input/field_at_fault.h"
 #include "input/input_source.h"
 #include "input/input_start.h"
 #include "input/separator_guess.h"
@@ -117,6 +118,9 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   // source that reads it is closed (Windows removes no open file).
   TemporaryOutput spool(plan.base + ".spool");
   InputSource source;
+  if (settings.standard_input_closed && settings.input_path == "-") {
+    return file_fault(ErrorCode::cannot_open_input, "<stdin>", "standard input is closed");
+  }
   TAVRIX_RETURN_IF_FAILED(open_input_source(settings.input_path, source));
   TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan));
   const bool stream = source.size < 0 || reads_standard_input(source);
@@ -147,8 +151,11 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   const ConversionError converted =
       convert_values(typed, source, start, plan, raster, progress, scan);
   if (converted.code != ErrorCode::success) {
+    const ConversionError named = start.format == InputFormat::xyz
+                                      ? converted
+                                      : with_nodata_word_hint(source, start, scan, converted);
     return first_line_fault(source, start,
-                            plan.semicolons_guessed ? semicolon_grid_fault(converted) : converted);
+                            plan.semicolons_guessed ? semicolon_grid_fault(named) : named);
   }
   cell_type = plan.cell_type;
 

@@ -34,8 +34,12 @@ SmallFile read_small_file(const std::string& path, std::size_t max_size, std::st
 SmallFile open_regular_file(const std::string& path, Handle& handle);
 
 // Opens the process's standard input for reading, in binary mode: a handle of its own, which
-// closing leaves standard input itself open.
+// closing leaves standard input itself open. False where standard input is closed.
 bool open_standard_input(Handle& handle);
+
+// The system's reason for the last call here that failed ("No such file or directory",
+// "Permission denied", "No space left on device"), for a message; empty where it gave none.
+std::string last_error_text();
 
 // The size of the regular file open at `handle`; -1 for a pipe, a device or a terminal.
 std::int64_t regular_file_size(Handle handle);

@@ -7,11 +7,13 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/file_io.h"
 
 namespace tavrix::file_io {
 bool open_input(const std::string& path, Handle& handle) {
+  errno = 0;  // last_error_text() tells of this call alone
   do {
     handle = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   } while (handle < 0 && errno == EINTR);
@@ -19,6 +21,7 @@ bool open_input(const std::string& path, Handle& handle) {
 }
 
 SmallFile open_regular_file(const std::string& path, Handle& handle) {
+  errno = 0;  // last_error_text() tells of this call alone
   // Without O_NONBLOCK, opening a FIFO waits for a writer that may never come.
   do {
     handle = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -32,6 +35,7 @@ SmallFile open_regular_file(const std::string& path, Handle& handle) {
     found = SmallFile::unreadable;
   } else if (S_ISDIR(status.st_mode)) {
     found = SmallFile::absent;
+    errno = EISDIR;
   } else if (!S_ISREG(status.st_mode)) {
     found = SmallFile::not_regular;
   }
@@ -47,6 +51,10 @@ bool open_standard_input(Handle& handle) {
   return handle >= 0;
 }
 
+std::string last_error_text() {
+  return errno != 0 ? std::strerror(errno) : "";
+}
+
 std::int64_t regular_file_size(Handle handle) {
   struct stat status {};
   if (::fstat(handle, &status) != 0 || !S_ISREG(status.st_mode)) return -1;
@@ -58,6 +66,7 @@ bool seek_to_start(Handle handle) {
 }
 
 std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size) {
+  errno = 0;  // last_error_text() tells of this call alone
   for (;;) {
     const ssize_t count = ::read(handle, buffer, size);
     if (count >= 0) return count;
@@ -100,6 +109,7 @@ void enlarge_pipe([[maybe_unused]] Handle handle, [[maybe_unused]] std::size_t s
 }
 
 bool write_all(Handle handle, const void* data, std::size_t size) {
+  errno = 0;  // last_error_text() tells of this call alone
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
     const ssize_t count = ::write(handle, bytes, size);
@@ -163,6 +173,7 @@ bool is_file(const std::string& path) {
 
 bool create_temporary_beside(const std::string& final_path, std::string& temp_path,
                              Handle& handle) {
+  errno = 0;  // last_error_text() tells of this call alone
   for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
     temp_path = unique_name_beside(final_path, static_cast<std::uint64_t>(attempt));
     // Mode 0666 less the umask, as a plain create gives; mkstemp's 0600 would not.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/file_io.h"
 
@@ -52,13 +53,20 @@ bool file_identity(const std::string& path, BY_HANDLE_FILE_INFORMATION& informat
 }  // namespace
 
 bool open_input(const std::string& path, Handle& handle) {
+  errno = 0;  // last_error_text() tells of this call alone
+  SetLastError(0);
   handle = _wopen(system_path(path).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
   return handle >= 0;
 }
 
 SmallFile open_regular_file(const std::string& path, Handle& handle) {
+  errno = 0;  // last_error_text() tells of this call alone
+  SetLastError(0);
   const DWORD attributes = GetFileAttributesW(system_path(path).c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    if (attributes != INVALID_FILE_ATTRIBUTES) {
+      SetLastError(ERROR_DIRECTORY);
+    }
     return SmallFile::absent;
   }
   if (!open_input(path, handle)) return SmallFile::unreadable;
@@ -69,6 +77,27 @@ SmallFile open_regular_file(const std::string& path, Handle& handle) {
   _close(handle);
   handle = no_handle;
   return SmallFile::not_regular;
+}
+
+std::string last_error_text() {
+  // The texts of the C library's errno values, which the POSIX build prints, for the codes
+  // that Windows's own file calls leave.
+  switch (GetLastError()) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+      return "No such file or directory";
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+      return "Permission denied";
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return "No space left on device";
+    case ERROR_DIRECTORY:
+      return "Is a directory";
+    default:
+      return errno != 0 ? std::strerror(errno) : "";
+  }
 }
 
 bool open_standard_input(Handle& handle) {
@@ -88,6 +117,8 @@ bool seek_to_start(Handle handle) {
 }
 
 std::int64_t read_some(Handle handle, unsigned char* buffer, std::size_t size) {
+  errno = 0;  // last_error_text() tells of this call alone
+  SetLastError(0);
   const unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
   return _read(handle, buffer, count);
 }
@@ -103,6 +134,8 @@ void advise_large_pages(void*, std::size_t) {}
 void enlarge_pipe(Handle, std::size_t) {}
 
 bool write_all(Handle handle, const void* data, std::size_t size) {
+  errno = 0;  // last_error_text() tells of this call alone
+  SetLastError(0);
   const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
     const unsigned count = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
@@ -175,6 +208,8 @@ bool is_file(const std::string& path) {
 
 bool create_temporary_beside(const std::string& final_path, std::string& temp_path,
                              Handle& handle) {
+  errno = 0;  // last_error_text() tells of this call alone
+  SetLastError(0);
   for (int attempt = 0; attempt < max_name_attempts; ++attempt) {
     temp_path = unique_name_beside(final_path, static_cast<std::uint64_t>(attempt));
     // Shared for deletion, so that the console control handler can remove it while it is open.

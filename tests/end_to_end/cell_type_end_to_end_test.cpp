@@ -182,7 +182,9 @@ TEST_F(CellTypes, EmptyFieldsAreRefusedOrNoData) {
   write("grid.csv", "812,,821\n809,811,\n,806,812\n");
   ToolRun result = run_tool({"grid.csv", "out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "ERROR - grid.csv: line 1, column 5: empty value\r\n");
+  EXPECT_EQ(result.err,
+            "ERROR - grid.csv: line 1, column 5: empty value (--empty-as-nodata reads it as "
+            "no-data)\r\n");
   EXPECT_EQ(files().count("out.bil"), 0u);
 
   result = run_tool({"--empty-as-nodata", "grid.csv", "out"});

@@ -55,7 +55,9 @@ TEST_F(EndToEnd, UsageWhenTheArgumentCountIsWrong) {
     SCOPED_TRACE(std::to_string(args.size()) + " arguments");
     const ToolRun result = run_tool(args);
     EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.out, banner + usage);
+    // With no name at all, the way to the options follows.
+    EXPECT_EQ(result.out,
+              banner + usage + (args.empty() ? "tavrix --help lists the options\r\n" : ""));
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(files(), (Snapshot{{"grid.csv", "1\n"}}));
   }
@@ -154,13 +156,21 @@ TEST_P(EndToEndFailure, LeavesEveryFileAsItWas) {
   const Snapshot before = files();
   const ToolRun result = run_tool(failure.args, failure.setup);
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, failure.err);
+  std::string err = failure.err;
+  // Windows finds no path through a file, where POSIX finds a file that is no directory.
+  if (const std::size_t at = err.find(": Not a directory"); windows_build() && at != err.npos) {
+    err.replace(at, 17, ": No such file or directory");
+  }
+  EXPECT_EQ(result.err, err);
   EXPECT_EQ(result.out, banner + failure.dots);
   EXPECT_EQ(files(), before);
 }
 
 const Failure failures[] = {
-    {"missing_input", {"missing.csv", "out"}, "ERROR - File cannot open missing.csv\r\n", ""},
+    {"missing_input",
+     {"missing.csv", "out"},
+     "ERROR - File cannot open missing.csv: No such file or directory\r\n",
+     ""},
     {"unexpected_character",
      {"bad-value.csv", "out"},
      "ERROR - bad-value.csv: line 2, column 3: unexpected character 'x'\r\n",
@@ -170,7 +180,10 @@ const Failure failures[] = {
      "ERROR - ragged.csv: line 2: 1 value, expected 2 as on the first row\r\n",
      "...\r\n"},
     {"no_values", {"blank.csv", "out"}, "ERROR - blank.csv: no values\r\n", ""},
-    {"directory_as_input", {"folder", "out"}, "ERROR - File cannot read folder\r\n", ""},
+    {"directory_as_input",
+     {"folder", "out"},
+     "ERROR - File cannot read folder: Is a directory\r\n",
+     ""},
     {"input_is_the_raster",
      {"out.bil", "out"},
      "ERROR - File cannot create out.bil: it is the input file\r\n",
@@ -185,11 +198,11 @@ const Failure failures[] = {
      ""},
     {"missing_output_directory",
      {"grid.csv", "nowhere/out"},
-     "ERROR - File cannot create nowhere/out.bil\r\n",
+     "ERROR - File cannot create nowhere/out.bil: No such file or directory\r\n",
      ""},
     {"output_through_a_file",
      {"grid.csv", "grid.csv/out"},
-     "ERROR - File cannot create grid.csv/out.bil\r\n",
+     "ERROR - File cannot create grid.csv/out.bil: Not a directory\r\n",
      ""},
     {"header_path_is_a_directory",
      {"grid.csv", "header-dir"},
@@ -211,7 +224,7 @@ const Failure failures[] = {
     // A line end or an escape sequence in a path reaches the console as '?'.
     {"control_bytes_in_a_path",
      {"no\nsuch\x1B[31mRED", "out"},
-     "ERROR - File cannot open no?such?[31mRED\r\n",
+     "ERROR - File cannot open no?such?[31mRED: No such file or directory\r\n",
      ""},
     {"raster_too_large_to_write",
      {"wide.csv", "out"},

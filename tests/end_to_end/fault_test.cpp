@@ -76,7 +76,7 @@ TEST_F(DiskFull, WhileTheHeaderIsWritten) {
   const Snapshot before = files();
   const ToolRun result = run_tool({"grid.csv", "disk/out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "ERROR - File cannot write disk/out.hdr\r\n");
+  EXPECT_EQ(result.err, "ERROR - File cannot write disk/out.hdr: No space left on device\r\n");
   EXPECT_EQ(result.out, banner + std::string(static_cast<std::size_t>(cells), '.') + "\r\n");
   EXPECT_EQ(files(), before);
 }

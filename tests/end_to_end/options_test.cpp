@@ -37,7 +37,7 @@ TEST_F(Options, EachBadOptionIsRefusedBeforeAnythingIsTouched) {
     std::string err;
   };
   const Row rows[] = {
-      {{"--bogus", "grid.csv", "out"}, "ERROR - Unknown option --bogus"},
+      {{"--bogus", "grid.csv", "out"}, "ERROR - Option --bogus: unknown"},
       {{"grid.csv", "out", "--xdim"}, "ERROR - Option --xdim needs a value"},
       {{"grid.csv", "out", "--xdim=0"}, "ERROR - Option --xdim: '0' must be greater than 0"},
       {{"grid.csv", "out", "--ydim", "-2"}, "ERROR - Option --ydim: '-2' must be greater than 0"},
@@ -50,7 +50,7 @@ TEST_F(Options, EachBadOptionIsRefusedBeforeAnythingIsTouched) {
       {{"--type", "int8", "grid.csv", "out"},
        "ERROR - Option --type: 'int8' is not int16, int32, float32, uint8, uint16, uint32 or auto"},
       {{"--prj", "missing.prj", "grid.csv", "out"},
-       "ERROR - Option --prj: File cannot read missing.prj"},
+       "ERROR - Option --prj: File cannot read missing.prj: No such file or directory"},
       {{"--quiet=1", "grid.csv", "out"}, "ERROR - Option --quiet takes no value"},
   };
   const Snapshot before = files();
@@ -155,7 +155,10 @@ TEST_F(Options, DashReadsStandardInput) {
   EXPECT_EQ(read("out.hdr"), header_for(3, 2));
   write("bad.csv", "1,2\n3,-\n");
   const ToolRun bad = run_tool({"-", "out"}, "", "cat bad.csv");
-  EXPECT_EQ(bad.err, "ERROR - <stdin>: line 2, column 3: sign without digits\r\n");
+  EXPECT_EQ(
+      bad.err,
+      "ERROR - <stdin>: line 2, column 3: sign without digits: the field '-' is no value; --na - "
+      "reads it as no-data\r\n");
 }
 
 TEST_F(Options, GeoreferenceAndNoDataGoIntoTheHeader) {

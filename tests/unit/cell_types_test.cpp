@@ -270,7 +270,7 @@ const Fault faults[] = {
      ErrorCode::value_out_of_range, 1, 1,
      "in.csv: line 1, column 1: value is above the largest float32, 3.40282347e+38"},
     {"empty_field_refused_in_floats", CellType::float32, false, "1.5,,2", ErrorCode::empty_value, 1,
-     5, "in.csv: line 1, column 5: empty value"},
+     5, "in.csv: line 1, column 5: empty value (--empty-as-nodata reads it as no-data)"},
     {"empty_fields_count_in_a_row", CellType::int16, true, "1,2\n,3,\n",
      ErrorCode::row_length_mismatch, 2, 0,
      "in.csv: line 2: 3 values, expected 2 as on the first row"},

@@ -157,9 +157,9 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
     std::string error;
   };
   const Row rows[] = {
-      {{"--bogus"}, "ERROR - Unknown option --bogus"},
-      {{"-x.csv"}, "ERROR - Unknown option -x.csv"},
-      {{"-q=1"}, "ERROR - Unknown option -q=1"},
+      {{"--bogus"}, "ERROR - Option --bogus: unknown"},
+      {{"-x.csv"}, "ERROR - Option -x.csv: unknown"},
+      {{"-q=1"}, "ERROR - Option -q=1: unknown"},
       {{"--quiet=yes"}, "ERROR - Option --quiet takes no value"},
       {{"--ulxmap"}, "ERROR - Option --ulxmap needs a value"},
       {{"--ulxmap", "east"}, "ERROR - Option --ulxmap: 'east' is not a finite decimal number"},
@@ -222,10 +222,11 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
        "ERROR - Option --type: 'uint64' is not int16, int32, float32, uint8, uint16, uint32 or "
        "auto"},
       {{"--ulxmap", "+-7"}, "ERROR - Option --ulxmap: '+-7' is not a finite decimal number"},
-      {{"--prj", "/no/such/file.prj"}, "ERROR - Option --prj: File cannot read /no/such/file.prj"},
+      {{"--prj", "/no/such/file.prj"},
+       "ERROR - Option --prj: File cannot read /no/such/file.prj: No such file or directory"},
       {{"--prj", "/dev/zero"},
        "ERROR - Option --prj: /dev/zero is not a regular file, as a .prj must be"},
-      {{"--prj", "/"}, "ERROR - Option --prj: File cannot read /"},
+      {{"--prj", "/"}, "ERROR - Option --prj: File cannot read /: Is a directory"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(testing::PrintToString(row.arguments));
