@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/settings.h"
+#include "core/cell_types.h"
 
 namespace tavrix {
 
