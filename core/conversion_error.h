@@ -35,7 +35,9 @@ enum class ErrorCode : std::uint8_t {
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.
-struct ConversionError {
+// Returned by every step that can fail, and never to be dropped: a step's fault unread is a
+// conversion that carries on past it.
+struct [[nodiscard]] ConversionError {
   ErrorCode code = ErrorCode::success;
   std::string path;  // the file the message names: the input path or a final output path
   // Input faults: 1-based line, and 1-based byte column within the line (a skipped UTF-8
