@@ -83,3 +83,12 @@ inline ConversionError grid_fault(const std::string& path, std::int64_t line, st
 std::string error_message(const ConversionError& error);
 
 }  // namespace tavrix
+
+// Runs `step`, an expression that gives a ConversionError, and returns that error from the
+// function it is in (which returns a ConversionError too) unless it is success.
+#define TAVRIX_RETURN_IF_FAILED(step)                                                             \
+  do {                                                                                            \
+    if (::tavrix::ConversionError error_ = (step); error_.code != ::tavrix::ErrorCode::success) { \
+      return error_;                                                                              \
+    }                                                                                             \
+  } while (false)
