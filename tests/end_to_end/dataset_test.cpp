@@ -386,9 +386,6 @@ TEST_F(Dataset, RunInADirectoryThatCannotBeListedWaitsForThePlacementLock) {
   write_bytes(shared / "grid.csv", grid);
   for (const fs::path& directory : {root_, work_}) ::chmod(directory.c_str(), 0711);
   ::chmod(shared.c_str(), 0333);
-  const int lock = ::open((shared / ".tavrix.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
-  ASSERT_GE(lock, 0);
-  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   const ToolForNobody copy;
   const char* given = std::getenv("TAVRIX_COMMAND");
   const bool built = given == nullptr || *given == '\0';
@@ -410,6 +407,9 @@ TEST_F(Dataset, RunInADirectoryThatCannotBeListedWaitsForThePlacementLock) {
     GTEST_SKIP() << "user nobody cannot run TAVRIX_COMMAND (" << program
                  << "): it lies under a directory closed to nobody";
   }
+  const int lock = ::open((shared / ".tavrix.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(::flock(lock, LOCK_EX), 0);
   const pid_t tool = start_as_nobody(shared, "exec " + program + " -q grid.csv out");
   std::optional<int> status;
   const bool waited = waits_for_a_lock(tool, status);
