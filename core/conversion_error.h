@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "core/settings.h"
+#include "core/cell_types.h"
 
 namespace tavrix {
 
@@ -36,7 +36,9 @@ enum class ErrorCode : std::uint8_t {
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.
-struct ConversionError {
+// Returned by every step that can fail, and never to be dropped: a step's fault unread is a
+// conversion that carries on past it.
+struct [[nodiscard]] ConversionError {
   ErrorCode code = ErrorCode::success;
   std::string path;  // the file the message names: the input path or a final output path
   // Input faults: 1-based line, and 1-based byte column within the line (a skipped UTF-8
@@ -92,3 +94,12 @@ inline ConversionError grid_fault(const std::string& path, std::int64_t line, st
 std::string error_message(const ConversionError& error);
 
 }  // namespace tavrix
+
+// Runs `step`, an expression that gives a ConversionError, and returns that error from the
+// function it is in (which returns a ConversionError too) unless it is success.
+#define TAVRIX_RETURN_IF_FAILED(step)                                                             \
+  do {                                                                                            \
+    if (::tavrix::ConversionError error_ = (step); error_.code != ::tavrix::ErrorCode::success) { \
+      return error_;                                                                              \
+    }                                                                                             \
+  } while (false)

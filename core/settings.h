@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/cell_types.h"
-#include "scan/kernel_table.h"
+#include "core/scan_kernel.h"
 
 namespace tavrix {
 

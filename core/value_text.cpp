@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "scan/float_text.h"
+#include "core/float_text.h"
 
 namespace tavrix {
 namespace {

@@ -5,7 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "pipeline/run.h"
+#include "core/settings.h"
+#include "output/console.h"
 
 namespace tavrix {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "pipeline/convert.h"
+#include "core/conversion_error.h"
 #include "platform/file_io.h"
 
 namespace tavrix {

@@ -77,9 +77,6 @@ ScanState scan_state_for_values(const RasterPlan& plan, const InputStart& start)
   return scan;
 }
 
-#define TAVRIX_RETURN_IF_FAILED(step) \
-  if (ConversionError error = (step); error.code != ErrorCode::success) return error
-
 // Converts the values into `raster`. With --type auto, a value that the planned type cannot
 // hold starts the conversion again from the input's first value, into a new temporary raster,
 // with the wider type it needs.
@@ -169,8 +166,6 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   TAVRIX_RETURN_IF_FAILED(write_output(prj, *plan.prj_text));
   return place_outputs(*raster, header, &prj, plan.base, place);
 }
-
-#undef TAVRIX_RETURN_IF_FAILED
 
 }  // namespace
 

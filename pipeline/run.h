@@ -1,20 +1,10 @@
 // The conversion run: one grid in, one raster with its header (and its .prj) out.
 #pragma once
 
-#include <cstdio>
-
 #include "core/settings.h"
+#include "output/console.h"
 
 namespace tavrix {
-
-// Where the run prints: progress to `out`, error lines to `err`. When `out_is_terminal`,
-// progress is flushed as each piece of the input is converted, so that it shows live without
-// a system call per cell.
-struct Console {
-  std::FILE* out;
-  std::FILE* err;
-  bool out_is_terminal;
-};
 
 // Converts the grid at settings.input_path into the raster and header named by
 // settings.output_name. All outputs are written under temporary names beside their final

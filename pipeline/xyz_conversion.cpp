@@ -21,9 +21,6 @@
 namespace tavrix {
 namespace {
 
-#define TAVRIX_RETURN_IF_FAILED(step) \
-  if (ConversionError error = (step); error.code != ErrorCode::success) return error
-
 // Kept out of the way of the code that calls it, which runs for every point.
 #if defined(__GNUC__) || defined(__clang__)
 #define TAVRIX_COLD [[gnu::cold, gnu::noinline]]
@@ -567,7 +564,6 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   return cut_raster_to_grid(raster, grid, plan);
 }
 
-#undef TAVRIX_RETURN_IF_FAILED
 #undef TAVRIX_COLD
 
 }  // namespace tavrix

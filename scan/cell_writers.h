@@ -13,10 +13,10 @@
 #include <string_view>
 
 #include "core/cell_types.h"
+#include "core/float_text.h"
 #include "scan/block_classes.h"
 #include "scan/decimal_words.h"
 #include "scan/digit_words.h"
-#include "scan/float_text.h"
 #include "scan/stop_at_fault.h"
 
 namespace tavrix {

@@ -11,17 +11,12 @@
 #include <string_view>
 #include <vector>
 
+#include "core/scan_kernel.h"
+
 namespace tavrix {
 
 struct ScanState;
 struct BlockMasks;
-
-enum class ScanKernel : std::uint8_t {
-  portable,  // any processor: the compiler's generic 16-byte vectors
-  sse2,      // every x86-64 processor
-  avx2,      // AVX2 with BMI1 and BMI2
-  avx512,    // AVX-512 F, BW, DQ, VL, CD, VBMI and VBMI2 with BMI1 and BMI2
-};
 
 // One row of the kernel table: what a kernel is called, whether it runs here, and its entry
 // points (see scan_cells() and classify_block_with()).

@@ -42,8 +42,8 @@
 #include <string_view>
 
 #include "core/cell_types.h"
+#include "core/float_text.h"
 #include "scan/block_classes.h"
-#include "scan/float_text.h"
 #include "scan/kernels/kernel_entries.h"
 #include "scan/scanner.h"
 

@@ -327,9 +327,58 @@ bool waits_for_a_lock(pid_t tool, std::optional<int>& ended) {
   return false;
 }
 
+// The user the runs below are made as: nobody, who owns no file of the clone or its build.
+constexpr uid_t nobody = 65534;
+
+// Starts `command` through sh in `directory` as user nobody and returns at once; the process
+// ends with 125 when it cannot enter `directory` or become nobody.
+pid_t start_as_nobody(const fs::path& directory, const std::string& command) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (::setgid(nobody) != 0 || ::setuid(nobody) != 0 || ::chdir(directory.c_str()) != 0) {
+      _exit(125);
+    }
+    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  return child;
+}
+
+// The built tool, copied where user nobody can run it: the clone, and the build in it, may lie
+// under a directory that nobody cannot enter (one made by mktemp -d, mode 0700). The copy is
+// mode 0755 in a fresh directory under /tmp, mode 0755; both are removed on destruction.
+class ToolForNobody {
+ public:
+  ToolForNobody() {
+    std::string pattern = "/tmp/tavrix-tool-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) return;
+    directory_ = pattern;
+    const fs::path copy = directory_ / fs::path(TAVRIX_BUILT_COMMAND).filename();
+    std::error_code error;
+    if (::chmod(directory_.c_str(), 0755) == 0 &&
+        fs::copy_file(TAVRIX_BUILT_COMMAND, copy, error) && ::chmod(copy.c_str(), 0755) == 0) {
+      path_ = copy;
+    }
+  }
+  ToolForNobody(const ToolForNobody&) = delete;
+  ToolForNobody& operator=(const ToolForNobody&) = delete;
+  ~ToolForNobody() {
+    std::error_code ignored;
+    if (!directory_.empty()) fs::remove_all(directory_, ignored);
+  }
+
+  // The copy; empty when it could not be made.
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path directory_;
+  fs::path path_;
+};
+
 // A run by a user who cannot list the output directory (mode 0333) still takes the placement
 // lock: while another holds it, the run waits, then places its outputs and removes the lock
-// file.
+// file. The run is made as user nobody: of the built tool, a copy that nobody can reach; of
+// TAVRIX_COMMAND, the command itself, skipped where nobody cannot run it.
 TEST_F(Dataset, RunInADirectoryThatCannotBeListedWaitsForThePlacementLock) {
   if (windows_build()) GTEST_SKIP() << "POSIX permissions and flock";
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the tool as another user";
@@ -339,16 +388,31 @@ TEST_F(Dataset, RunInADirectoryThatCannotBeListedWaitsForThePlacementLock) {
   write_bytes(shared / "grid.csv", grid);
   for (const fs::path& directory : {root_, work_}) ::chmod(directory.c_str(), 0711);
   ::chmod(shared.c_str(), 0333);
+  const ToolForNobody copy;
+  const char* given = std::getenv("TAVRIX_COMMAND");
+  const bool built = given == nullptr || *given == '\0';
+  if (built) {
+    ASSERT_FALSE(copy.path().empty()) << "cannot copy the tool under /tmp for nobody";
+  }
+  const std::string program = built ? shell_quote(copy.path().string()) : tool_command();
+  // The tool without arguments prints its usage and ends; sh ends with 126 or 127 where nobody
+  // cannot run it.
+  const std::optional<int> usage = wait_for_tool(
+      start_as_nobody(shared, "exec " + program + " >/dev/null 2>&1"), std::chrono::seconds(60));
+  ASSERT_TRUE(usage.has_value()) << program << " without arguments did not end";
+  if (WIFEXITED(*usage) && WEXITSTATUS(*usage) == 125) {
+    GTEST_SKIP() << "user nobody cannot enter " << shared << ": a directory above "
+                 << testing::TempDir() << " is closed to nobody";
+  }
+  if (WIFEXITED(*usage) && (WEXITSTATUS(*usage) == 126 || WEXITSTATUS(*usage) == 127)) {
+    if (built) FAIL() << "user nobody cannot run the copy " << program;
+    GTEST_SKIP() << "user nobody cannot run TAVRIX_COMMAND (" << program
+                 << "): it lies under a directory closed to nobody";
+  }
   const int lock = ::open((shared / ".tavrix.lock").c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
   ASSERT_GE(lock, 0);
   ASSERT_EQ(::flock(lock, LOCK_EX), 0);
-  const std::string command = "exec " + tool_command() + " -q grid.csv out";
-  const pid_t tool = fork();
-  if (tool == 0) {
-    if (::chdir(shared.c_str()) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(126);
-    execl("/bin/sh", "sh", "-c", command.c_str(), static_cast<char*>(nullptr));
-    _exit(127);
-  }
+  const pid_t tool = start_as_nobody(shared, "exec " + program + " -q grid.csv out");
   std::optional<int> status;
   const bool waited = waits_for_a_lock(tool, status);
   ::unlink((shared / ".tavrix.lock").c_str());

@@ -28,6 +28,28 @@ TEST_F(EndToEnd, ConvertsAGrid) {
   EXPECT_EQ(files(), expected);
 }
 
+// Under an emulator, what the tests compare of standard error is the tool's own lines: wine's
+// notices and debug channels, with or without a thread number, are left out, wherever they
+// fall, and every line of the tool stays as it was, CR LF and all.
+TEST(ToolRunner, EmulatorLinesAreLeftOutOfStandardError) {
+  const std::string tool_lines = "ERROR - File cannot create out.hdr\r\n";
+  EXPECT_EQ(without_emulator_lines(
+                "wineserver: file_set_error() can't map error: Too many links\n" + tool_lines),
+            tool_lines);
+  EXPECT_EQ(without_emulator_lines("0024:fixme:ntdll:NtQuerySystemInformation info_class 0\n" +
+                                   tool_lines +
+                                   "err:module:import_dll Library x.dll not found\n"
+                                   "warn:file:CreateFileW wrong path\n"
+                                   "wine: Unhandled page fault\n"
+                                   "wine client error:0: write: Bad file descriptor\n"
+                                   "Wine cannot find the FreeType font library.\n"
+                                   "0030:trace:seh:dispatch code=c0000005"),
+            tool_lines);
+  const std::string own = banner + usage + "....\r\nERROR - Not enough memory\r\n" + "no end";
+  EXPECT_EQ(without_emulator_lines(own), own);
+  EXPECT_EQ(without_emulator_lines(""), "");
+}
+
 TEST_F(EndToEnd, CellsCoverTheWholeRangeBigEndian) {
   write("grid.csv", "\xEF\xBB\xBF-32768\t-9999 -1\r\n0,+1,32767\r\n");
   const ToolRun result = run_tool({"grid.csv", "out"});
@@ -343,7 +365,8 @@ TEST_F(EndToEnd, RunsOnOneNameLeaveAMatchingPair) {
     ++pairs;
     ASSERT_EQ(std::system(pair.c_str()), 0);
     const std::string statuses = read_bytes(root_ / "status1") + read_bytes(root_ / "status2");
-    const std::string errors = read_bytes(root_ / "err1") + read_bytes(root_ / "err2");
+    const std::string errors =
+        tool_err(read_bytes(root_ / "err1")) + tool_err(read_bytes(root_ / "err2"));
     if (statuses != "0\n0\n" && errors.empty() && windows_build() && emulator_failures < 3) {
       ++emulator_failures;
       continue;

@@ -326,9 +326,11 @@ TEST_F(Interrupted, WhileWaitingForThePlacementLockNothingIsPlaced) {
   EXPECT_EQ(files(), before);
 }
 
+// The inputs, some of several megabytes, are made by the test that reads them, not when the
+// test program starts: every run of the program (each test under CTest) would pay for them.
 struct Size {
   const char* name;
-  std::string input;
+  std::string (*input)();
   int status;
   std::string err;
   std::int64_t columns;
@@ -343,7 +345,7 @@ class Sizes : public EndToEnd, public testing::WithParamInterface<Size> {};
 
 TEST_P(Sizes, ConvertOrFailWhole) {
   const Size& size = GetParam();
-  write("grid.csv", size.input);
+  write("grid.csv", size.input());
   const ToolRun result = run_tool({"grid.csv", "out"});
   EXPECT_EQ(result.status, size.status);
   EXPECT_EQ(result.err, size.err);
@@ -358,29 +360,33 @@ TEST_P(Sizes, ConvertOrFailWhole) {
 }
 
 const Size sizes[] = {
-    {"empty", "", 1, "ERROR - grid.csv: no values\r\n", 0, 0},
-    {"one_digit", "5", 0, "", 1, 1},
-    {"one_other_byte", "x", 1, "ERROR - grid.csv: line 1, column 1: unexpected character 'x'\r\n",
-     0, 0},
-    {"million_values_on_one_line", repeat("-32768,", 999999) + "32767", 0, "", 1000000, 1},
-    {"million_lines", repeat("7\r\n", 1000000), 0, "", 1, 1000000},
-    {"value_with_a_million_leading_zeros", repeat("0", 1000000) + "12\n", 0, "", 1, 1},
-    {"fault_after_a_million_bytes", repeat(" ", 1000000) + "1.5", 1,
+    {"empty", [] { return std::string(); }, 1, "ERROR - grid.csv: no values\r\n", 0, 0},
+    {"one_digit", [] { return std::string("5"); }, 0, "", 1, 1},
+    {"one_other_byte", [] { return std::string("x"); }, 1,
+     "ERROR - grid.csv: line 1, column 1: unexpected character 'x'\r\n", 0, 0},
+    {"million_values_on_one_line", [] { return repeat("-32768,", 999999) + "32767"; }, 0, "",
+     1000000, 1},
+    {"million_lines", [] { return repeat("7\r\n", 1000000); }, 0, "", 1, 1000000},
+    {"value_with_a_million_leading_zeros", [] { return repeat("0", 1000000) + "12\n"; }, 0, "", 1,
+     1},
+    {"fault_after_a_million_bytes", [] { return repeat(" ", 1000000) + "1.5"; }, 1,
      "ERROR - grid.csv: line 1, column 1000002: '.': the value is not an integer (--type float32 "
      "reads decimal values)\r\n",
      0, 0},
     // Large pieces are scanned by two threads, each from a line start: faults, and the end
     // mark, deep in a large grid must come out as from one.
-    {"fault_deep_in_a_large_grid", repeat("1,2,3\n", 500000) + "4,5,x\n" + repeat("1,2,3\n", 9), 1,
+    {"fault_deep_in_a_large_grid",
+     [] { return repeat("1,2,3\n", 500000) + "4,5,x\n" + repeat("1,2,3\n", 9); }, 1,
      "ERROR - grid.csv: line 500001, column 5: unexpected character 'x'\r\n", 0, 0},
-    {"short_row_deep_in_a_large_grid", repeat("1,2,3\r\n", 500000) + "4,5\r\n", 1,
+    {"short_row_deep_in_a_large_grid", [] { return repeat("1,2,3\r\n", 500000) + "4,5\r\n"; }, 1,
      "ERROR - grid.csv: line 500001: 2 values, expected 3 as on the first row\r\n", 0, 0},
-    {"end_mark_deep_in_a_large_grid", repeat("1,2,3\n", 400000) + "\x1A" + repeat("x\n", 400000), 0,
-     "", 3, 400000},
+    {"end_mark_deep_in_a_large_grid",
+     [] { return repeat("1,2,3\n", 400000) + "\x1A" + repeat("x\n", 400000); }, 0, "", 3, 400000},
     // Lone CR line ends are line starts where a piece is cut, as LF ones are.
-    {"lone_cr_grid", repeat("1,2,3\r", 400000), 0, "", 3, 400000},
-    {"fault_deep_in_a_lone_cr_grid", repeat("1,2,3\r", 500000) + "4,5,x\r" + repeat("1,2,3\r", 9),
-     1, "ERROR - grid.csv: line 500001, column 5: unexpected character 'x'\r\n", 0, 0},
+    {"lone_cr_grid", [] { return repeat("1,2,3\r", 400000); }, 0, "", 3, 400000},
+    {"fault_deep_in_a_lone_cr_grid",
+     [] { return repeat("1,2,3\r", 500000) + "4,5,x\r" + repeat("1,2,3\r", 9); }, 1,
+     "ERROR - grid.csv: line 500001, column 5: unexpected character 'x'\r\n", 0, 0},
 };
 
 INSTANTIATE_TEST_SUITE_P(Inputs, Sizes, testing::ValuesIn(sizes),

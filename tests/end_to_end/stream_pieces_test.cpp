@@ -25,9 +25,11 @@ std::string grid_text(int rows, int columns, const std::string& line_end) {
   return text;
 }
 
+// The grids, of several megabytes, are made by the test that reads them, not when the test
+// program starts: every run of the program (each test under CTest) would pay for them.
 struct Trickle {
   const char* name;
-  std::string grid;
+  std::string (*grid)();
   std::vector<std::size_t> sizes;  // of the writes, in turn, over and over
   int pause_every;                 // writes between pauses of a millisecond
   bool standard_input;             // read as "-" from the FIFO, else by its name
@@ -42,7 +44,8 @@ class StreamInPieces : public EndToEnd, public testing::WithParamInterface<Trick
 TEST_P(StreamInPieces, GivesWhatTheFileGives) {
   if (windows_build()) GTEST_SKIP() << "a POSIX FIFO";
   const Trickle& row = GetParam();
-  write("grid.csv", row.grid);
+  const std::string grid = row.grid();
+  write("grid.csv", grid);
   ASSERT_EQ(run_tool({"grid.csv", "from_file"}).status, 0);
 
   ASSERT_EQ(mkfifo(in_work("grid.fifo").c_str(), 0600), 0);
@@ -54,10 +57,9 @@ TEST_P(StreamInPieces, GivesWhatTheFileGives) {
   const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
   std::size_t at = 0;
   bool wrote = true;
-  for (std::size_t write_count = 0; at < row.grid.size() && wrote; ++write_count) {
-    const std::size_t size =
-        std::min(row.sizes[write_count % row.sizes.size()], row.grid.size() - at);
-    wrote = ::write(fifo, row.grid.data() + at, size) == static_cast<ssize_t>(size);
+  for (std::size_t write_count = 0; at < grid.size() && wrote; ++write_count) {
+    const std::size_t size = std::min(row.sizes[write_count % row.sizes.size()], grid.size() - at);
+    wrote = ::write(fifo, grid.data() + at, size) == static_cast<ssize_t>(size);
     at += size;
     if (write_count % row.pause_every == 0) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -76,11 +78,19 @@ TEST_P(StreamInPieces, GivesWhatTheFileGives) {
 
 const Trickle trickles[] = {
     // Pieces of a few bytes: values, and CR LF line ends, cut everywhere.
-    {"few_bytes_at_a_time", grid_text(60, 9, "\r\n"), {1, 2, 3, 5, 8, 13, 21}, 4, false},
+    {"few_bytes_at_a_time",
+     [] { return grid_text(60, 9, "\r\n"); },
+     {1, 2, 3, 5, 8, 13, 21},
+     4,
+     false},
     // Pieces larger than the run's two-thread threshold but not a multiple of anything.
-    {"odd_large_pieces", grid_text(3000, 300, "\n"), {65537, 131071, 4093, 999983}, 3, false},
+    {"odd_large_pieces",
+     [] { return grid_text(3000, 300, "\n"); },
+     {65537, 131071, 4093, 999983},
+     3,
+     false},
     {"odd_large_pieces_on_standard_input",
-     grid_text(3000, 300, "\r\n"),
+     [] { return grid_text(3000, 300, "\r\n"); },
      {262147, 17, 524309},
      2,
      true},

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Runs the end-to-end tests against the Windows build under wine, with the same expected
-# bytes as on Linux; the few POSIX-only checks skip themselves there.
+# bytes as on Linux; the few POSIX-only checks skip themselves there. What wine itself prints
+# on standard error (wine:, wineserver:, fixme:, err: ... lines) is left out of what the tests
+# compare: see without_emulator_lines() in tests/testing/tool_runner.h.
 #
 #   wine_end_to_end.sh END_TO_END_TEST_BINARY TAVRIX_EXE
 #

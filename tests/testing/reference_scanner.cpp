@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "scan/float_text.h"
+#include "core/float_text.h"
 #include "tests/testing/integer_limits.h"
 
 namespace tavrix::reference {

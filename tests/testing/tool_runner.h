@@ -17,6 +17,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -40,12 +41,46 @@ inline std::string shell_quote(const std::string& text) {
   return quoted + "'";
 }
 
+// What a run printed on standard error without the lines that an emulator in front of the
+// tool printed itself: wine's own ("wine: ...", "wine client error...", "wineserver: ...",
+// "Wine ..."), and its debug channels ("fixme:", "err:", "warn:", "trace:", with or without a
+// thread number such as "0024:" before them). The tool's own lines start otherwise ("ERROR - ",
+// its banner, its usage, dots).
+inline std::string without_emulator_lines(const std::string& err) {
+  std::string kept;
+  std::size_t start = 0;
+  while (start < err.size()) {
+    const std::size_t end = err.find('\n', start);
+    const std::size_t next = end == std::string::npos ? err.size() : end + 1;
+    const std::string_view line(err.data() + start, next - start);
+    start = next;
+    std::string_view channel = line;
+    if (channel.size() > 5 && channel[4] == ':' &&
+        channel.substr(0, 4).find_first_not_of("0123456789abcdef") == std::string_view::npos) {
+      channel.remove_prefix(5);
+    }
+    bool emulator = false;
+    for (const std::string_view prefix : {"wine:", "wine ", "wine64:", "wineserver:", "Wine ",
+                                          "fixme:", "err:", "warn:", "trace:"}) {
+      emulator = emulator || line.starts_with(prefix) || channel.starts_with(prefix);
+    }
+    if (!emulator) kept += line;
+  }
+  return kept;
+}
+
 // Set TAVRIX_TARGET=windows when TAVRIX_COMMAND runs a Windows build (under wine, say):
 // checks that only a POSIX build can pass (permission bits, /dev/stdin, file-size limits)
 // then skip themselves, and the Windows path checks run.
 inline bool windows_build() {
   const char* target = std::getenv("TAVRIX_TARGET");
   return target != nullptr && std::string(target) == "windows";
+}
+
+// What the tool under test printed on standard error, from `err`, all that the run printed
+// there: under an emulator (TAVRIX_TARGET=windows), without the emulator's own lines.
+inline std::string tool_err(const std::string& err) {
+  return windows_build() ? without_emulator_lines(err) : err;
 }
 
 inline std::string tool_command() {
@@ -140,7 +175,7 @@ class EndToEnd : public testing::Test {
     ToolRun result;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = read_bytes(root_ / "stdout");
-    result.err = read_bytes(root_ / "stderr");
+    result.err = tool_err(read_bytes(root_ / "stderr"));
     return result;
   }
 
@@ -174,7 +209,7 @@ class EndToEnd : public testing::Test {
   }
 
   ToolRun tool_output() const {
-    return {-1, read_bytes(root_ / "stdout"), read_bytes(root_ / "stderr")};
+    return {-1, read_bytes(root_ / "stdout"), tool_err(read_bytes(root_ / "stderr"))};
   }
 
   // Runs the tool with `options` and then `paths`, and expects it to end with `status` and

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "scan/float_text.h"
+#include "core/float_text.h"
 #include "tests/testing/every_kernel_scan.h"
 #include "tests/testing/reference_scanner.h"
 

@@ -12,8 +12,8 @@
 #include <random>
 #include <string>
 
+#include "core/float_text.h"
 #include "scan/decimal_words.h"
-#include "scan/float_text.h"
 
 namespace tavrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "scan/float_text.h"
+#include "core/float_text.h"
 
 #include <bit>
 #include <cmath>
