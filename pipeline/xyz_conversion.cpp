@@ -81,7 +81,9 @@ TAVRIX_COLD bool point_fault(SecondPass& pass, const XyzPoint& point, std::int64
     return xyz_fault(pass.name, number, fields.column[axis],
                      std::string(axis == 0 ? "x " : "y ") + quoted(fields.text[axis]) +
                          " lies off the grid, whose cells are " + shortest(step) + " apart (by " +
-                         shortest(off) + " of a cell)");
+                         shortest(off) +
+                         " of a cell); where the points lie on no regular grid, interpolating "
+                         "them into a raster is another tool's job (gdal_grid, for one)");
   };
   switch (kind) {
     case PointFault::x_off_lattice:

@@ -404,13 +404,17 @@ const FaultCase fault_cases[] = {
      ": line 4, column 3: the file is organised by columns (lines of the same x follow each "
      "other); the lines of one y must follow each other, x increasing along them"},
     {"off the lattice", "0 0 1\n1 0 2\n2.5 0 3\n",
-     ": line 3, column 1: x '2.5' lies off the grid, whose cells are 1 apart (by 0.5 of a cell)"},
+     ": line 3, column 1: x '2.5' lies off the grid, whose cells are 1 apart (by 0.5 of a cell)"
+     "; where the points lie on no regular grid, interpolating them into a raster is another "
+     "tool's job (gdal_grid, for one)"},
     // The smallest step lies within two 100ths of a cell of the extent spread over its four
     // steps (1.01), as two points each within the tolerance of their places may; the points
     // are checked against that spacing, and the third lies off it.
     {"off the lattice of the extent's steps", "0 0 1\n1 0 2\n2 0 3\n3 0 4\n4.04 0 5\n",
      ": line 3, column 1: x '2' lies off the grid, whose cells are 1.01 apart (by "
-     "0.01980198019801982 of a cell)"},
+     "0.01980198019801982 of a cell)"
+     "; where the points lie on no regular grid, interpolating them into a raster is another "
+     "tool's job (gdal_grid, for one)"},
     // The first data line has no comma to tell what commas are: one later among columns apart
     // by blanks may be a decimal comma, which read as a separator would drop the fraction.
     {"a comma amid blank-separated columns after a first line without one", "0 0 1\n1 0 2,5\n",
