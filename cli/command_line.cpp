@@ -73,8 +73,8 @@ constexpr OptionRow option_table[] = {
     {OptionId::prj, "--prj", "", "", "FILE", 1,
      "copies FILE, a WKT coordinate system, as <base>.prj"},
     {OptionId::type, "--type", "", "-ot", "TYPE", 1,
-     "cell type: int16 (default), int32, float32, uint8, uint16, uint32 or auto; GDAL's names "
-     "too"},
+     "cell type: int16, int32, float32, uint8, uint16, uint32 or auto (the default: int16 for a "
+     "plain grid, auto for ASCII and XYZ grids); GDAL's names too"},
     {OptionId::byteorder, "--byteorder", "", "", "ORDER", 1,
      "cells' byte order: msb (default, BYTEORDER M) or lsb (I)"},
     {OptionId::format, "--format", "", "", "FMT", 1,
