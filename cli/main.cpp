@@ -47,6 +47,7 @@ int run_command(int argc, char** argv, bool standard_input_closed) {
       std::fputs(tavrix::cli::help_text().c_str(), stdout);
       return finish(0);
     case Command::Action::version:
+      std::fputs("MIT License: free to use, copy, change and pass on; see LICENSE\r\n", stdout);
       return finish(0);
     case Command::Action::invalid:
       std::fflush(stdout);
