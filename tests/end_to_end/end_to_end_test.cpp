@@ -518,7 +518,7 @@ TEST_F(EndToEnd, WindowsPaths) {
 
   result = run_tool({"sub\\missing.csv", "sub\\out"});
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err, "ERROR - File cannot open sub\\missing.csv\r\n");
+  EXPECT_EQ(result.err, "ERROR - File cannot open sub\\missing.csv: No such file or directory\r\n");
 
   result = run_tool({"sub\\out.bil", "sub\\out"});
   EXPECT_EQ(result.err, "ERROR - File cannot create sub\\out.bil: it is the input file\r\n");

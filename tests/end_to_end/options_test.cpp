@@ -114,7 +114,8 @@ TEST_F(Options, HelpAndVersionTouchNothing) {
   EXPECT_EQ(result.err, "");
   result = run_tool({"grid.csv", "out", "-V"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out, banner);
+  EXPECT_EQ(result.out,
+            banner + "MIT License: free to use, copy, change and pass on; see LICENSE\r\n");
   EXPECT_EQ(files(), before);
 }
 
