@@ -153,6 +153,46 @@ SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows, 
   return guess;
 }
 
+bool ascii_grid_decimal_commas(std::string_view values, bool whole_input) {
+  // The first line that holds a digit.
+  std::string_view line;
+  bool ended = false;
+  while (!values.empty()) {
+    const std::size_t end = values.find_first_of("\r\n\x1A");
+    line = values.substr(0, end);
+    ended = end != std::string_view::npos || whole_input;
+    if (line.find_first_of("0123456789") != std::string_view::npos) break;
+    if (end == std::string_view::npos || values[end] == '\x1A') return false;
+    values.remove_prefix(end + 1);
+    line = {};
+  }
+  if (!ended) {
+    // A value that the start cut short is left out: `1,` of `1,5` tells nothing.
+    const std::size_t last_blank = line.find_last_of(" \t");
+    if (last_blank == std::string_view::npos) return false;
+    line = line.substr(0, last_blank);
+  }
+  bool blank_between = false;
+  bool comma = false;
+  bool after_field = false;
+  for (std::size_t at = 0; at < line.size(); ++at) {
+    const char c = line[at];
+    if (c == ' ' || c == '\t') {
+      continue;
+    }
+    if (at > 0 && (line[at - 1] == ' ' || line[at - 1] == '\t') && after_field) {
+      blank_between = true;
+    }
+    after_field = true;
+    if (c != ',') continue;
+    comma = true;
+    if (at == 0 || at + 1 == line.size() || !is_digit(line[at - 1]) || !is_digit(line[at + 1])) {
+      return false;
+    }
+  }
+  return comma && blank_between;
+}
+
 std::string_view line_of_start(std::string_view start, std::int64_t line) {
   if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
   for (std::int64_t number = 1; number < line; ++number) {

@@ -32,6 +32,13 @@ struct SeparatorGuess {
 SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows = 0,
                                 bool whole_input = true, std::int64_t skip_columns = 0);
 
+// Whether an ASCII grid's first value line, at the start of `values`, writes decimal commas:
+// blanks separate its values, and each comma stands between two digits (`1,5 2 3`), as GDAL
+// reads such a grid. A line of commas alone, or of commas beside blanks, separates its values
+// by commas. `whole_input` says that `values` run to the input's end; otherwise a last field
+// that the start may have cut short says nothing.
+bool ascii_grid_decimal_commas(std::string_view values, bool whole_input);
+
 // Line `line` (1-based) of the start, without its line end.
 std::string_view line_of_start(std::string_view start, std::int64_t line);
 

@@ -222,7 +222,13 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
                                   " cells have no default no-data value; give one with --nodata");
     }
     plan.cell_format.null_is_nodata = grid.nodata_is_null;
-    plan.cell_format.decimal_comma = plan.cell_format.decimal_comma || grid.decimal_comma;
+    // Decimal commas in the header's numbers or, under a header of whole numbers, in values
+    // that blanks separate (`1,5 2 3`), as GDAL reads them.
+    plan.cell_format.decimal_comma =
+        plan.cell_format.decimal_comma || grid.decimal_comma ||
+        (!settings.separator &&
+         ascii_grid_decimal_commas(std::string_view(start.bytes).substr(start.values_start),
+                                   start.ended));
   }
 
   plan.prj_text = settings.prj_text;

@@ -213,3 +213,19 @@ TEST_F(FirstTry, FormatsThatCarryTheirTypeChooseIt) {
                  "ERROR - grid.csv: line 1, column 2: '.': the value is not an integer (--type "
                  "float32 reads decimal values)");
 }
+
+// Under an ASCII grid header of whole numbers, a comma between digits of values that blanks
+// separate is a decimal mark, as GDAL reads it; commas that separate values (alone, or beside
+// blanks) still do.
+TEST_F(FirstTry, AsciiGridValuesWithDecimalCommas) {
+  const std::string header = "ncols 3\nnrows 1\nxllcorner 0\nyllcorner 0\ncellsize 10\n";
+  write("dem.asc", header + "1,5 2 -3,25\n");
+  expect_converted({"-q"}, {"dem.asc", "out"},
+                   std::string("\x3f\xc0\x00\x00\x40\x00\x00\x00\xc0\x50\x00\x00", 12),
+                   "PIXELTYPE FLOAT\r\n");
+  for (const char* values : {"1,2,3\n", "1, 2, 3\n", "1 ,2 ,3\n"}) {
+    SCOPED_TRACE(values);
+    write("dem.asc", header + values);
+    expect_converted({"-q"}, {"dem.asc", "out"}, int16_cells({1, 2, 3}), "NCOLS 3\r\n");
+  }
+}

@@ -509,6 +509,12 @@ class AsciiGridsWritersWrite(TavrixTestCase):
 
     def test_decimal_commas(self):
         self.check("decimal_comma", "--type", "float32")
+        # An ASCII grid carries its type: float32 without --type too.
+        self.check("decimal_comma")
+
+    def test_decimal_commas_in_values_under_a_header_of_whole_numbers(self):
+        # `1,5 2 3`: blanks separate the values, and each comma is a decimal mark.
+        self.check("decimal_comma_values")
 
     def test_nan_nodata_as_gdal_writes_it(self):
         values = numpy.array([[1.25, numpy.nan, -3], [numpy.nan, 0.5, 7]], dtype=numpy.float32)
