@@ -6,16 +6,9 @@
 #include <cstring>
 #include <system_error>
 
-#if TAVRIX_HAVE_FAST_FLOAT
 #include <fast_float/fast_float.h>
-#else
-#include <algorithm>
-#include <charconv>
-#endif
 
 namespace tavrix {
-
-#if TAVRIX_HAVE_FAST_FLOAT
 
 bool decimal_to_float(std::string_view text, float& value) {
   const fast_float::from_chars_result result =
@@ -97,7 +90,9 @@ bool scaled_to_float(std::uint64_t w, std::int64_t q, float& value) {
       return true;
     }
   }
-  // Else fast_float's Eisel-Lemire step, exact where it does not say that it cannot tell.
+  // Else fast_float's Eisel-Lemire step, exact where it does not say that it cannot tell. It
+  // is no part of fast_float's public interface: the build pins the versions it was checked
+  // with (3.x, see CMakeLists.txt).
   using format = fast_float::binary_format<float>;
   const fast_float::adjusted_mantissa rounded = fast_float::compute_float<format>(q, w);
   if (rounded.power2 < 0 || rounded.power2 >= format::infinite_power()) return false;
@@ -161,58 +156,5 @@ const char* read_decimal_prefix(const char* first, const char* last, float& valu
   if (!scaled_to_float(significand, power, value)) return read_with_fast_float(first, last, value);
   return at;
 }
-
-#else
-
-const char* read_decimal_prefix(const char*, const char*, float&) {
-  return nullptr;
-}
-
-namespace {
-
-// For a decimal number too large or too small for float32: true when it is too small, that is
-// when its first significant digit stands below the units.
-bool is_tiny(std::string_view text) {
-  std::int64_t order = 0;
-  bool significant = false;
-  bool after_point = false;
-  std::size_t at = 0;
-  for (; at < text.size(); ++at) {
-    const char c = text[at];
-    if (c == '.') {
-      after_point = true;
-    } else if (c >= '0' && c <= '9') {
-      if (c != '0') significant = true;
-      if (!after_point && significant) ++order;
-      if (after_point && !significant) --order;
-    } else if (c == 'e' || c == 'E') {
-      break;
-    }
-  }
-  std::int64_t exponent = 0;
-  const char* exponent_text = text.data() + std::min(at + 1, text.size());
-  if (exponent_text < text.data() + text.size() && *exponent_text == '+') ++exponent_text;
-  const std::from_chars_result read =
-      std::from_chars(exponent_text, text.data() + text.size(), exponent);
-  // An exponent too long for 64 bits is far past either end.
-  if (read.ec == std::errc::result_out_of_range) return *exponent_text == '-';
-  return order + exponent <= 0;
-}
-
-}  // namespace
-
-bool decimal_to_float(std::string_view text, float& value) {
-  const std::from_chars_result result =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-  // Out of range either way: too large, or too small even for a subnormal.
-  if (result.ec == std::errc::result_out_of_range) {
-    if (!is_tiny(text)) return false;
-    value = 0;
-    return true;
-  }
-  return result.ec == std::errc() && std::isfinite(value);
-}
-
-#endif
 
 }  // namespace tavrix

@@ -4,11 +4,7 @@
 #include <cmath>
 #include <system_error>
 
-#ifdef TAVRIX_HAVE_FAST_FLOAT
 #include <fast_float/fast_float.h>
-#else
-#include <charconv>
-#endif
 
 #include "input/xyz_plain_line.h"
 
@@ -208,11 +204,7 @@ bool parse_coordinate(std::string_view text, bool decimal_comma, double& value) 
     if (!text.empty() && (text.front() == '-' || text.front() == '+')) return false;
   }
   const char* const end = text.data() + text.size();
-#ifdef TAVRIX_HAVE_FAST_FLOAT
   const auto result = fast_float::from_chars(text.data(), end, value);
-#else
-  const auto result = std::from_chars(text.data(), end, value, std::chars_format::general);
-#endif
   return result.ec == std::errc() && result.ptr == end && std::isfinite(value);
 }
 
