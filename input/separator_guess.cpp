@@ -85,11 +85,12 @@ bool tab_fields_are_decimal_commas(std::string_view line, std::int64_t skip_colu
   return all_shaped && some_comma && field_number > skip_columns;
 }
 
-// A line's fields, less blanks and double quotes around them: separated by commas, tabs or
-// semicolons where it holds any, else by blanks.
+// A line's fields, less blanks and double quotes around them: separated by semicolons where it
+// holds any (its commas are then decimal marks), else by commas or tabs, else by blanks.
 std::vector<std::string_view> fields_of(std::string_view line) {
-  const bool one_byte = line.find_first_of(",\t;") != std::string_view::npos;
-  const char* const separators = one_byte ? ",\t;" : " \t";
+  const bool semicolons = line.find(';') != std::string_view::npos;
+  const bool one_byte = semicolons || line.find_first_of(",\t") != std::string_view::npos;
+  const char* const separators = semicolons ? ";" : one_byte ? ",\t" : " \t";
   std::vector<std::string_view> fields;
   std::size_t from = 0;
   if (!one_byte) from = std::min(line.find_first_not_of(" \t"), line.size());
@@ -191,6 +192,14 @@ bool ascii_grid_decimal_commas(std::string_view values, bool whole_input) {
     }
   }
   return comma && blank_between;
+}
+
+bool names_all_but_row_labels(std::string_view header, std::string_view row) {
+  const std::vector<std::string_view> names = fields_of(header);
+  for (const std::string_view name : names) {
+    if (name.empty() || !((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z')) return false;
+  }
+  return !names.empty() && fields_of(row).size() == names.size() + 1;
 }
 
 std::string_view line_of_start(std::string_view start, std::int64_t line) {

@@ -49,6 +49,11 @@ std::string_view line_of_start(std::string_view start, std::int64_t line);
 enum class TableHeader : std::uint8_t { none, over_row_labels, column_numbers, xyz_columns };
 TableHeader table_header_of(std::string_view line);
 
+// Whether `header` names the columns of `row` but one: each of its fields begins with a letter,
+// and `row` holds one field more, a column of row labels that R's write.table and write.csv
+// (row.names) put under no name.
+bool names_all_but_row_labels(std::string_view header, std::string_view row);
+
 // Whether line `line` holds two or more fields, each beginning with a letter or a quote: a
 // header row of column names, which a grid cannot hold.
 bool is_header_row(std::string_view start, std::int64_t line);

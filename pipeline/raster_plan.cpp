@@ -91,9 +91,22 @@ ConversionError check_table_header(const RunSettings& settings, const InputSourc
       skipped ? settings.skip_rows : guess_separators(start.bytes, 0, start.ended).line;
   if (line == 0) return {};
   const std::string where = std::to_string(line);
-  switch (table_header_of(line_of_start(start.bytes, line))) {
+  const std::string_view header = line_of_start(start.bytes, line);
+  // The line after it, where the start holds it whole.
+  const SeparatorGuess next = guess_separators(start.bytes, line, start.ended);
+  const bool labels_unnamed =
+      next.line != 0 && next.line_ended && !settings.skip_columns_given &&
+      names_all_but_row_labels(header, line_of_start(start.bytes, next.line));
+  switch (table_header_of(header)) {
     case TableHeader::none:
-      return {};
+      if (!labels_unnamed || (!skipped && settings.skip_rows_given)) return {};
+      return grid_fault(source.name, line,
+                        skipped ? "the skipped header row names one column fewer than the rows "
+                                  "hold, whose first is a column of row labels; --skip-columns 1 "
+                                  "skips them (--skip-columns 0 reads them as cells)"
+                                : "a header row of column names over a column of row labels "
+                                  "that it does not name; --skip-rows " +
+                                      where + " --skip-columns 1 skips both");
     case TableHeader::xyz_columns:
       if (settings.input_format == InputFormat::plain) return {};
       return grid_fault(source.name, line,

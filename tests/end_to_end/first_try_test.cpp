@@ -153,6 +153,22 @@ TEST_F(FirstTry, TrapsAreRefusedNamingTheFix) {
        {},
        "grid.csv: line 1: a header of x, y and z columns: the input is an XYZ table; --format xyz "
        "reads it as one (--format plain as a grid of values)"},
+      {"R write.table, its header naming all columns but the labels",
+       "\"x1\" \"x2\"\n\"1\" 15 NA\n\"2\" NA 25\n",
+       {},
+       "grid.csv: line 1: a header row of column names over a column of row labels that it does "
+       "not name; --skip-rows 1 --skip-columns 1 skips both"},
+      {"R write.table with its header skipped",
+       "\"x1\" \"x2\"\n\"1\" 15 NA\n\"2\" NA 25\n",
+       {"--skip-rows", "1"},
+       "grid.csv: line 1: the skipped header row names one column fewer than the rows hold, whose "
+       "first is a column of row labels; --skip-columns 1 skips them (--skip-columns 0 reads "
+       "them as cells)"},
+      {"an MV word",
+       "1,MV\n",
+       {},
+       "grid.csv: line 1, column 3: unexpected character 'M': the field 'MV' is no value; --na MV "
+       "reads it as no-data"},
       {"an x,y,z table with its header skipped",
        "Easting;Northing;Elevation\n0;0;1\n",
        {"--skip-rows", "1"},

@@ -814,5 +814,48 @@ class SpreadsheetExports(TavrixTestCase):
                                 missing_values="NA")
 
 
+class FirstTryExports(TavrixTestCase):
+    """Exports as pandas and R write them, run as the tool's refusal says, read back through
+    GDAL with the cells numpy's genfromtxt reads from the same table; the first try is refused
+    with nothing written."""
+
+    CASES = (
+        # name, text, the first try's refusal names, the options it names, usecols, skip_header
+        ("pandas to_csv", ",a,b\n0,1.5,-2\n1,3,4.25\n", "--skip-rows 1 --skip-columns 1",
+         ("--skip-rows", "1", "--skip-columns", "1"), (1, 2), 1),
+        ("pandas to_csv without its index", "0,1,2\n5,-6,7.5\n8,9,10\n", "--skip-rows 1",
+         ("--skip-rows", "1"), (0, 1, 2), 1),
+        ("R write.csv", '"","x1","x2"\n"1",1.5,MV\n"2",MV,2.5\n',
+         "--skip-rows 1 --skip-columns 1", ("--skip-rows", "1", "--skip-columns", "1"), (1, 2), 1),
+        ("R write.table", '"x1" "x2"\n"1" 1.5 NA\n"2" NA 2.5\n', None,
+         ("--skip-rows", "1", "--skip-columns", "1"), (1, 2), 1),
+    )
+
+    def test_exports(self):
+        for name, text, named, options, usecols, skip_header in self.CASES:
+            with self.subTest(name):
+                grid = self.path("export.csv")
+                with open(grid, "w", newline="") as file:
+                    file.write(text)
+                if named is not None:
+                    result = subprocess.run([*TAVRIX, "-q", grid, self.path("first")],
+                                            capture_output=True)
+                    self.assertEqual(result.returncode, 1)
+                    self.assertIn(named.encode(), result.stderr)
+                    self.assertFalse(os.path.exists(self.path("first.bil")))
+                # The words for missing cells: the refusal of a word names --na with it.
+                words = [word for word in ("NA", "MV") if word in text]
+                na = [arg for word in words for arg in ("--na", word)]
+                run_tavrix("-q", "--type", "float32", *na, *options, grid, self.path("out"))
+                raster = self.read_raster("out.bil")
+                lines = [line.replace('"', "") for line in text.splitlines()]
+                delimiter = None if "write.table" in name else ","
+                expected = numpy.genfromtxt(lines, delimiter=delimiter, dtype=numpy.float32,
+                                            skip_header=skip_header, usecols=usecols,
+                                            missing_values=words, filling_values=-9999)
+                self.assertTrue(numpy.array_equal(raster["cells"], expected), raster["cells"])
+                self.assertEqual(raster["nodata"], -9999)
+
+
 if __name__ == "__main__":
     unittest.main(argv=sys.argv[:1], verbosity=2)
