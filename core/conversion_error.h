@@ -32,6 +32,8 @@ enum class ErrorCode : std::uint8_t {
   too_few_values,           // fewer values than an ASCII grid's nrows x ncols
   unclosed_quote,           // a double quote that opens a field and does not close on its line
   field_after_blank,        // one separator byte: a field begins after a blank, not a separator
+  not_a_grid,     // the input's first bytes show no text grid this build reads (`detail` says what)
+  broken_stream,  // a compressed stream or zip member that does not decompress (`detail`)
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.
@@ -55,7 +57,8 @@ struct ConversionError {
   // and too_many_values: the values found, and the nrows x ncols of the grid header.
   std::int64_t values = 0;
   std::int64_t expected = 0;
-  // grid_header: what is wrong, at `line` (0 for the grid as a whole).
+  // grid_header: what is wrong, at `line` (0 for the grid as a whole). not_a_grid and
+  // broken_stream: what the input is, or how its stream is broken.
   std::string detail;
 };
 

@@ -110,14 +110,22 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   TAVRIX_RETURN_IF_FAILED(plan_outputs(settings, plan));
   // A stream is read again from a copy: an XYZ grid is read twice, and --type auto may start
   // again. So is standard input redirected from a file: it starts where its file stood, which
-  // the shell may have moved, and it has no name to open it again by. The copy goes after the
-  // source that reads it is closed (Windows removes no open file).
+  // the shell may have moved, and it has no name to open it again by. The copies go after the
+  // source that reads them is closed (Windows removes no open file).
   TemporaryOutput spool(plan.base + ".spool");
+  TemporaryOutput archive_spool(plan.base + ".zip.spool");
   InputSource source;
   TAVRIX_RETURN_IF_FAILED(open_input_source(settings.input_path, source));
   TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan));
+  // A zip archive's directory is at its end: one from a stream is copied whole first.
+  if (archive_on_stream(source)) {
+    TAVRIX_RETURN_IF_FAILED(spool_archive(source, archive_spool));
+  }
+  // Compressed text in a file is decompressed again where --type auto starts again; an XYZ
+  // grid's passes read it at places of their choosing, from a copy of the text.
+  const bool decompressed_again = source.decoder != nullptr && !reads_standard_input(source);
   if ((source.size < 0 || reads_standard_input(source)) &&
-      (settings.auto_type || reads_xyz(settings, source))) {
+      (reads_xyz(settings, source) || (settings.auto_type && !decompressed_again))) {
     TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));
   }
 
@@ -129,12 +137,12 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   progress.input_size = source.size;
   start_progress(progress);
   InputStart start;
-  TAVRIX_RETURN_IF_FAILED(read_input_start(source, settings, start));
-  TAVRIX_RETURN_IF_FAILED(plan_raster(settings, source, start, plan));
+  TAVRIX_RETURN_IF_FAILED(fault_in_text(source, read_input_start(source, settings, start)));
+  TAVRIX_RETURN_IF_FAILED(fault_in_text(source, plan_raster(settings, source, start, plan)));
 
   ScanState scan;
   const ConversionError converted =
-      convert_values(settings, source, start, plan, raster, progress, scan);
+      fault_in_text(source, convert_values(settings, source, start, plan, raster, progress, scan));
   if (converted.code != ErrorCode::success) {
     return first_line_fault(source, start,
                             plan.semicolons_guessed ? semicolon_grid_fault(converted) : converted);
