@@ -41,9 +41,9 @@ bool is_no_file(const std::string& name) {
          base.starts_with(".");
 }
 
-// The parts of an Office Open XML workbook (.xlsx) and of an OpenDocument spreadsheet (.ods);
-// an .ods names its kind in its mimetype member, which the test below does not read: its
-// content.xml beside META-INF/manifest.xml is enough to tell a document.
+// The parts of an Office Open XML workbook (.xlsx, .xlsb) and of an OpenDocument spreadsheet
+// (.ods). An OpenDocument file names its kind only inside its mimetype member, which is not
+// read here: a text document (.odt) is called a workbook too, and is no grid either way.
 bool is_workbook_part(const std::string& name) {
   return name == "xl/workbook.xml" || name == "xl/workbook.bin" || name == "content.xml";
 }

@@ -145,6 +145,13 @@ const Form forms[] = {
               "; else " + zip_command + out + " " + in + "; fi";
      },
      ".zip", false, true},
+    // Info-ZIP's zip64 records, as archives past 4 GiB need them.
+    {"zip64", "zip", "gzip",
+     [](const std::string& in, const std::string& out) {
+       const std::string prj = in.substr(0, in.rfind('.')) + ".prj";
+       return "zip -q -j -fz " + out + " " + in + " $(ls " + prj + " 2>/dev/null)";
+     },
+     ".zip", false, true},
     {"gzip_on_standard_input", "gzip", "gzip",
      [](const std::string& in, const std::string& out) { return "gzip -c " + in + " >" + out; },
      ".gz", true, false},
