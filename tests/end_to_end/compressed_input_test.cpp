@@ -350,7 +350,7 @@ TEST_F(Compressed, InputsThatAreNoTextGridAreNamed) {
       {"le.csv", utf16("1,2\r\n3,4\r\n", false), "UTF-16 text; save it as UTF-8"},
       {"marked.csv", "\xFF\xFE" + utf16("1,2\r\n3,4\r\n", false), "UTF-16 text; save it as UTF-8"},
       {"be.asc", "\xFE\xFF" + utf16("ncols 2\r\n", true), "UTF-16 text; save it as UTF-8"},
-      {"nul.csv", std::string("1,2\n3,\0\n", 8), "not a text grid"},
+      {"zero_byte.csv", std::string("1,2\n3,\0\n", 8), "not a text grid"},
       {"program.csv",
        std::string("\x7F"
                    "ELF\x02\x01\x01\0",
