@@ -229,12 +229,16 @@ ConversionError fault_in_text(InputSource& source, const ConversionError& error)
       break;
   }
   if (source.decoder == nullptr) return error;
-  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(64 * 1024);
-  for (;;) {
-    const std::int64_t count = decode(*source.decoder, buffer.get(), 64 * 1024);
+  // A file is read to its end; a stream, whose writer may never stop, a bzip2 block further.
+  constexpr std::size_t piece = 64 * 1024;
+  std::int64_t left = source.raw_size >= 0 ? INT64_MAX : 1024 * 1024;
+  const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(piece);
+  for (; left > 0; left -= static_cast<std::int64_t>(piece)) {
+    const std::int64_t count = decode(*source.decoder, buffer.get(), piece);
     if (count == 0) return error;
     if (count < 0) return decoder_problem(*source.decoder).empty() ? error : read_fault(source);
   }
+  return error;
 }
 
 bool restart_input(InputSource& source) {

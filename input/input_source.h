@@ -72,8 +72,8 @@ std::int64_t read_input(InputSource& source, unsigned char* buffer, std::size_t 
 ConversionError read_fault(const InputSource& source);
 
 // A fault in compressed text may come of a broken stream whose check fails only later (bzip2
-// checks a block of up to 900 kB once it is out): the rest of the stream is decompressed, and
-// where it is broken, that is the fault; else `error` is.
+// checks a block of up to 900 kB once it is out): the rest of a file's stream (of a stream's,
+// 1 MiB of text) is decompressed, and where it is broken, that is the fault; else `error` is.
 ConversionError fault_in_text(InputSource& source, const ConversionError& error);
 
 // Reads the input again from its first text byte; false where it cannot be.
