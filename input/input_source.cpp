@@ -65,15 +65,14 @@ ConversionError read_text_start(InputSource& source) {
   if (inner == StreamKind::text) return {};
   const char* reason = not_a_grid_reason(inner);
   return not_a_grid(
-      source, std::string("a ") + kind_name(source.kind) + " holding " +
+      source, kind_with_article(source.kind) + " holding " +
                   (reason == nullptr || inner == StreamKind::not_text ? "no text grid" : reason));
 }
 
 ConversionError open_compressed(InputSource& source, std::string first_bytes) {
   const codecs::Codec* codec = codec_of(source.kind);
   if (codec == nullptr) {
-    return not_a_grid(
-        source, std::string("a ") + kind_name(source.kind) + ", which this build cannot read");
+    return not_a_grid(source, kind_with_article(source.kind) + ", which this build cannot read");
   }
   source.format_name = name_inside(source.format_name, source.kind);
   CompressedBytes bytes;

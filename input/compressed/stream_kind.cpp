@@ -116,6 +116,10 @@ const char* kind_name(StreamKind kind) {
   }
 }
 
+std::string kind_with_article(StreamKind kind) {
+  return (kind == StreamKind::xz ? "an " : "a ") + std::string(kind_name(kind));
+}
+
 const char* not_a_grid_reason(StreamKind kind) {
   switch (kind) {
     case StreamKind::tiff:

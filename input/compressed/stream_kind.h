@@ -37,6 +37,9 @@ bool is_compressed(StreamKind kind);
 // "gzip stream": the kind in messages.
 const char* kind_name(StreamKind kind);
 
+// The kind with its article: "a gzip stream", "an xz stream".
+std::string kind_with_article(StreamKind kind);
+
 // Why an input of this kind is no text grid, for a message after its name; nullptr for text
 // and for the compressed kinds.
 const char* not_a_grid_reason(StreamKind kind);
