@@ -9,3 +9,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+# zlib for gzip and zip members: Debian's libz-mingw-w64-dev puts it under the root above,
+# where the build finds it and links its static library: tavrix.exe needs no zlib1.dll.
+set(TAVRIX_STATIC_DECOMPRESSORS ON CACHE BOOL "Link the decompressing libraries statically")

@@ -33,6 +33,8 @@ enum class ErrorCode : std::uint8_t {
   unclosed_quote,           // a double quote that opens a field and does not close on its line
   field_after_blank,        // one separator byte: a field begins after a blank, not a separator
   label_holds_values,       // a row label runs to its line's end with values after a blank
+  not_a_grid,     // the input's first bytes show no text grid this build reads (`detail` says what)
+  broken_stream,  // a compressed stream or zip member that does not decompress (`detail`)
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.
@@ -59,7 +61,8 @@ struct [[nodiscard]] ConversionError {
   std::int64_t values = 0;
   std::int64_t expected = 0;
   // grid_header: what is wrong, at `line` (0 for the grid as a whole). unexpected_byte and
-  // sign_without_digits: what the field may be and how to read it, or empty.
+  // sign_without_digits: what the field may be and how to read it, or empty. not_a_grid and
+  // broken_stream: what the input is, or how its stream is broken.
   std::string detail;
   // The file faults (cannot_open_input to cannot_write_output): the system's reason, or empty.
   std::string reason;

@@ -184,6 +184,11 @@ std::string error_message(const ConversionError& error) {
               (error.values == 1 ? " value" : " values") + ", expected " +
               std::to_string(error.expected) + " as nrows x ncols of the grid header says";
       break;
+    case ErrorCode::not_a_grid:
+    case ErrorCode::broken_stream:
+      // Names from inside an archive may hold any byte, as paths may.
+      text += path + ": " + printable(error.detail);
+      break;
     case ErrorCode::grid_header:
       text += path;
       if (error.line > 0) text += ": line " + std::to_string(error.line);

@@ -39,9 +39,7 @@ ConversionError no_grid_header(const InputSource& source) {
 ConversionError read_more(InputSource& source, InputStart& start, bool& ended) {
   unsigned char buffer[16 * 1024];
   const std::int64_t count = read_input(source, buffer, sizeof buffer);
-  if (count < 0) {
-    return file_fault(ErrorCode::cannot_read_input, source.name, file_io::last_error_text());
-  }
+  if (count < 0) return read_fault(source);
   const auto size = static_cast<std::size_t>(count);
   ended = count == 0 || std::memchr(buffer, 0x1A, size) != nullptr;
   start.bytes.append(reinterpret_cast<const char*>(buffer), size);
@@ -102,7 +100,7 @@ GridHeaderReading read_header_as(std::string_view bytes, bool ended, const RunSe
 
 bool reads_xyz(const RunSettings& settings, const InputSource& source) {
   if (settings.input_format) return settings.input_format == InputFormat::xyz;
-  return names_xyz_file(source.path);
+  return names_xyz_file(source.format_name);
 }
 
 ConversionError read_input_start(InputSource& source, const RunSettings& settings,

@@ -4,40 +4,12 @@
 #include <limits>
 
 #include "core/value_text.h"
+#include "input/prj_beside.h"
 #include "input/separator_guess.h"
 #include "platform/file_io.h"
 
 namespace tavrix {
 namespace {
-
-// The .prj that an ASCII (or XYZ) grid's writer leaves beside it: dem.asc gives dem.prj, and with
-// `extension` ".PRJ", as older writers name it, DEM.ASC gives DEM.PRJ.
-std::string prj_beside(const std::string& input_path, const char* extension) {
-  const std::size_t name_start = file_io::name_start(input_path);
-  const std::size_t dot = input_path.rfind('.');
-  const std::size_t stem_end =
-      dot != std::string::npos && dot > name_start ? dot : input_path.size();
-  return input_path.substr(0, stem_end) + extension;
-}
-
-// The .prj beside an ASCII grid, read as --prj reads its file; nullopt where there is none.
-ConversionError read_prj_beside(const std::string& path, std::optional<std::string>& text) {
-  std::string bytes;
-  switch (file_io::read_small_file(path, max_prj_size, bytes)) {
-    case file_io::SmallFile::read:
-      text = std::move(bytes);
-      return {};
-    case file_io::SmallFile::absent:
-      return {};
-    case file_io::SmallFile::unreadable:
-      return file_fault(ErrorCode::cannot_read_input, path, file_io::last_error_text());
-    case file_io::SmallFile::not_regular:
-      return grid_fault(path, 0, "not a regular file, as a .prj must be");
-    case file_io::SmallFile::too_large:
-      return grid_fault(path, 0, "larger than a .prj can be (1 MiB)");
-  }
-  return {};
-}
 
 // Where the raster lies: the command line's values win over the grid header's, which win over
 // the defaults. A cell size from the command line keeps the grid's lower-left corner (or centre)
@@ -246,11 +218,10 @@ ConversionError plan_raster(const RunSettings& settings, const InputSource& sour
 
   plan.prj_text = settings.prj_text;
   const bool georeferenced_input = start.grid_header || start.format == InputFormat::xyz;
-  if (!plan.prj_text && georeferenced_input && !reads_standard_input(source)) {
-    for (const char* extension : {".prj", ".PRJ"}) {
-      if (plan.prj_text) break;
-      ConversionError error = read_prj_beside(prj_beside(source.path, extension), plan.prj_text);
-      if (error.code != ErrorCode::success) return error;
+  if (!plan.prj_text && georeferenced_input) {
+    if (ConversionError error = read_prj_beside(source, plan.prj_text);
+        error.code != ErrorCode::success) {
+      return error;
     }
   }
   if (start.grid_header) {

@@ -64,7 +64,7 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
   // lasts as long as the writer likes, even after a 0x1A byte or a fault has ended the input:
   // there only what has already arrived is read ahead, and the run waits for more only once
   // this piece is known not to end the input.
-  const bool regular_file = source.size >= 0;
+  const bool regular_file = reads_whole_pieces(source);
   // Reads a piece into `buffer`, which holds `have` bytes already (below 0: an error already).
   // A file's piece is read whole; a stream's waits for a first byte only when `wait`.
   const auto read_piece = [&source, regular_file](unsigned char* buffer, std::int64_t have,
@@ -87,9 +87,7 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
   // adds what has arrived since, a file a full piece of its own.
   if (count == 0 || !regular_file) count = read_piece(piece, count, count == 0);
   for (;;) {
-    if (count < 0) {
-      return file_fault(ErrorCode::cannot_read_input, source.name, file_io::last_error_text());
-    }
+    if (count < 0) return read_fault(source);
     const auto size = static_cast<std::size_t>(count);
     const unsigned char* cut = two_thread_cut(scan, piece, size, cut_share, two_thread_piece_size);
     const std::size_t first_size = cut == nullptr ? size : static_cast<std::size_t>(cut - piece);

@@ -111,17 +111,31 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   TAVRIX_RETURN_IF_FAILED(plan_outputs(settings, plan));
   // A stream is read again from a copy: an XYZ grid is read twice, and --type auto may start
   // again. So is standard input redirected from a file: it starts where its file stood, which
-  // the shell may have moved, and it has no name to open it again by. The copy goes after the
-  // source that reads it is closed (Windows removes no open file).
+  // the shell may have moved, and it has no name to open it again by. The copies go after the
+  // source that reads them is closed (Windows removes no open file).
   TemporaryOutput spool(plan.base + ".spool");
+  TemporaryOutput archive_spool(plan.base + ".zip.spool");
   InputSource source;
   if (settings.standard_input_closed && settings.input_path == "-") {
     return file_fault(ErrorCode::cannot_open_input, "<stdin>", "standard input is closed");
   }
-  TAVRIX_RETURN_IF_FAILED(open_input_source(settings.input_path, source));
-  TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan));
+  const ConversionError opened = open_input_source(settings.input_path, source);
+  // An output that is the input is said first, whatever the input's bytes show (a raster
+  // given as the input looks like UTF-16 text).
+  if (opened.code == ErrorCode::success || opened.code == ErrorCode::not_a_grid) {
+    TAVRIX_RETURN_IF_FAILED(check_outputs_spare_input(source, plan));
+  }
+  TAVRIX_RETURN_IF_FAILED(opened);
+  // A zip archive's directory is at its end: one from a stream is copied whole first.
+  if (archive_on_stream(source)) {
+    TAVRIX_RETURN_IF_FAILED(spool_archive(source, archive_spool));
+  }
+  // Compressed text in a file is decompressed again where --type auto starts again; an XYZ
+  // grid's passes read it at places of their choosing, from a copy of the text.
+  const bool decompressed_again = source.decoder != nullptr && !reads_standard_input(source);
   const bool stream = source.size < 0 || reads_standard_input(source);
-  const bool spooled = stream && (settings.auto_type || reads_xyz(settings, source));
+  const bool spooled =
+      stream && (reads_xyz(settings, source) || (settings.auto_type && !decompressed_again));
   if (spooled) TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));
 
   auto raster = std::make_unique<TemporaryOutput>(plan.paths.raster);
@@ -132,21 +146,21 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   progress.input_size = source.size;
   start_progress(progress);
   InputStart start;
-  TAVRIX_RETURN_IF_FAILED(read_input_start(source, settings, start));
+  TAVRIX_RETURN_IF_FAILED(fault_in_text(source, read_input_start(source, settings, start)));
   // An ASCII grid or an XYZ grid carries its type, as GDAL's drivers read these formats: without
   // --type it is chosen as --type auto chooses it, which may start the conversion again.
   RunSettings typed = settings;
   typed.auto_type =
       settings.auto_type || (!settings.type_given && start.format != InputFormat::plain);
-  if (typed.auto_type && stream && !spooled) {
+  if (typed.auto_type && stream && !spooled && !decompressed_again) {
     TAVRIX_RETURN_IF_FAILED(spool_input(source, spool, start.bytes, start.ended));
   }
   auto_type = typed.auto_type;
-  TAVRIX_RETURN_IF_FAILED(plan_raster(typed, source, start, plan));
+  TAVRIX_RETURN_IF_FAILED(fault_in_text(source, plan_raster(typed, source, start, plan)));
 
   ScanState scan;
   const ConversionError converted =
-      convert_values(typed, source, start, plan, raster, progress, scan);
+      fault_in_text(source, convert_values(typed, source, start, plan, raster, progress, scan));
   if (converted.code != ErrorCode::success) {
     const ConversionError named = start.format == InputFormat::xyz
                                       ? converted
