@@ -52,6 +52,18 @@ class DiskFull : public EndToEnd {
   bool mounted_ = false;
 };
 
+// The copy of standard input is no file the user named: its fault names the outputs' directory.
+TEST_F(DiskFull, WhileStandardInputIsCopied) {
+  write("grid.csv", repeat("1\n", 200000));
+  const Snapshot before = files();
+  const ToolRun result = run_tool({"-q", "--type", "auto", "-", "disk/out"}, "", "cat grid.csv");
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "ERROR - File cannot write disk/ (the copy of the input read again, beside the "
+            "outputs): No space left on device\r\n");
+  EXPECT_EQ(files(), before);
+}
+
 TEST_F(DiskFull, WhileTheRasterIsWritten) {
   write("grid.csv", repeat("1\n", 200000));
   const Snapshot before = files();
