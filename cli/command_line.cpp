@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "cli/coordinate_system.h"
+#include "cli/mistyped_names.h"
 #include "cli/nodata_word.h"
 #include "core/printable.h"
 #include "core/settings.h"
@@ -102,39 +103,12 @@ constexpr OptionRow option_table[] = {
     {OptionId::version, "--version", "-V", "", "", 0, "the version"},
 };
 
-// The edits (a byte added, dropped or changed) that turn `a` into `b`.
-std::size_t edit_distance(std::string_view a, std::string_view b) {
-  std::vector<std::size_t> row(b.size() + 1);
-  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (std::size_t i = 1; i <= a.size(); ++i) {
-    std::size_t diagonal = row[0];
-    row[0] = i;
-    for (std::size_t j = 1; j <= b.size(); ++j) {
-      const std::size_t above = row[j];
-      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
-}
-
 // An unknown option, with the option spelt nearest to it where one is within two edits.
 std::string unknown_option(const std::string& name) {
   std::string message = "Option " + printable(name) + ": unknown";
-  const char* nearest = nullptr;
-  std::size_t nearest_distance = 3;
-  for (const OptionRow& option : option_table) {
-    for (const char* spelling : {option.long_name, option.short_name, option.gdal_name}) {
-      // A short name is one edit from almost any other.
-      if (std::string_view(spelling).size() < 3) continue;
-      const std::size_t distance = edit_distance(name, spelling);
-      if (distance < nearest_distance) {
-        nearest = spelling;
-        nearest_distance = distance;
-      }
-    }
+  if (const std::optional<std::string> nearest = nearest_spelling(name, option_spellings(), 2)) {
+    message += " (did you mean " + *nearest + "?)";
   }
-  if (nearest != nullptr) message += std::string(" (did you mean ") + nearest + "?)";
   return message;
 }
 
@@ -603,24 +577,6 @@ std::vector<std::string> option_spellings() {
   return spellings;
 }
 
-namespace {
-
-// Whether `name` ends with one of `endings`, in any letter case.
-bool ends_with_any(const std::string& name, std::initializer_list<std::string_view> endings) {
-  for (const std::string_view ending : endings) {
-    if (name.size() < ending.size()) continue;
-    const std::string_view tail = std::string_view(name).substr(name.size() - ending.size());
-    if (std::equal(tail.begin(), tail.end(), ending.begin(), [](char a, char b) {
-          return std::tolower(static_cast<unsigned char>(a)) == b;
-        })) {
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
-
 Command parse_command_line(const std::vector<std::string>& arguments) {
   Parser parser;
   bool options_ended = false;
@@ -645,10 +601,9 @@ Command parse_command_line(const std::vector<std::string>& arguments) {
     command.action = Command::Action::usage;
     return command;
   }
-  if (ends_with_any(parser.names[0], {".bil", ".hdr"}) &&
-      ends_with_any(parser.names[1], {".csv", ".txt", ".tsv", ".asc", ".xyz", ".dat"})) {
-    parser.fail(printable(parser.names[0]) + " is a raster and " + printable(parser.names[1]) +
-                " names a text grid: the input comes first (tavrix [options] INPUT OUTPUT)");
+  if (const std::optional<std::string> problem =
+          names_in_reverse(parser.names[0], parser.names[1])) {
+    parser.fail(*problem);
     return command;
   }
   command.action = Command::Action::convert;

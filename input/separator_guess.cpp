@@ -16,6 +16,10 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
+bool is_letter(char c) {
+  return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+
 // A field less the spaces around it and its sign.
 std::string_view unsigned_text(std::string_view field) {
   const std::size_t first = field.find_first_not_of(' ');
@@ -130,7 +134,7 @@ SeparatorGuess guess_separators(std::string_view start, std::int64_t skip_rows, 
     const std::string_view line = start.substr(0, end);
     bool holds_value = false;
     for (const char c : line) {
-      holds_value = holds_value || is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+      holds_value = holds_value || is_digit(c) || is_letter(c);
     }
     if (holds_value && number > skip_rows) {
       guess.line = number;
@@ -197,7 +201,7 @@ bool ascii_grid_decimal_commas(std::string_view values, bool whole_input) {
 bool names_all_but_row_labels(std::string_view header, std::string_view row) {
   const std::vector<std::string_view> names = fields_of(header);
   for (const std::string_view name : names) {
-    if (name.empty() || !((name[0] | 0x20) >= 'a' && (name[0] | 0x20) <= 'z')) return false;
+    if (name.empty() || !is_letter(name[0])) return false;
   }
   return !names.empty() && fields_of(row).size() == names.size() + 1;
 }
@@ -226,11 +230,10 @@ TableHeader table_header_of(std::string_view line) {
     const int axis = xyz_axis_of_name(field);
     if (axis >= 0) axes[static_cast<std::size_t>(axis)] = true;
     if (k == 0) continue;
-    names = names && !field.empty() && ((field[0] | 0x20) >= 'a' && (field[0] | 0x20) <= 'z');
+    names = names && !field.empty() && is_letter(field[0]);
     numbers = numbers && field == std::to_string(k - 1);
   }
-  const bool first_letter =
-      !fields[0].empty() && (fields[0][0] | 0x20) >= 'a' && (fields[0][0] | 0x20) <= 'z';
+  const bool first_letter = !fields[0].empty() && is_letter(fields[0][0]);
   if (fields[0].empty() && (names || (numbers && fields.size() >= 4))) {
     return TableHeader::over_row_labels;
   }
@@ -240,20 +243,13 @@ TableHeader table_header_of(std::string_view line) {
 }
 
 bool is_header_row(std::string_view start, std::int64_t line) {
-  if (start.substr(0, 3) == "\xEF\xBB\xBF") start.remove_prefix(3);
-  for (std::int64_t number = 1; number < line; ++number) {
-    const std::size_t end = start.find_first_of("\r\n");
-    if (end == std::string_view::npos) return false;
-    start.remove_prefix(start.substr(end, 2) == "\r\n" ? end + 2 : end + 1);
-  }
-  const std::string_view text = start.substr(0, start.find_first_of("\r\n\x1A"));
+  const std::string_view text = line_of_start(start, line);
   int fields = 0;
   std::size_t at = 0;
   while (at < text.size()) {
     const std::size_t first = text.find_first_not_of(" \t,;|", at);
     if (first == std::string_view::npos) break;
-    const char c = static_cast<char>(text[first] | 0x20);
-    if (!(c >= 'a' && c <= 'z') && text[first] != '"') return false;
+    if (!is_letter(text[first]) && text[first] != '"') return false;
     ++fields;
     at = text.find_first_of(" \t,;|", first);
     if (at == std::string_view::npos) break;

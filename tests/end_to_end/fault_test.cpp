@@ -58,9 +58,14 @@ TEST_F(DiskFull, WhileStandardInputIsCopied) {
   const Snapshot before = files();
   const ToolRun result = run_tool({"-q", "--type", "auto", "-", "disk/out"}, "", "cat grid.csv");
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "ERROR - File cannot write disk/ (the copy of the input read again, beside the "
-            "outputs): No space left on device\r\n");
+  const std::string fault =
+      "ERROR - File cannot write disk/ (the copy of the input read again, beside the outputs): ";
+  // The reason is the system's: wine's C library gives its own for a large write that fails.
+  if (windows_build()) {
+    EXPECT_EQ(result.err.rfind(fault, 0), 0u) << result.err;
+  } else {
+    EXPECT_EQ(result.err, fault + "No space left on device\r\n");
+  }
   EXPECT_EQ(files(), before);
 }
 

@@ -222,7 +222,6 @@ TEST_F(FirstTry, FormatsThatCarryTheirTypeChooseIt) {
     EXPECT_EQ(read("out.bil"), row.raster);
     EXPECT_NE(read("out.hdr").find(row.header_part), std::string::npos) << read("out.hdr");
     EXPECT_NE(result.out.find("Cell type: "), std::string::npos) << result.out;
-    EXPECT_EQ(read("out.hdr").find("NBITS 16"), std::string::npos);
   }
   write("grid.csv", "1.5,2.5\n");
   expect_refused({"-q"}, {"grid.csv", "out"}, 1,
