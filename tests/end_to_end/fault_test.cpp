@@ -138,6 +138,40 @@ TEST_F(EndToEnd, NotEnoughMemory) {
   EXPECT_GT(out_of_memory, 0) << "no limit made an allocation fail";
 }
 
+// The address space docs/performance.md promises: every kind of input converts within it,
+// whatever its size, since nothing grows with the grid.
+TEST_F(EndToEnd, ConvertsWithinTheAddressSpaceItPromises) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer's own memory does not fit under ulimit -v";
+#endif
+  if (windows_build()) GTEST_SKIP() << "ulimit -v is a POSIX matter";
+  std::string integers, decimals, points;
+  for (int row = 0; row < 3000; ++row) {
+    for (int column = 0; column < 300; ++column) {
+      const std::string separator = column == 0 ? "" : ",";
+      integers += separator + std::to_string((row * 7 + column * 13) % 4000 - 500);
+      decimals += separator + std::to_string((row * 7 + column * 13) % 4000) + ".25";
+      points += std::to_string(column * 10 + 5) + " " + std::to_string(30000 - row * 10) + " " +
+                std::to_string((row + column) % 900) + "\n";
+    }
+    integers += "\n";
+    decimals += "\n";
+  }
+  write("integers.csv", integers);
+  write("decimals.csv", decimals);
+  write("points.xyz", points);
+  const std::string limit = "ulimit -v 24000;";
+  for (const std::vector<std::string>& arguments :
+       std::vector<std::vector<std::string>>{{"integers.csv", "out"},
+                                             {"--type", "float32", "decimals.csv", "out"},
+                                             {"--type", "auto", "decimals.csv", "out"},
+                                             {"points.xyz", "out"}}) {
+    SCOPED_TRACE(arguments[arguments.size() - 2]);
+    const ToolRun result = run_tool(arguments, limit);
+    EXPECT_EQ(result.status, 0) << result.err;
+  }
+}
+
 // Input that ends (a 0x1A byte) or fails (a fault) while its writer holds the pipe open: the
 // run ends at once, not when the writer closes.
 struct HeldOpen {

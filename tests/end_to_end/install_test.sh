@@ -11,6 +11,7 @@ cmake --install "$build" --prefix "$scratch/prefix" >/dev/null
 test -x "$scratch/prefix/bin/tavrix"
 test -f "$scratch/prefix/share/man/man1/tavrix.1"
 test -f "$scratch/prefix/share/doc/tavrix/LICENSE"
+test -f "$scratch/prefix/share/doc/tavrix/docs/input-formats.md"
 status=0
 banner=$("$scratch/prefix/bin/tavrix") || status=$?
 test "$status" -eq 2  # the usage line, for want of arguments
