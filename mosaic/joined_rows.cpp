@@ -46,7 +46,8 @@ struct RowState {
   std::vector<unsigned char> gap_row;  // a row of no-data cells, as the raster holds them
   std::vector<unsigned char> row_bytes;
   std::vector<std::int32_t> owners;  // the tile that gave each cell's value; -1 for none
-  // Each tile's rows are read from the store a band of rows at a time, not a row per read;
+  // Each tile's rows are read from where they are kept a band of rows at a time, not a row per
+  // read;
   // a band is let go once its tile's last row is placed.
   std::vector<std::vector<unsigned char>> bands;
   std::vector<std::int64_t> band_start;  // the tile row of each band's first row
@@ -70,10 +71,10 @@ std::int64_t most_tiles_in_a_row(const std::vector<TileRaster>& tiles, const Til
   return most;
 }
 
-// The cells of tile `index`'s row `tile_row`, reading its next band from the store where the
+// The cells of tile `index`'s row `tile_row`, reading its next band from where it is kept if the
 // band held does not hold the row.
-ConversionError tile_row_cells(file_io::Handle store, const TileRaster& tile, std::size_t index,
-                               std::int64_t offset, std::int64_t tile_row, RowState& state,
+ConversionError tile_row_cells(const TileCells& kept, const TileRaster& tile, std::size_t index,
+                               std::int64_t tile_row, RowState& state,
                                const unsigned char*& cells) {
   const std::int64_t row_size = tile.description.columns * cell_bytes(tile.description.cell_type);
   std::vector<unsigned char>& band = state.bands[index];
@@ -85,7 +86,7 @@ ConversionError tile_row_cells(file_io::Handle store, const TileRaster& tile, st
     const std::int64_t rows = std::min(band_rows, tile.description.rows - tile_row);
     band.resize(static_cast<std::size_t>(rows * row_size));
     start = tile_row;
-    if (file_io::read_at(store, offset + tile_row * row_size, band.data(), band.size()) !=
+    if (file_io::read_at(kept.file, kept.offset + tile_row * row_size, band.data(), band.size()) !=
         static_cast<std::int64_t>(band.size())) {
       return file_fault(ErrorCode::cannot_read_input, tile.name, file_io::last_error_text());
     }
@@ -121,11 +122,10 @@ bool same_nodata(std::optional<double> a, std::optional<double> b) {
 
 // Lays tile `index`'s cells of its row `tile_row` into the row. A tile that overlaps no other
 // and whose cells are the raster's (type and no-data value) is copied as it is.
-ConversionError merge_tile_row(file_io::Handle store, const std::vector<TileRaster>& tiles,
-                               std::size_t index, std::int64_t offset, std::int64_t tile_row,
-                               std::int64_t row, const TileLayout& layout,
-                               const RasterDescription& raster, TileOverlap overlap,
-                               bool overlapping, RowState& state) {
+ConversionError merge_tile_row(const TileCells& kept, const std::vector<TileRaster>& tiles,
+                               std::size_t index, std::int64_t tile_row, std::int64_t row,
+                               const TileLayout& layout, const RasterDescription& raster,
+                               TileOverlap overlap, bool overlapping, RowState& state) {
   const RasterDescription& tile = tiles[index].description;
   const int bytes = cell_bytes(tile.cell_type);
   const std::size_t size = static_cast<std::size_t>(tile.columns) * static_cast<std::size_t>(bytes);
@@ -136,8 +136,7 @@ ConversionError merge_tile_row(file_io::Handle store, const std::vector<TileRast
                         tile.byte_order == raster.byte_order &&
                         same_nodata(tile.nodata, raster.nodata);
   const unsigned char* cells = nullptr;
-  TAVRIX_RETURN_IF_FAILED(
-      tile_row_cells(store, tiles[index], index, offset, tile_row, state, cells));
+  TAVRIX_RETURN_IF_FAILED(tile_row_cells(kept, tiles[index], index, tile_row, state, cells));
   if (as_it_is) {
     std::memcpy(row_start, cells, size);
     return {};
@@ -190,10 +189,10 @@ double decode_cell(const unsigned char* cell, CellType type, ByteOrder order) {
   return static_cast<double>(static_cast<std::int32_t>(bits << unused) >> unused);
 }
 
-ConversionError write_joined_rows(file_io::Handle store, const std::vector<TileRaster>& tiles,
-                                  const std::vector<std::int64_t>& tile_offsets,
-                                  const TileLayout& layout, const RasterDescription& raster,
-                                  TileOverlap overlap, TemporaryOutput& output) {
+ConversionError write_joined_rows(const std::vector<TileRaster>& tiles,
+                                  const std::vector<TileCells>& cells, const TileLayout& layout,
+                                  const RasterDescription& raster, TileOverlap overlap,
+                                  TemporaryOutput& output) {
   const auto columns = static_cast<std::size_t>(raster.columns);
   const auto bytes = static_cast<std::size_t>(cell_bytes(raster.cell_type));
   const std::vector<bool> overlapping = overlapping_tiles(tiles, layout);
@@ -217,8 +216,8 @@ ConversionError write_joined_rows(file_io::Handle store, const std::vector<TileR
     for (std::size_t i = 0; i < tiles.size(); ++i) {
       const std::int64_t tile_row = row - layout.places[i].row;
       if (tile_row < 0 || tile_row >= tiles[i].description.rows) continue;
-      TAVRIX_RETURN_IF_FAILED(merge_tile_row(store, tiles, i, tile_offsets[i], tile_row, row,
-                                             layout, raster, overlap, overlapping[i], state));
+      TAVRIX_RETURN_IF_FAILED(merge_tile_row(cells[i], tiles, i, tile_row, row, layout, raster,
+                                             overlap, overlapping[i], state));
       if (tile_row + 1 == tiles[i].description.rows)
         std::vector<unsigned char>().swap(state.bands[i]);
     }

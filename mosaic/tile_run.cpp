@@ -23,16 +23,25 @@
 #if TAVRIX_WORKER_THREADS
 #include <thread>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace tavrix {
 namespace {
 
-// The tiles' cells, each tile's rows one after another, in the order their conversions end.
+// Where the tiles' cells are kept until the raster is written: in each tile's own temporary
+// raster, kept open, while it has no name (nothing is left behind should the process end) and
+// the count of open files stays well within what a process may have; else copied into one
+// store file, each tile's rows one after another.
 struct TileStore {
   TemporaryOutput file;
   std::int64_t end = 0;
-  std::vector<std::int64_t> offsets;  // by tile
+  std::vector<TileCells> cells;                             // by tile
+  std::vector<std::unique_ptr<TemporaryOutput>> kept_open;  // the tiles' own rasters
 };
+
+constexpr std::size_t max_tiles_kept_open = 256;
 
 // What the converting threads share; changed under `mutex`.
 struct TileWork {
@@ -65,11 +74,16 @@ std::int64_t raster_bytes(const RasterDescription& raster) {
   return raster.columns * raster.rows * cell_bytes(raster.cell_type);
 }
 
-// Copies the tile's converted cells to the end of the store.
-ConversionError keep_cells(TileWork& work, std::size_t index, const ConvertedGrid& grid) {
+// Keeps the tile's converted cells: its raster itself, or a copy at the end of the store.
+ConversionError keep_cells(TileWork& work, std::size_t index, ConvertedGrid& grid) {
+  if (grid.raster->temp_path.empty() && work.store.kept_open.size() < max_tiles_kept_open) {
+    work.store.cells[index] = {grid.raster->handle, 0};
+    work.store.kept_open.push_back(std::move(grid.raster));
+    return {};
+  }
   const std::int64_t size = raster_bytes(grid.description);
   std::vector<unsigned char> buffer(static_cast<std::size_t>(size < (1 << 20) ? size : 1 << 20));
-  work.store.offsets[index] = work.store.end;
+  work.store.cells[index] = {work.store.file.handle, work.store.end};
   for (std::int64_t done = 0; done < size;) {
     const std::size_t part = static_cast<std::size_t>(
         size - done < static_cast<std::int64_t>(buffer.size()) ? size - done : buffer.size());
@@ -179,8 +193,8 @@ ConversionError join(const RunSettings& settings, Progress& progress, std::size_
   std::vector<std::int64_t> shares;
   TAVRIX_RETURN_IF_FAILED(list_tiles(settings.tile_paths, names, shares));
   tile_count = names.size();
-  TileStore store{TemporaryOutput(plan.base + ".tiles"), 0,
-                  std::vector<std::int64_t>(names.size())};
+  TileStore store{
+      TemporaryOutput(plan.base + ".tiles"), 0, std::vector<TileCells>(names.size()), {}};
   TAVRIX_RETURN_IF_FAILED(create_temporary(store.file));
 
   TileWork work{settings, names, store, progress, std::vector<TileRaster>(names.size())};
@@ -203,14 +217,21 @@ ConversionError join(const RunSettings& settings, Progress& progress, std::size_
 
   TemporaryOutput output(plan.paths.raster);
   TAVRIX_RETURN_IF_FAILED(create_temporary(output));
-  TAVRIX_RETURN_IF_FAILED(write_joined_rows(store.file.handle, work.tiles, store.offsets, layout,
-                                            raster, settings.overlap, output));
+  TAVRIX_RETURN_IF_FAILED(
+      write_joined_rows(work.tiles, store.cells, layout, raster, settings.overlap, output));
   return place_with_side_files(settings, output, raster, prj_text);
 }
 
 }  // namespace
 
 bool join_tiles(const RunSettings& settings, const Console& console) {
+#if defined(__GLIBC__)
+  // Each tile's conversion takes and lets go of the same large buffers. Kept by the allocator
+  // rather than mapped afresh, they are not zeroed again by the system for every tile: 100
+  // tiles of 500 x 500 spent more time so than in their own conversion.
+  mallopt(M_MMAP_THRESHOLD, 64 << 20);
+  mallopt(M_TRIM_THRESHOLD, 128 << 20);
+#endif
   Progress progress{console, settings.console_mode};
   const auto fail_with = [&](const char* what) {
     end_progress(progress, false);

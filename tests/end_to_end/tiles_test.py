@@ -138,6 +138,21 @@ class Tiles(unittest.TestCase):
             random.Random(seed).shuffle(names)
             self.assertEqual(self.join(names), expected, names)
 
+    def test_more_tiles_than_are_kept_open_join_as_well(self):
+        # A tile's cells are kept in its own temporary while a few hundred are open, and
+        # copied into one file beyond: 300 tiles take both ways.
+        self.values = [[(row * 20 + column) % 500 - 100 for column in range(20)] for row in range(15)]
+        global ROWS, COLUMNS
+        saved = ROWS, COLUMNS
+        ROWS, COLUMNS = 15, 20
+        try:
+            blocks = [(row, column, 1, 1) for row in range(15) for column in range(20)]
+            names = self.tiles(blocks, prj=None)
+            random.Random(3).shuffle(names)
+            self.assertEqual(self.join(names), self.expected(prj=None))
+        finally:
+            ROWS, COLUMNS = saved
+
     def test_a_missing_tile_leaves_no_data_cells(self):
         top, left, rows, columns = BLOCKS[1]
         holed = [row[:] for row in self.values]
