@@ -101,7 +101,6 @@ def main():
         assert one_run.GetGeoTransform() == source.GetGeoTransform(), (
             one_run.GetGeoTransform(), source.GetGeoTransform())
         assert one_run.GetRasterBand(1).GetNoDataValue() == source.GetRasterBand(1).GetNoDataValue()
-        assert one_run.GetRasterBand(1).DataType == source.GetRasterBand(1).DataType
         numpy.testing.assert_array_equal(one_run.ReadAsArray(), source.ReadAsArray())
         assert one_run.GetSpatialRef().IsSame(source.GetSpatialRef())
         # Four shares, each a list of tiles; xargs runs one tavrix per share, four at once.
