@@ -247,6 +247,15 @@ class Tiles(unittest.TestCase):
         self.assertEqual(self.run_tavrix(grid, self.path("whole")).returncode, 0)
         self.assertEqual(joined, self.outputs("whole"))
 
+    def test_a_data_value_equal_to_the_rasters_no_data_is_refused(self):
+        names = self.tiles()
+        # The first tile's no-data value, -5, is the raster's; tile1 holds -5 as data.
+        names[0] = self.write("tile0.asc", asc_text(self.values, *BLOCKS[0], nodata=-5))
+        self.values[0][5] = -5
+        names[1] = self.write("tile1.asc", asc_text(self.values, *BLOCKS[1]))
+        self.assert_refused(names, "tile1.asc", "the value -5 at row 1, column 6 (x 1055 y 2065)",
+                            "--nodata")
+
     def test_progress_counts_tiles_and_bytes(self):
         names = self.tiles()
         result = subprocess.run([*TAVRIX, "-p", *names, self.path("joined")], capture_output=True)
