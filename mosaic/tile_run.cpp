@@ -1,6 +1,7 @@
 #include "mosaic/tile_run.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <mutex>
@@ -51,7 +52,7 @@ struct TileWork {
   Progress& progress;
   std::vector<TileRaster> tiles;
   std::atomic<std::size_t> next = 0;
-  std::atomic<bool> stopped = false;
+  std::atomic<std::size_t> failed_index = SIZE_MAX;  // the first tile that failed
   std::mutex mutex{};
   ConversionError error{};
   std::exception_ptr exception{};
@@ -125,20 +126,28 @@ ConversionError convert_tile(TileWork& work, std::size_t index) {
   return {};
 }
 
-// Converts tiles until none is left or one has failed.
+// Notes the failure of tile `index`: of several, the first tile's is the one told, whichever
+// thread met it first, so that a run names the same tile every time.
+void note_failure(TileWork& work, std::size_t index, const ConversionError& error,
+                  std::exception_ptr exception) {
+  const std::lock_guard lock(work.mutex);
+  if (index >= work.failed_index) return;
+  work.failed_index = index;
+  work.error = error;
+  work.exception = std::move(exception);
+}
+
+// Converts tiles until none is left, or none is left before a tile that failed.
 void convert_tiles(TileWork& work) {
-  try {
-    while (!work.stopped) {
-      const std::size_t index = work.next++;
-      if (index >= work.names.size()) return;
+  for (;;) {
+    const std::size_t index = work.next++;
+    if (index >= work.names.size() || index > work.failed_index) return;
+    try {
       const ConversionError error = convert_tile(work, index);
-      if (error.code == ErrorCode::success) continue;
-      const std::lock_guard lock(work.mutex);
-      if (!work.stopped.exchange(true)) work.error = error;
+      if (error.code != ErrorCode::success) note_failure(work, index, error, nullptr);
+    } catch (...) {
+      note_failure(work, index, {}, std::current_exception());
     }
-  } catch (...) {
-    const std::lock_guard lock(work.mutex);
-    if (!work.stopped.exchange(true)) work.exception = std::current_exception();
   }
 }
 

@@ -217,6 +217,10 @@ class Tiles(unittest.TestCase):
         names = self.tiles()
         names.append(self.write("plain.csv", "1,2\n3,4\n"))
         self.assert_refused(names, "plain.csv", "plain grid")
+        # Of several refused tiles, the first named is told, whichever thread meets it first.
+        names.insert(1, self.write("first.csv", "1,2\n3,4\n"))
+        for _ in range(3):
+            self.assertIn("first.csv", self.assert_refused(names, "plain grid"))
 
     def test_a_zip_of_tiles_and_xyz_tiles_give_the_same_raster(self):
         expected = self.expected(prj=None)
