@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -22,6 +21,7 @@
 #include "platform/file_io.h"
 
 #if TAVRIX_WORKER_THREADS
+#include <mutex>
 #include <thread>
 #endif
 #if defined(__GLIBC__)
@@ -30,6 +30,17 @@
 
 namespace tavrix {
 namespace {
+
+#if TAVRIX_WORKER_THREADS
+using TileMutex = std::mutex;
+using TileLock = std::lock_guard<std::mutex>;
+#else
+// One thread converts every tile: nothing to lock.
+struct TileMutex {};
+struct TileLock {
+  explicit TileLock(TileMutex&) {}
+};
+#endif
 
 // Where the tiles' cells are kept until the raster is written: in each tile's own temporary
 // raster, kept open, while it has no name (nothing is left behind should the process end) and
@@ -53,7 +64,7 @@ struct TileWork {
   std::vector<TileRaster> tiles;
   std::atomic<std::size_t> next = 0;
   std::atomic<std::size_t> failed_index = SIZE_MAX;  // the first tile that failed
-  std::mutex mutex{};
+  TileMutex mutex{};
   ConversionError error{};
   std::exception_ptr exception{};
   std::vector<std::int64_t> input_shares{};  // by tile: its file's bytes, or its archive's share
@@ -117,7 +128,7 @@ ConversionError convert_tile(TileWork& work, std::size_t index) {
                       "a plain grid, whose header-less rows say nothing of where it lies among "
                       "the tiles; tiles are ASCII grids or XYZ grids");
   }
-  const std::lock_guard lock(work.mutex);
+  const TileLock lock(work.mutex);
   TAVRIX_RETURN_IF_FAILED(keep_cells(work, index, grid));
   work.tiles[index] = {name, grid.description, grid.prj_text};
   advance_progress(work.progress,
@@ -130,7 +141,7 @@ ConversionError convert_tile(TileWork& work, std::size_t index) {
 // thread met it first, so that a run names the same tile every time.
 void note_failure(TileWork& work, std::size_t index, const ConversionError& error,
                   std::exception_ptr exception) {
-  const std::lock_guard lock(work.mutex);
+  const TileLock lock(work.mutex);
   if (index >= work.failed_index) return;
   work.failed_index = index;
   work.error = error;
