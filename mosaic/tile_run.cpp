@@ -247,8 +247,7 @@ ConversionError join(const RunSettings& settings, Progress& progress, std::size_
 bool join_tiles(const RunSettings& settings, const Console& console) {
 #if defined(__GLIBC__)
   // Each tile's conversion takes and lets go of the same large buffers. Kept by the allocator
-  // rather than mapped afresh, they are not zeroed again by the system for every tile: 100
-  // tiles of 500 x 500 spent more time so than in their own conversion.
+  // rather than mapped afresh, they are not zeroed again by the system for every tile.
   mallopt(M_MMAP_THRESHOLD, 64 << 20);
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
