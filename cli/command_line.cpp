@@ -14,6 +14,7 @@
 #include "cli/coordinate_system.h"
 #include "cli/mistyped_names.h"
 #include "cli/nodata_word.h"
+#include "cli/option_table.h"
 #include "core/printable.h"
 #include "core/settings.h"
 #include "core/value_text.h"
@@ -23,86 +24,6 @@
 namespace tavrix::cli {
 namespace {
 
-enum class OptionId : std::uint8_t {
-  ulxmap,
-  ulymap,
-  xdim,
-  ydim,
-  ullr,
-  nodata,
-  srs,
-  prj,
-  type,
-  byteorder,
-  format,
-  xyz_columns,
-  empty_as_nodata,
-  decimal_comma,
-  separator,
-  skip_rows,
-  skip_columns,
-  na,
-  full_header,
-  quiet,
-  progress,
-  help,
-  version,
-};
-
-struct OptionRow {
-  OptionId id;
-  const char* long_name;
-  const char* short_name;  // empty when there is none
-  const char* gdal_name;   // gdal_translate's spelling, which users type from habit; or empty
-  const char* value_name;  // empty for a switch
-  int value_count;
-  const char* help;
-};
-
-constexpr OptionRow option_table[] = {
-    {OptionId::ulxmap, "--ulxmap", "", "", "X", 1, "x of the centre of the upper-left cell"},
-    {OptionId::ulymap, "--ulymap", "", "", "Y", 1, "y of the centre of the upper-left cell"},
-    {OptionId::xdim, "--xdim", "", "", "D", 1, "cell width in map units, greater than 0"},
-    {OptionId::ydim, "--ydim", "", "", "D", 1, "cell height in map units, greater than 0"},
-    {OptionId::ullr, "--ullr", "", "-a_ullr", "ULX ULY LRX LRY", 4,
-     "the outer corners; the cell size follows from the grid's size"},
-    {OptionId::nodata, "--nodata", "", "-a_nodata", "N", 1,
-     "the no-data value, within the cell type's range (nan for float32); none for no NODATA "
-     "line"},
-    {OptionId::srs, "--srs", "", "-a_srs", "DEF", 1,
-     "coordinate system (EPSG:32654, WKT, PROJ) as <base>.prj"},
-    {OptionId::prj, "--prj", "", "", "FILE", 1,
-     "copies FILE, a WKT coordinate system, as <base>.prj"},
-    {OptionId::type, "--type", "", "-ot", "TYPE", 1,
-     "cell type: int16, int32, float32, uint8, uint16, uint32 or auto (the default: int16 for a "
-     "plain grid, auto for ASCII and XYZ grids); GDAL's names too"},
-    {OptionId::byteorder, "--byteorder", "", "", "ORDER", 1,
-     "cells' byte order: msb (default, BYTEORDER M) or lsb (I)"},
-    {OptionId::format, "--format", "", "", "FMT", 1,
-     "plain, esri or xyz (else xyz for *.xyz, or detected)"},
-    {OptionId::xyz_columns, "--xyz-columns", "", "", "X,Y,Z", 1,
-     "the 1-based columns of x, y and z in an XYZ grid"},
-    {OptionId::empty_as_nodata, "--empty-as-nodata", "", "", "", 0,
-     "an empty field between commas is a no-data cell"},
-    {OptionId::decimal_comma, "--decimal-comma", "", "", "", 0,
-     "a comma in a value is its decimal mark, never a separator"},
-    {OptionId::separator, "--separator", "", "", "SEP", 1,
-     "what separates fields: comma, tab, semicolon, space or one punctuation character"},
-    {OptionId::skip_rows, "--skip-rows", "", "", "N", 1,
-     "the first N lines (a header row of column names) are not grid rows"},
-    {OptionId::skip_columns, "--skip-columns", "", "", "N", 1,
-     "the first N fields of each row (row labels) are not cells"},
-    {OptionId::na, "--na", "", "", "TOKEN", 1,
-     "a field that is exactly TOKEN (NA, -, n/a) is a no-data cell; repeatable"},
-    {OptionId::full_header, "--full-header", "", "", "", 0,
-     "every layout keyword, for readers other than GDAL"},
-    {OptionId::quiet, "--quiet", "-q", "", "", 0,
-     "no banner and no progress, for scripts; errors still shown"},
-    {OptionId::progress, "--progress", "-p", "", "", 0, "a percentage line in place of the dots"},
-    {OptionId::help, "--help", "-h", "", "", 0, "this help"},
-    {OptionId::version, "--version", "-V", "", "", 0, "the version"},
-};
-
 // An unknown option, with the option spelt nearest to it where one is within two edits.
 std::string unknown_option(const std::string& name) {
   std::string message = "Option " + printable(name) + ": unknown";
@@ -110,14 +31,6 @@ std::string unknown_option(const std::string& name) {
     message += " (did you mean " + *nearest + "?)";
   }
   return message;
-}
-
-const OptionRow* find_option(std::string_view name) {
-  for (const OptionRow& option : option_table) {
-    if (name == option.long_name || name == option.short_name || name == option.gdal_name)
-      return &option;
-  }
-  return nullptr;
 }
 
 std::optional<InputFormat> parse_input_format(std::string_view text) {
@@ -390,6 +303,15 @@ struct Parser {
         settings.nodata_words.push_back(value);
         return true;
       }
+      case OptionId::overlap:
+        if (value == "first") {
+          settings.overlap = TileOverlap::first;
+        } else if (value == "last") {
+          settings.overlap = TileOverlap::last;
+        } else {
+          return fail("Option --overlap: " + quoted(value) + " is not first or last");
+        }
+        return true;
       case OptionId::full_header:
         settings.full_header = true;
         return true;
@@ -509,6 +431,21 @@ struct Parser {
     return true;
   }
 
+  // Options that place one grid or leave cells without a no-data value have no sense for tiles,
+  // which lie where their own headers say and leave gaps between them.
+  bool check_tiles() {
+    const RunSettings& settings = command.settings;
+    if (cell_place_given || settings.extent) {
+      return fail(
+          "Options --ulxmap, --ulymap, --xdim, --ydim and --ullr place one grid; tiles lie where "
+          "their headers place them");
+    }
+    if (settings.no_nodata) {
+      return fail("Option --nodata none leaves no value for the cells between tiles");
+    }
+    return true;
+  }
+
   // Reads one argument at `arguments[i]`; advances `i` past values taken from the next ones.
   bool read(const std::vector<std::string>& arguments, std::size_t& i) {
     const std::string& argument = arguments[i];
@@ -546,37 +483,6 @@ struct Parser {
 
 }  // namespace
 
-std::string help_text() {
-  std::string text =
-      "Options, before or after the names (-- ends them; - reads standard input):\r\n";
-  for (const OptionRow& option : option_table) {
-    std::string names = std::string("  ") + (*option.short_name ? option.short_name : "  ") +
-                        (*option.short_name ? ", " : "  ") + option.long_name;
-    if (*option.gdal_name) names += std::string(", ") + option.gdal_name;
-    if (*option.value_name) names += std::string(" ") + option.value_name;
-    // Names too long for their column stand on a line of their own.
-    if (names.size() >= 26) names += "\r\n";
-    names.resize(names.size() < 26 ? 26 : names.size() + 26, ' ');
-    text += names + option.help + "\r\n";
-  }
-  text +=
-      "Without --separator a comma or a tab separates fields (space: runs of blanks do), and a "
-      "grid\r\nwhose first value line holds ';' is read as ';'-separated with decimal "
-      "commas.\r\n";
-  text += "With no georeference given, a raster lies at 138.54E 35.52N in cells of about 50 m.\r\n";
-  return text;
-}
-
-std::vector<std::string> option_spellings() {
-  std::vector<std::string> spellings;
-  for (const OptionRow& option : option_table) {
-    spellings.emplace_back(option.long_name);
-    if (*option.short_name) spellings.emplace_back(option.short_name);
-    if (*option.gdal_name) spellings.emplace_back(option.gdal_name);
-  }
-  return spellings;
-}
-
 Command parse_command_line(const std::vector<std::string>& arguments) {
   Parser parser;
   bool options_ended = false;
@@ -597,18 +503,21 @@ Command parse_command_line(const std::vector<std::string>& arguments) {
   // Values first: an option that took a name as its value is told as such, not as a wrong
   // count of names.
   if (!parser.check_nodata() || !parser.check_together() || !parser.check_srs()) return command;
-  if (parser.names.size() != 2) {
+  const std::vector<std::string>& names = parser.names;
+  if (names.size() < 2) {
     command.action = Command::Action::usage;
     return command;
   }
-  if (const std::optional<std::string> problem =
-          names_in_reverse(parser.names[0], parser.names[1])) {
+  if (const std::optional<std::string> problem = names_in_reverse(names.front(), names.back())) {
     parser.fail(*problem);
     return command;
   }
+  // Several inputs, as for cp and mv: tiles of one raster, the last name the output.
+  if (names.size() > 2 && !parser.check_tiles()) return command;
   command.action = Command::Action::convert;
-  command.settings.input_path = parser.names[0];
-  command.settings.output_name = parser.names[1];
+  command.settings.input_path = names.front();
+  command.settings.output_name = names.back();
+  if (names.size() > 2) command.settings.tile_paths.assign(names.begin(), names.end() - 1);
   return command;
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/option_table.h"
 #include "core/settings.h"
 
 namespace tavrix::cli {
@@ -23,11 +24,5 @@ struct Command {
 
 // Reads the arguments that follow the program's name. Reads nothing from disk but a --prj file.
 Command parse_command_line(const std::vector<std::string>& arguments);
-
-// One line per option, each ended by CR LF, for --help.
-std::string help_text();
-
-// Every spelling of every option in the table ("--quiet", "-q", ...), for checks of the docs.
-std::vector<std::string> option_spellings();
 
 }  // namespace tavrix::cli

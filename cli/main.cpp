@@ -12,6 +12,8 @@
 #include "cli/command_line.h"
 #include "cli/forced_kernel.h"
 #include "cli/process_setup.h"
+#include "mosaic/tile_names.h"
+#include "mosaic/tile_run.h"
 #include "output/cleanup_on_signal.h"
 #include "pipeline/run.h"
 
@@ -21,10 +23,23 @@ using tavrix::cli::Command;
 
 constexpr char banner[] = "Tavrix Ver 1.0.0 (c) 2026 the tavrix developers\r\n";
 constexpr char usage[] = "Usage tavrix <CSV Filename> <Bil Filename>\r\n";
+// --help's: two inputs or more are tiles of one raster, the last name its output.
+constexpr char help_usage[] = "Usage tavrix [options] INPUT... OUTPUT\r\n";
 
 int finish(int status) {
   std::fflush(stdout);
   return status;
+}
+
+// A zip archive holding several grids is a set of tiles, where no option places one grid.
+bool holds_tiles(const tavrix::RunSettings& settings) {
+  if (settings.ulxmap || settings.ulymap || settings.xdim || settings.ydim || settings.extent ||
+      settings.no_nodata) {
+    return false;
+  }
+  std::vector<std::string> tiles;
+  return tavrix::tile_names({settings.input_path}, tiles).code == tavrix::ErrorCode::success &&
+         tiles.size() > 1;
 }
 
 int run_command(int argc, char** argv, bool standard_input_closed) {
@@ -43,7 +58,7 @@ int run_command(int argc, char** argv, bool standard_input_closed) {
       if (arguments.size() <= 1) std::fputs("tavrix --help lists the options\r\n", stdout);
       return finish(2);
     case Command::Action::help:
-      std::fputs(usage, stdout);
+      std::fputs(help_usage, stdout);
       std::fputs(tavrix::cli::help_text().c_str(), stdout);
       return finish(0);
     case Command::Action::version:
@@ -66,7 +81,10 @@ int run_command(int argc, char** argv, bool standard_input_closed) {
   settings.kernel = forced.kernel;
   settings.standard_input_closed = standard_input_closed;
   const tavrix::Console console{stdout, stderr, tavrix::cli::is_terminal(stdout)};
-  const bool converted = tavrix::convert_grid(settings, console);
+  if (settings.tile_paths.empty() && holds_tiles(settings))
+    settings.tile_paths = {settings.input_path};
+  const bool converted = settings.tile_paths.empty() ? tavrix::convert_grid(settings, console)
+                                                     : tavrix::join_tiles(settings, console);
   return finish(converted ? 0 : 1);
 }
 

@@ -35,6 +35,7 @@ enum class ErrorCode : std::uint8_t {
   label_holds_values,       // a row label runs to its line's end with values after a blank
   not_a_grid,     // the input's first bytes show no text grid this build reads (`detail` says what)
   broken_stream,  // a compressed stream or zip member that does not decompress (`detail`)
+  tile_refused,   // a tile that does not join the others (`detail` says why)
 };
 
 // What went wrong and where. Only the fields that the code's message uses are meaningful.
@@ -89,6 +90,13 @@ inline ConversionError file_fault(ErrorCode code, const std::string& path, std::
 inline ConversionError grid_fault(const std::string& path, std::int64_t line, std::string detail) {
   ConversionError error = fault(ErrorCode::grid_header, path);
   error.line = line;
+  error.detail = std::move(detail);
+  return error;
+}
+
+// A tile refused from a set of tiles: `path` names it, `detail` says why.
+inline ConversionError tile_fault(const std::string& path, std::string detail) {
+  ConversionError error = fault(ErrorCode::tile_refused, path);
   error.detail = std::move(detail);
   return error;
 }

@@ -186,6 +186,7 @@ std::string error_message(const ConversionError& error) {
       break;
     case ErrorCode::not_a_grid:
     case ErrorCode::broken_stream:
+    case ErrorCode::tile_refused:
       // Names from inside an archive may hold any byte, as paths may.
       text += path + ": " + printable(error.detail);
       break;

@@ -55,8 +55,15 @@ struct Extent {
 // device without end, which would otherwise be read into memory whole.
 constexpr std::size_t max_prj_size = 1024 * 1024;
 
+// Where tiles overlap with two different values in a cell: the run is refused, or the first
+// or the last tile of the command line gives the cell.
+enum class TileOverlap : std::uint8_t { refuse, first, last };
+
 struct RunSettings {
   std::string input_path;  // "-" reads standard input
+  // Two inputs or more: tiles of one raster, joined into it; input_path is then unused.
+  std::vector<std::string> tile_paths;
+  TileOverlap overlap = TileOverlap::refuse;
   std::string output_name;
 
   // Given on the command line; each wins over the same value from an ASCII grid header.

@@ -103,10 +103,10 @@ ConversionError convert_values(const RunSettings& settings, InputSource& source,
   }
 }
 
-// Converts as `settings` say; `cell_type` is the raster's, and `auto_type` says whether it was
-// chosen from the values.
-ConversionError run(const RunSettings& settings, Progress& progress, CellType& cell_type,
-                    bool& auto_type) {
+}  // namespace
+
+ConversionError convert_to_temporary(const RunSettings& settings, Progress& progress,
+                                     ConvertedGrid& grid) {
   RasterPlan plan;
   TAVRIX_RETURN_IF_FAILED(plan_outputs(settings, plan));
   // A stream is read again from a copy: an XYZ grid is read twice, and --type auto may start
@@ -138,15 +138,15 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
       stream && (reads_xyz(settings, source) || (settings.auto_type && !decompressed_again));
   if (spooled) TAVRIX_RETURN_IF_FAILED(spool_input(source, spool));
 
-  auto raster = std::make_unique<TemporaryOutput>(plan.paths.raster);
-  TemporaryOutput header(plan.paths.header);
+  grid.raster = std::make_unique<TemporaryOutput>(plan.paths.raster);
+  std::unique_ptr<TemporaryOutput>& raster = grid.raster;
   TAVRIX_RETURN_IF_FAILED(create_temporary(*raster));
-  TAVRIX_RETURN_IF_FAILED(create_temporary(header));
 
   progress.input_size = source.size;
   start_progress(progress);
   InputStart start;
   TAVRIX_RETURN_IF_FAILED(fault_in_text(source, read_input_start(source, settings, start)));
+  grid.format = start.format;
   // An ASCII grid or an XYZ grid carries its type, as GDAL's drivers read these formats: without
   // --type it is chosen as --type auto chooses it, which may start the conversion again.
   RunSettings typed = settings;
@@ -155,7 +155,7 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   if (typed.auto_type && stream && !spooled && !decompressed_again) {
     TAVRIX_RETURN_IF_FAILED(spool_input(source, spool, start.bytes, start.ended));
   }
-  auto_type = typed.auto_type;
+  grid.auto_type = typed.auto_type;
   TAVRIX_RETURN_IF_FAILED(fault_in_text(source, plan_raster(typed, source, start, plan)));
 
   ScanState scan;
@@ -168,17 +168,39 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
     return first_line_fault(source, start,
                             plan.semicolons_guessed ? semicolon_grid_fault(named) : named);
   }
-  cell_type = plan.cell_type;
+  grid.description = describe_raster(plan, scan.columns, scan.rows);
+  grid.prj_text = plan.prj_text;
+  return check_extent_cells(source, plan, grid.description);
+}
 
-  const RasterDescription description = describe_raster(plan, scan.columns, scan.rows);
-  TAVRIX_RETURN_IF_FAILED(check_extent_cells(source, plan, description));
+ConversionError place_with_side_files(const RunSettings& settings, TemporaryOutput& raster,
+                                      const RasterDescription& description,
+                                      const std::optional<std::string>& prj_text) {
+  RasterPlan plan;
+  TAVRIX_RETURN_IF_FAILED(plan_outputs(settings, plan));
+  TemporaryOutput header(plan.paths.header);
+  TAVRIX_RETURN_IF_FAILED(create_temporary(header));
   TAVRIX_RETURN_IF_FAILED(write_output(header, header_text(description)));
   const Georeference& place = description.georeference;
-  if (!plan.prj_text) return place_outputs(*raster, header, nullptr, plan.base, place);
+  if (!prj_text) return place_outputs(raster, header, nullptr, plan.base, place);
   TemporaryOutput prj(plan.prj_path);
   TAVRIX_RETURN_IF_FAILED(create_temporary(prj));
-  TAVRIX_RETURN_IF_FAILED(write_output(prj, *plan.prj_text));
-  return place_outputs(*raster, header, &prj, plan.base, place);
+  TAVRIX_RETURN_IF_FAILED(write_output(prj, *prj_text));
+  return place_outputs(raster, header, &prj, plan.base, place);
+}
+
+namespace {
+
+// Converts as `settings` say; `cell_type` is the raster's, and `auto_type` says whether it was
+// chosen from the values.
+ConversionError run(const RunSettings& settings, Progress& progress, CellType& cell_type,
+                    bool& auto_type) {
+  ConvertedGrid grid;
+  const ConversionError converted = convert_to_temporary(settings, progress, grid);
+  auto_type = grid.auto_type;
+  TAVRIX_RETURN_IF_FAILED(converted);
+  cell_type = grid.description.cell_type;
+  return place_with_side_files(settings, *grid.raster, grid.description, grid.prj_text);
 }
 
 }  // namespace

@@ -1,8 +1,16 @@
 // The conversion run: one grid in, one raster with its header (and its .prj) out.
 #pragma once
 
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/conversion_error.h"
 #include "core/settings.h"
 #include "output/console.h"
+#include "output/hdr_writer.h"
+#include "output/progress.h"
+#include "output/temporary_outputs.h"
 
 namespace tavrix {
 
@@ -14,5 +22,25 @@ namespace tavrix {
 // one error line; a failed allocation is "ERROR - Not enough memory", and any other exception
 // is caught too and shown as its message. Returns true on success.
 bool convert_grid(const RunSettings& settings, const Console& console);
+
+// One input converted into a temporary raster beside settings.output_name, not yet in place.
+struct ConvertedGrid {
+  std::unique_ptr<TemporaryOutput> raster;
+  RasterDescription description;
+  std::optional<std::string> prj_text;  // the coordinate system that goes with it
+  InputFormat format = InputFormat::plain;
+  bool auto_type = false;  // its cell type was chosen from its values
+};
+
+// The conversion of convert_grid() up to the raster's temporary: nothing is placed, and the
+// caller writes the header. A fault names the input or the output it could not write.
+ConversionError convert_to_temporary(const RunSettings& settings, Progress& progress,
+                                     ConvertedGrid& grid);
+
+// Writes the header (and the .prj where `prj_text` gives one) of `raster` beside
+// settings.output_name, and puts all of them in place together, as convert_grid() does.
+ConversionError place_with_side_files(const RunSettings& settings, TemporaryOutput& raster,
+                                      const RasterDescription& description,
+                                      const std::optional<std::string>& prj_text);
 
 }  // namespace tavrix

@@ -4,12 +4,12 @@
     include_layers.py SOURCE_DIR
 
 Reads every `#include "folder/..."` line of the .h and .cpp files under the source folders
-(cli/, core/, input/, scan/, pipeline/, output/, platform/; a subfolder such as scan/kernels/
+(cli/, core/, input/, scan/, pipeline/, output/, mosaic/, platform/; a subfolder such as scan/kernels/
 counts as its top folder) and builds the graph of which folder includes which. Fails, naming
 the folders and one include line of each step, where the graph has a cycle, or where a folder
 includes one of a higher layer:
 
-    platform  <-  core  <-  scan  <-  input  <-  pipeline, output  <-  cli
+    platform  <-  core  <-  scan  <-  input  <-  pipeline, output  <-  mosaic  <-  cli
 
 (each folder may include those to its left; pipeline and output are one layer, and between
 them the cycle check keeps the includes one way). Before the tree, the check is run on small
@@ -27,7 +27,8 @@ LAYERS = {
     "input": 3,
     "pipeline": 4,
     "output": 4,
-    "cli": 5,
+    "mosaic": 5,
+    "cli": 6,
 }
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"/]+)/[^"]*"')
 

@@ -124,6 +124,25 @@ bool choose_zip_member(file_io::Handle handle, std::int64_t archive_size,
   return false;
 }
 
+bool list_zip_grids(file_io::Handle handle, std::int64_t archive_size,
+                    std::vector<std::string>& grids, std::string& problem) {
+  bool workbook = false;
+  const bool listed_whole = list_zip_members(
+      handle, archive_size,
+      [&](const ZipMember& member) {
+        workbook = workbook || is_workbook_part(member.name);
+        if (!is_no_file(member.name) && !is_side_file(member.name)) grids.push_back(member.name);
+        return true;
+      },
+      problem);
+  if (!listed_whole) return false;
+  if (workbook) {
+    problem = "a spreadsheet workbook; save the sheet as CSV";
+    return false;
+  }
+  return true;
+}
+
 bool find_zip_member(file_io::Handle handle, std::int64_t archive_size, const std::string& name,
                      ZipMember& found) {
   bool have = false;

@@ -389,7 +389,13 @@ TEST_F(Compressed, ZipArchivesWithoutOneGridAreRefusedNamingTheirMembers) {
                  "ERROR - book.xlsx: a spreadsheet workbook; save the sheet as CSV");
   expect_refused({}, {"book.ods", "out"}, 1,
                  "ERROR - book.ods: a spreadsheet workbook; save the sheet as CSV");
+  // Several grids are tiles of one raster (tests/end_to_end/tiles_test.py): these, without
+  // headers, place themselves nowhere. With an option that places one grid, the archive is
+  // refused as one input, naming its grids.
   expect_refused({}, {"several.zip", "out"}, 1,
+                 "ERROR - several.zip/a/dem.asc: a plain grid, whose header-less rows say nothing "
+                 "of where it lies among the tiles; tiles are ASCII grids or XYZ grids");
+  expect_refused({}, {"--xdim", "1", "several.zip", "out"}, 1,
                  "ERROR - several.zip: a zip archive holding several grids (a/dem.asc, b.csv); "
                  "name the one to read as several.zip/a/dem.asc");
   expect_refused({}, {"none.zip", "out"}, 1,

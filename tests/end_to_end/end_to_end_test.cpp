@@ -71,8 +71,8 @@ TEST_F(EndToEnd, LineEndsDoNotChangeTheRaster) {
 
 TEST_F(EndToEnd, UsageWhenTheArgumentCountIsWrong) {
   write("grid.csv", "1\n");
-  const std::vector<std::vector<std::string>> argument_lists = {
-      {}, {"grid.csv"}, {"grid.csv", "out", "extra"}};
+  // Three names or more are tiles and an output: see tests/end_to_end/tiles_test.py.
+  const std::vector<std::vector<std::string>> argument_lists = {{}, {"grid.csv"}};
   for (const auto& args : argument_lists) {
     SCOPED_TRACE(std::to_string(args.size()) + " arguments");
     const ToolRun result = run_tool(args);

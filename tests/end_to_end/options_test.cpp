@@ -109,7 +109,8 @@ TEST_F(Options, HelpAndVersionTouchNothing) {
   const Snapshot before = files();
   ToolRun result = run_tool({"--help"});
   EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out.rfind(banner + usage + "Options", 0), 0u) << result.out;
+  EXPECT_EQ(result.out.rfind(banner + "Usage tavrix [options] INPUT... OUTPUT\r\nOptions", 0), 0u)
+      << result.out;
   EXPECT_NE(result.out.find("  -q, --quiet "), std::string::npos);
   EXPECT_EQ(result.err, "");
   result = run_tool({"grid.csv", "out", "-V"});

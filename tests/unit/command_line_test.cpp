@@ -102,7 +102,6 @@ TEST(CommandLine, PlainNamesAndTheirEdges) {
       {{"in.csv", "--", "-"}, Action::convert, "in.csv", "-"},
       {{}, Action::usage, "", ""},
       {{"in.csv"}, Action::usage, "", ""},
-      {{"a", "b", "c"}, Action::usage, "", ""},
       {{"-q", "in.csv"}, Action::usage, "", ""},
       {{"--help"}, Action::help, "", ""},
       {{"a", "b", "c", "-h"}, Action::help, "", ""},
@@ -117,6 +116,51 @@ TEST(CommandLine, PlainNamesAndTheirEdges) {
     EXPECT_EQ(command.settings.input_path, row.input);
     EXPECT_EQ(command.settings.output_name, row.output);
   }
+}
+
+// Several inputs are tiles of one raster, the last name its output, as for cp and mv.
+TEST(CommandLine, SeveralInputsAreTilesTheLastNameTheOutput) {
+  Command command = parse_command_line({"a.asc", "-q", "b.asc", "c.asc.gz", "out"});
+  ASSERT_EQ(command.action, Action::convert) << command.error;
+  EXPECT_EQ(command.settings.tile_paths, (std::vector<std::string>{"a.asc", "b.asc", "c.asc.gz"}));
+  EXPECT_EQ(command.settings.output_name, "out");
+  EXPECT_EQ(command.settings.overlap, TileOverlap::refuse);
+  EXPECT_TRUE(parse_command_line({"a.asc", "out"}).settings.tile_paths.empty());
+  EXPECT_EQ(parse_command_line({"--overlap", "first", "a", "b", "o"}).settings.overlap,
+            TileOverlap::first);
+  EXPECT_EQ(parse_command_line({"a", "b", "--overlap=last", "o"}).settings.overlap,
+            TileOverlap::last);
+  const std::pair<std::vector<std::string>, std::string> refused[] = {
+      {{"--overlap", "middle", "a", "b", "o"},
+       "ERROR - Option --overlap: 'middle' is not first or last"},
+      {{"--ulxmap", "5", "a", "b", "o"},
+       "ERROR - Options --ulxmap, --ulymap, --xdim, --ydim and "
+       "--ullr place one grid; tiles lie where their headers place them"},
+      {{"a", "b", "o", "--ullr", "0", "1", "1", "0"},
+       "ERROR - Options --ulxmap, --ulymap, --xdim, "
+       "--ydim and --ullr place one grid; tiles lie where their headers place them"},
+      {{"--nodata", "none", "a", "b", "o"},
+       "ERROR - Option --nodata none leaves no value for the cells between tiles"},
+  };
+  for (const auto& [arguments, error] : refused) {
+    command = parse_command_line(arguments);
+    EXPECT_EQ(command.action, Action::invalid);
+    EXPECT_EQ(command.error, error);
+  }
+}
+
+TEST(CommandLine, HelpGroupsTheOptionsUnderHeadings) {
+  const std::string help = help_text();
+  std::size_t last = 0;
+  for (const char* heading :
+       {"Where the raster lies:\r\n", "Cells and header:\r\n", "Reading a grid:\r\n",
+        "Tiles (two inputs or more):\r\n", "Console:\r\n"}) {
+    const std::size_t at = help.find(heading);
+    ASSERT_NE(at, std::string::npos) << heading;
+    EXPECT_GT(at, last) << heading;
+    last = at;
+  }
+  EXPECT_NE(help.find("--overlap WHICH"), std::string::npos);
 }
 
 TEST(CommandLine, ValuesAsEachTypeTakesThem) {
