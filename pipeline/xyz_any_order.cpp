@@ -342,7 +342,8 @@ ConversionError repeated_cell_fault(const BandPlacement& placement, PerCell per_
         if (cell_of(placement, per_cell, point, number, point_row, point_column, ignored) &&
             point_row == row && point_column == column) {
           earlier = number;
-          return false;
+          // Any fault stops the reading; this one is dropped.
+          return fail(error, fault(ErrorCode::no_values, placement.name));
         }
         return true;
       });

@@ -112,7 +112,7 @@ TEST_F(Xyz, PointsInAnyOrderGiveTheRasterOfTheirRows) {
   // By rows, north first; the cell at (1.5, 20) has no point.
   const std::vector<Point> rows = {
       {"0", "20.5", "1"},    {"0.5", "20.5", "2"}, {"1", "20.5", "3"},   {"1.5", "20.5", "4"},
-      {"0", "20", "5"},      {"0.5", "20", "+6"}, {"1", "20", "7"},     {"0", "19.5", "9"},
+      {"0", "20", "5"},      {"0.5", "20", "+6"},  {"1", "20", "7"},     {"0", "19.5", "9"},
       {"0.5", "19.5", "10"}, {"1", "19.5", "11"},  {"1.5", "19.5", "12"}};
   const auto text_of = [&](const std::vector<int>& order) {
     std::string text;
@@ -164,6 +164,70 @@ TEST_F(Xyz, LargeGridByColumnsFromStandardInput) {
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_TRUE(read("out.bil") == cells);
   EXPECT_EQ(read("out.hdr"), xyz_header(columns, rows, "500000", "4000000", "25", "25"));
+}
+
+// A large grid by columns (about 10 MB) is placed in the pass that finds its grid, on the grid
+// its first and last lines show, in two halves at once. Where a point in the middle widens the
+// grid, or falls on the cell of another, or its z is no value, the guess is dropped and the
+// passes over the whole find each as they would alone.
+TEST_F(Xyz, LargeGridByColumnsPlacedInThePassThatFindsIt) {
+  constexpr int rows = 2000;
+  constexpr int columns = 400;
+  std::string text;
+  // Every 7th cell of every 5th column missing.
+  const auto missing = [](int row, int column) { return column % 5 == 2 && row % 7 == 3; };
+  const auto z_of = [](int row, int column) { return (row * columns + column) % 30000; };
+  for (int column = 0; column < columns; ++column) {
+    for (int row = 0; row < rows; ++row) {
+      if (missing(row, column)) continue;
+      text += std::to_string(1000 + column * 10) + " " + std::to_string(9000 - row * 10) + " " +
+              std::to_string(z_of(row, column)) + "\n";
+    }
+  }
+  std::string cells;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      cells += int16_cells({missing(row, column) ? -9999 : z_of(row, column)});
+    }
+  }
+  write("big.xyz", text);
+  ToolRun result = run_tool({"-q", "big.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(read("out.bil") == cells);
+  EXPECT_EQ(read("out.hdr"), xyz_header(columns, rows, "1000", "9000", "10", "10"));
+
+  // Lines put amid the others, 5 MB in: the line number of the first.
+  const std::size_t middle = text.find('\n', 5'000'000) + 1;
+  const auto line_of = [&](std::size_t offset) {
+    return std::to_string(
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1);
+  };
+  const auto with_lines_amid = [&](const std::string& lines) {
+    return text.substr(0, middle) + lines + text.substr(middle);
+  };
+  // A point west of every other widens the grid by a column of no-data cells but one.
+  write("big.xyz", with_lines_amid("990 9000 7\n"));
+  result = run_tool({"-q", "big.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.hdr"), xyz_header(columns + 1, rows, "990", "9000", "10", "10"));
+  const std::string wider = read("out.bil");
+  ASSERT_EQ(wider.size(), static_cast<std::size_t>(rows * (columns + 1)) * 2);
+  EXPECT_EQ(wider.substr(0, 4), int16_cells({7, (0 * columns + 0) % 30000}));
+  EXPECT_EQ(wider.substr(static_cast<std::size_t>(columns + 1) * 2, 2), int16_cells({-9999}));
+
+  write("big.xyz", with_lines_amid("1000 9000 7\n"));
+  result = run_tool({"-q", "big.xyz", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR - big.xyz: line " + line_of(middle) +
+                            ", column 1: a repeated cell: x '1000' and y '9000' fall on the cell "
+                            "of line 1\r\n");
+
+  // The cell of this line has no other point.
+  write("big.xyz", with_lines_amid("1020 8970 4x\n"));
+  result = run_tool({"-q", "big.xyz", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR - big.xyz: line " + line_of(middle) +
+                            ", column 12: unexpected character 'x'\r\n");
 }
 
 // A header line names the columns; --xyz-columns picks them by hand; a semicolon file has
