@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <memory>
+#include <new>
 #include <vector>
 
 #include "core/printable.h"
@@ -20,8 +22,8 @@ namespace {
 
 // The most distinct x, or y, that points in any order may hold: points with more lie on no grid
 // that a raster could hold (the scattered returns of a laser scan, each with coordinates of its
-// own), and the values kept to find the lattice stay within 32 MiB.
-constexpr std::size_t most_distinct = std::size_t{1} << 22;
+// own), and the values kept to find the lattice stay within 8 MiB for each.
+constexpr std::size_t most_distinct = std::size_t{1} << 20;
 
 // A lattice that its points fill less than this share of is no grid: points rounded to the
 // millimetre lie on a lattice of millimetres, most of whose cells hold none.
@@ -35,11 +37,12 @@ constexpr std::size_t recent_values = std::size_t{1} << recent_bits;
 // Values not seen lately wait in a run of this many to be sorted into the distinct ones.
 constexpr std::size_t pending_values = 64 * 1024;
 
-// The distinct values of one coordinate, gathered in any order: the values seen lately (in a
-// grid by columns, every y of a column is seen in the one before) are passed over, the others
-// sorted and merged a run at a time.
+// The distinct values of one coordinate, gathered in any order: a value already among the
+// sorted ones, or seen lately, is passed over; the others are sorted and merged a run at a time.
+// In a grid by columns, each column's y walk the sorted values one by one, as x do in a row.
 struct DistinctValues {
   std::vector<double> values;  // sorted, each once
+  std::size_t cursor = 0;      // where in `values` the last value found stands
   std::vector<double> pending;
   std::vector<double> recent;  // by a hash of their bits
 };
@@ -58,11 +61,39 @@ void merge_pending(DistinctValues& distinct) {
   std::set_union(distinct.values.begin(), distinct.values.end(), pending.begin(), pending.end(),
                  std::back_inserter(merged));
   distinct.values.swap(merged);
+  distinct.cursor = 0;
   pending.clear();
+}
+
+// Whether the values pending are to be merged before the next column or row: the first ones,
+// and then once they are an eighth of those merged, so that points all apart (scattered ones)
+// cost a merge of all values only every so often.
+inline bool merge_due(const DistinctValues& distinct) {
+  const std::size_t pending = distinct.pending.size();
+  return pending > 0 &&
+         (distinct.values.empty() || (pending >= 64 && pending * 8 >= distinct.values.size()));
 }
 
 // False once there are more than most_distinct values.
 inline bool add_distinct(DistinctValues& distinct, double value) {
+  const std::vector<double>& values = distinct.values;
+  if (!values.empty()) {
+    const std::size_t at = distinct.cursor;
+    if (values[at] == value) return true;
+    if (at + 1 < values.size() && values[at + 1] == value) {
+      distinct.cursor = at + 1;
+      return true;
+    }
+    if (at > 0 && values[at - 1] == value) {
+      distinct.cursor = at - 1;
+      return true;
+    }
+    const auto found = std::lower_bound(values.begin(), values.end(), value);
+    if (found != values.end() && *found == value) {
+      distinct.cursor = static_cast<std::size_t>(found - values.begin());
+      return true;
+    }
+  }
   const auto bits = std::bit_cast<std::uint64_t>(value);
   const auto slot = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15) >> (64 - recent_bits));
   if (distinct.recent[slot] == value) return true;
@@ -154,6 +185,10 @@ inline bool see_point(PointsSeen& seen, const XyzPoint& point) {
   const bool x_seen = point.x == seen.last_x;
   const bool y_seen = point.y_repeated;
   seen.last_x = point.x;
+  // Where the other coordinate moves on (to the next column, or row), the values of this one
+  // pending are sorted in, for the next column's to be found among them.
+  if (!x_seen && merge_due(seen.ys)) merge_pending(seen.ys);
+  if (!y_seen && merge_due(seen.xs)) merge_pending(seen.xs);
   return (x_seen || add_distinct(seen.xs, point.x)) && (y_seen || add_distinct(seen.ys, point.y));
 }
 
@@ -249,6 +284,25 @@ struct PerCell {
   double y;
 };
 
+// The cells of a band, on large pages where the system has them: the points of a grid by
+// columns fall a row apart, each on a page of its own, and small pages would cost a miss of
+// the address cache for most of them.
+struct LargePageDelete {
+  void operator()(unsigned char* bytes) const {
+    ::operator delete[](bytes, std::align_val_t{file_io::large_page_size});
+  }
+};
+using BandCells = std::unique_ptr<unsigned char[], LargePageDelete>;
+
+BandCells make_band_cells(std::size_t bytes) {
+  const std::size_t pages = (bytes + file_io::large_page_size - 1) / file_io::large_page_size;
+  const std::size_t size = std::max<std::size_t>(pages, 1) * file_io::large_page_size;
+  BandCells cells(static_cast<unsigned char*>(
+      ::operator new[](size, std::align_val_t{file_io::large_page_size})));
+  file_io::advise_large_pages(cells.get(), size);
+  return cells;
+}
+
 // The band of rows being filled, and how its cells are made.
 struct Band {
   PerCell per_cell{};
@@ -258,7 +312,7 @@ struct Band {
   std::size_t row_bytes = 0;
   std::int64_t first_row = 0;
   std::int64_t rows = 0;
-  std::vector<unsigned char> cells;
+  BandCells cells;
   unsigned char* shared_cells = nullptr;  // the cells of another band, which this one fills too
   std::vector<std::uint64_t> given;       // a bit for each cell that a point gave
   std::string z_text;                     // for the scanner, a z a line
@@ -267,7 +321,7 @@ struct Band {
 };
 
 unsigned char* band_cells(Band& band) {
-  return band.shared_cells != nullptr ? band.shared_cells : band.cells.data();
+  return band.shared_cells != nullptr ? band.shared_cells : band.cells.get();
 }
 
 // Reads the z values waiting with the cell scanner, so that they follow the grammar, ranges and
@@ -423,7 +477,7 @@ void start_bands(const BandPlacement& placement, Band& band) {
       static_cast<std::size_t>(grid.columns) * static_cast<std::size_t>(band.traits->bytes);
   band.most_rows = std::clamp<std::int64_t>(
       static_cast<std::int64_t>(placement.band_bytes / band.row_bytes), 1, grid.rows);
-  band.cells.resize(static_cast<std::size_t>(band.most_rows) * band.row_bytes);
+  band.cells = make_band_cells(static_cast<std::size_t>(band.most_rows) * band.row_bytes);
   band.z_text.reserve(2 * batch_bytes);
   band.waiting.reserve(batch_points);
 }
@@ -438,7 +492,7 @@ void clear_band(const BandPlacement& placement, Band& band, std::int64_t first_r
   band.first_row = first_row;
   band.rows = std::min(band.most_rows, placement.grid.rows - first_row);
   const std::size_t bytes = static_cast<std::size_t>(band.rows) * band.row_bytes;
-  fill_with_nodata(band.cells.data(), bytes, placement.format.nodata_cell.data(),
+  fill_with_nodata(band.cells.get(), bytes, placement.format.nodata_cell.data(),
                    static_cast<std::size_t>(band.traits->bytes));
   band.given.assign((bytes / static_cast<std::size_t>(band.traits->bytes) + 63) / 64, 0);
 }
@@ -449,7 +503,7 @@ ConversionError write_band(const BandPlacement& placement, Band& band, Progress&
   const std::size_t bytes = static_cast<std::size_t>(band.rows) * band.row_bytes;
   if (!file_io::write_all_at(placement.raster,
                              band.first_row * static_cast<std::int64_t>(band.row_bytes),
-                             band.cells.data(), bytes)) {
+                             band.cells.get(), bytes)) {
     return fault(ErrorCode::cannot_write_output, placement.raster_path);
   }
   advance_progress(progress, static_cast<std::size_t>(band.rows * placement.grid.columns), 0);
@@ -518,9 +572,15 @@ bool guess_any_order_grid(const AnyOrderConversion& job, XyzLayout& layout, XyzG
     // The lines of the tail are numbered past any header line.
     if (!see_lines(text, head ? 1 : job.syntax.header_line + 1, job, seen)) return false;
   }
-  return grid_of_points_seen(seen, job.syntax, job.settings, job.type, job.name, false, layout,
-                             grid)
-             .code == ErrorCode::success;
+  if (grid_of_points_seen(seen, job.syntax, job.settings, job.type, job.name, false, layout, grid)
+          .code != ErrorCode::success) {
+    return false;
+  }
+  // The points the whole input holds, at the ends' density: too few for the grid, no guess.
+  const double points = static_cast<double>(seen.points) * static_cast<double>(job.size) /
+                        static_cast<double>(2 * guess_end_bytes);
+  return static_cast<double>(grid.columns) * static_cast<double>(grid.rows) * least_filled_share <=
+         points;
 }
 
 // One part of the pass that places the first band on a guessed grid.
@@ -596,7 +656,7 @@ bool place_guessed_band(const AnyOrderConversion& job, const BandPlacement& gues
   band.row_bytes = model.row_bytes;
   band.first_row = model.first_row;
   band.rows = model.rows;
-  band.shared_cells = first.band.cells.data();
+  band.shared_cells = first.band.cells.get();
   band.given.assign(model.given.size(), 0);
   band.z_text.reserve(2 * batch_bytes);
   band.waiting.reserve(batch_points);
