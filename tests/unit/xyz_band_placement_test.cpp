@@ -8,7 +8,7 @@
 #include <string>
 
 #include "output/console.h"
-#include "pipeline/xyz_any_order.h"
+#include "pipeline/xyz/any_order.h"
 
 namespace tavrix {
 namespace {

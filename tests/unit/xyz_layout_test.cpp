@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 
 namespace tavrix {
 namespace {

@@ -1,4 +1,4 @@
-#include "pipeline/xyz_any_order.h"
+#include "pipeline/xyz/any_order.h"
 
 #include <algorithm>
 #include <array>
@@ -13,9 +13,9 @@
 
 #include "core/printable.h"
 #include "pipeline/worker_thread.h"
-#include "pipeline/xyz_batch.h"
-#include "pipeline/xyz_layout_pass.h"
-#include "pipeline/xyz_quick_cells.h"
+#include "pipeline/xyz/batch.h"
+#include "pipeline/xyz/layout_pass.h"
+#include "pipeline/xyz/quick_cells.h"
 
 namespace tavrix {
 namespace {

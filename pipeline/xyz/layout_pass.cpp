@@ -1,4 +1,4 @@
-#include "pipeline/xyz_layout_pass.h"
+#include "pipeline/xyz/layout_pass.h"
 
 #include <memory>
 #include <optional>

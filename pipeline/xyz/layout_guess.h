@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 #include "platform/file_io.h"
 
 namespace tavrix {

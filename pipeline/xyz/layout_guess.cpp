@@ -1,4 +1,4 @@
-#include "pipeline/xyz_layout_guess.h"
+#include "pipeline/xyz/layout_guess.h"
 
 #include <algorithm>
 #include <cmath>

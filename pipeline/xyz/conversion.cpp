@@ -1,4 +1,4 @@
-#include "pipeline/xyz_conversion.h"
+#include "pipeline/xyz/conversion.h"
 
 #include <algorithm>
 #include <array>
@@ -9,14 +9,14 @@
 #include <vector>
 
 #include "core/printable.h"
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 #include "pipeline/placed_cells.h"
 #include "pipeline/worker_thread.h"
-#include "pipeline/xyz_any_order.h"
-#include "pipeline/xyz_batch.h"
-#include "pipeline/xyz_layout_guess.h"
-#include "pipeline/xyz_layout_pass.h"
-#include "pipeline/xyz_quick_cells.h"
+#include "pipeline/xyz/any_order.h"
+#include "pipeline/xyz/batch.h"
+#include "pipeline/xyz/layout_guess.h"
+#include "pipeline/xyz/layout_pass.h"
+#include "pipeline/xyz/quick_cells.h"
 
 namespace tavrix {
 namespace {

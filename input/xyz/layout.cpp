@@ -1,4 +1,4 @@
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 
 #include <algorithm>
 #include <charconv>

@@ -4,7 +4,7 @@
 // Lines with the same y are consecutive, with x increasing along them; from one row to the
 // next y either always decreases (north-up) or always increases (south-up). The spacing is
 // counted from the steps in x within a row, and in y between rows (see xyz_grid_of()). Points
-// in any other order are left to the conversion of pipeline/xyz_any_order.h.
+// in any other order are left to the conversion of pipeline/xyz/any_order.h.
 #pragma once
 
 #include <algorithm>
@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "core/conversion_error.h"
-#include "input/xyz_plain_line.h"
-#include "input/xyz_text.h"
+#include "input/xyz/plain_line.h"
+#include "input/xyz/text.h"
 
 namespace tavrix {
 

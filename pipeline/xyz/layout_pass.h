@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 #include "output/progress.h"
 #include "platform/file_io.h"
 

@@ -11,7 +11,7 @@
 
 #include "core/cell_types.h"
 #include "core/settings.h"
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 #include "output/progress.h"
 #include "platform/file_io.h"
 #include "scan/cell_format.h"
