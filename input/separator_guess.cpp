@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "input/xyz_text.h"
+#include "input/xyz/text.h"
 
 namespace tavrix {
 namespace {

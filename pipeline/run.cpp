@@ -23,7 +23,7 @@
 #include "pipeline/input_spool.h"
 #include "pipeline/raster_plan.h"
 #include "pipeline/read_loop.h"
-#include "pipeline/xyz_conversion.h"
+#include "pipeline/xyz/conversion.h"
 #include "platform/file_io.h"
 
 namespace tavrix {

@@ -14,8 +14,9 @@ writers write them (wrapped rows, NaN and null no-data, keyword lines after the 
 commas), must read back with the same cells, geotransform, no-data value and CRS as GDAL's own
 reading of each. A rerun that writes no .prj leaves none that would place the new raster
 wrongly, nor the older raster's overviews or mask; -a_ullr gives the geotransform
-gdal_translate's -a_ullr gives, and --nodata none a raster without a no-data value. An XYZ grid, written by GDAL or by hand, must convert to the
-raster that GDAL's XYZ driver reads from it.
+gdal_translate's -a_ullr gives, and --nodata none a raster without a no-data value. An XYZ grid,
+written by GDAL or by hand, by rows or by columns, must convert to the raster that GDAL's XYZ
+driver reads from it.
 
 Exits 77 (skipped) where GDAL's Python bindings are missing, except under CI=true, where a
 missing client is a failure.
@@ -761,6 +762,32 @@ class XyzGrids(TavrixTestCase):
         self.write_text("\r\n".join(lines) + "\r\n")
         raster = self.check("--type", "float32")
         self.assertEqual(raster["cells"][0].tolist(), [3.25, 13.25, 23.25, 33.25])
+
+    def test_columns_by_hand(self):
+        # x fixed while y walks down each column (or up it), the columns from west to east.
+        for name, ys in [("north first", (45.5, 45.25, 45, 44.75)),
+                         ("south first", (44.75, 45, 45.25, 45.5))]:
+            with self.subTest(name):
+                lines = [f"{x} {y} {int(x * 100) + int(y * 4)}"
+                         for x in (7.125, 7.25, 7.375, 7.5, 7.625) for y in ys]
+                self.write_text("\n".join(lines) + "\n")
+                raster = self.check()
+                self.assertEqual(raster["cells"].shape, (4, 5))
+                self.assertEqual(raster["cells"][0].tolist(), [894, 907, 919, 932, 944])
+
+    def test_columns_with_commas_and_a_header_line(self):
+        lines = ["X,Y,Z"] + [f"{500015 + 30 * x},{4199985 - 30 * y},{x * 7 - y * 3}.5"
+                             for x in range(6) for y in range(9)]
+        self.write_text("\n".join(lines) + "\n")
+        self.check("--type", "float32")
+
+    def test_arc_seconds_printed_with_six_decimals(self):
+        # One arc minute of one arc-second cells: the steps printed are 0.000277 or 0.000278.
+        lines = [f"{138 + x / 3600:.6f} {36 - y / 3600:.6f} {x + 100 * y}"
+                 for y in range(3) for x in range(61)]
+        self.write_text("\n".join(lines) + "\n")
+        raster = self.check()
+        self.assertEqual(raster["cells"].shape, (3, 61))
 
 
 

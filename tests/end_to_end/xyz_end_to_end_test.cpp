@@ -66,6 +66,170 @@ TEST_F(Xyz, ArcSecondsPrintedWithSixDecimalsAreSpacedAsTheExtentOverItsSteps) {
             xyz_header(columns, rows, "0", "1", "0.0002777777777777778", "0.00027800000000000047"));
 }
 
+// Arc seconds over a whole degree: 3601 columns, whose smallest step printed (0.000277) would
+// count 3610 steps across. The mean of the steps counts 3600, by rows and by columns alike.
+TEST_F(Xyz, ArcSecondRowsOfADegreeHold3601Columns) {
+  constexpr int columns = 3601;
+  constexpr int rows = 2;
+  std::string by_rows;
+  std::string by_columns;
+  std::string cells;
+  const auto line = [](int row, int column) {
+    std::array<char, 64> text{};
+    std::snprintf(text.data(), text.size(), "%.6f %.6f %d\n", 138 + column / 3600.0,
+                  -34 - row / 3600.0, column % 1000 + row);
+    return std::string(text.data());
+  };
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      by_rows += line(row, column);
+      cells += int16_cells({column % 1000 + row});
+    }
+  }
+  for (int column = 0; column < columns; ++column) {
+    for (int row = 0; row < rows; ++row) by_columns += line(row, column);
+  }
+  for (const std::string& text : {by_rows, by_columns}) {
+    write("arc.xyz", text);
+    const ToolRun result = run_tool({"-q", "arc.xyz", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_TRUE(read("out.bil") == cells);
+    EXPECT_EQ(read("out.hdr"), xyz_header(columns, rows, "138", "-34", "0.0002777777777777778",
+                                          "0.0002780000000015548"));
+  }
+}
+
+// The points of one grid (4 columns by 3 rows, a cell missing) in every order: by rows, by
+// columns from the north or the south, x falling along rows, rows shuffled, all shuffled. Each
+// gives the raster and header of the points by rows, north-up; z values the quick reading
+// leaves to the scanner (a plus sign) are placed too.
+TEST_F(Xyz, PointsInAnyOrderGiveTheRasterOfTheirRows) {
+  struct Point {
+    const char* x;
+    const char* y;
+    const char* z;
+  };
+  // By rows, north first; the cell at (1.5, 20) has no point.
+  const std::vector<Point> rows = {
+      {"0", "20.5", "1"},    {"0.5", "20.5", "2"}, {"1", "20.5", "3"},   {"1.5", "20.5", "4"},
+      {"0", "20", "5"},      {"0.5", "20", "+6"},  {"1", "20", "7"},     {"0", "19.5", "9"},
+      {"0.5", "19.5", "10"}, {"1", "19.5", "11"},  {"1.5", "19.5", "12"}};
+  const auto text_of = [&](const std::vector<int>& order) {
+    std::string text;
+    for (const int index : order) {
+      const Point& point = rows[static_cast<std::size_t>(index)];
+      text += std::string(point.x) + " " + point.y + " " + point.z + "\n";
+    }
+    return text;
+  };
+  const std::pair<const char*, std::vector<int>> orders[] = {
+      {"rows", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
+      {"columns, north first", {0, 4, 7, 1, 5, 8, 2, 6, 9, 3, 10}},
+      {"columns, south first", {7, 4, 0, 8, 5, 1, 9, 6, 2, 10, 3}},
+      {"x falling", {3, 2, 1, 0, 6, 5, 4, 10, 9, 8, 7}},
+      {"rows shuffled", {4, 5, 6, 0, 1, 2, 3, 7, 8, 9, 10}},
+      {"all shuffled", {6, 0, 10, 3, 8, 1, 5, 9, 2, 7, 4}},
+  };
+  const std::string cells = int16_cells({1, 2, 3, 4, 5, 6, 7, -9999, 9, 10, 11, 12});
+  for (const auto& [name, order] : orders) {
+    SCOPED_TRACE(name);
+    write("dem.xyz", text_of(order));
+    const ToolRun result = run_tool({"-q", "--type", "int16", "dem.xyz", "out"});
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(read("out.bil"), cells);
+    EXPECT_EQ(read("out.hdr"), xyz_header(4, 3, "0", "20.5", "0.5", "0.5"));
+  }
+}
+
+// A grid by columns larger than a read of the input, through standard input and with a line
+// of column names: every point at its place.
+TEST_F(Xyz, LargeGridByColumnsFromStandardInput) {
+  constexpr int columns = 300;
+  constexpr int rows = 200;
+  std::string text = "x,y,z\n";
+  for (int column = 0; column < columns; ++column) {
+    for (int row = 0; row < rows; ++row) {
+      text += std::to_string(500000 + 25 * column) + "," + std::to_string(4000000 - 25 * row) +
+              "," + std::to_string((row * 7 + column * 13) % 2000) + "\n";
+    }
+  }
+  std::string cells;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      cells += int16_cells({(row * 7 + column * 13) % 2000});
+    }
+  }
+  write("dem.xyz", text);
+  const ToolRun result = run_tool({"-q", "--format", "xyz", "-", "out"}, "", "cat dem.xyz");
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(read("out.bil") == cells);
+  EXPECT_EQ(read("out.hdr"), xyz_header(columns, rows, "500000", "4000000", "25", "25"));
+}
+
+// A large grid by columns (about 10 MB) is placed in the pass that finds its grid, on the grid
+// its first and last lines show, in two halves at once. Where a point in the middle widens the
+// grid, or falls on the cell of another, or its z is no value, the guess is dropped and the
+// passes over the whole find each as they would alone.
+TEST_F(Xyz, LargeGridByColumnsPlacedInThePassThatFindsIt) {
+  constexpr int rows = 2000;
+  constexpr int columns = 400;
+  std::string text;
+  // Every 7th cell of every 5th column missing.
+  const auto missing = [](int row, int column) { return column % 5 == 2 && row % 7 == 3; };
+  const auto z_of = [](int row, int column) { return (row * columns + column) % 30000; };
+  for (int column = 0; column < columns; ++column) {
+    for (int row = 0; row < rows; ++row) {
+      if (missing(row, column)) continue;
+      text += std::to_string(1000 + column * 10) + " " + std::to_string(9000 - row * 10) + " " +
+              std::to_string(z_of(row, column)) + "\n";
+    }
+  }
+  std::string cells;
+  for (int row = 0; row < rows; ++row) {
+    for (int column = 0; column < columns; ++column) {
+      cells += int16_cells({missing(row, column) ? -9999 : z_of(row, column)});
+    }
+  }
+  write("big.xyz", text);
+  ToolRun result = run_tool({"-q", "big.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_TRUE(read("out.bil") == cells);
+  EXPECT_EQ(read("out.hdr"), xyz_header(columns, rows, "1000", "9000", "10", "10"));
+
+  // Lines put amid the others, 5 MB in: the line number of the first.
+  const std::size_t middle = text.find('\n', 5'000'000) + 1;
+  const auto line_of = [&](std::size_t offset) {
+    return std::to_string(
+        std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(offset), '\n') + 1);
+  };
+  const auto with_lines_amid = [&](const std::string& lines) {
+    return text.substr(0, middle) + lines + text.substr(middle);
+  };
+  // A point west of every other widens the grid by a column of no-data cells but one.
+  write("big.xyz", with_lines_amid("990 9000 7\n"));
+  result = run_tool({"-q", "big.xyz", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.hdr"), xyz_header(columns + 1, rows, "990", "9000", "10", "10"));
+  const std::string wider = read("out.bil");
+  ASSERT_EQ(wider.size(), static_cast<std::size_t>(rows * (columns + 1)) * 2);
+  EXPECT_EQ(wider.substr(0, 4), int16_cells({7, (0 * columns + 0) % 30000}));
+  EXPECT_EQ(wider.substr(static_cast<std::size_t>(columns + 1) * 2, 2), int16_cells({-9999}));
+
+  write("big.xyz", with_lines_amid("1000 9000 7\n"));
+  result = run_tool({"-q", "big.xyz", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR - big.xyz: line " + line_of(middle) +
+                            ", column 1: a repeated cell: x '1000' and y '9000' fall on the cell "
+                            "of line 1\r\n");
+
+  // The cell of this line has no other point.
+  write("big.xyz", with_lines_amid("1020 8970 4x\n"));
+  result = run_tool({"-q", "big.xyz", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "ERROR - big.xyz: line " + line_of(middle) +
+                            ", column 12: unexpected character 'x'\r\n");
+}
+
 // A header line names the columns; --xyz-columns picks them by hand; a semicolon file has
 // decimal commas; lines may end with a lone CR; standard input is spooled and leaves nothing
 // behind.
@@ -393,16 +557,19 @@ const FaultCase fault_cases[] = {
     {"z empty", "0,0,1\n1,0,,\n",
      ": line 2, column 5: empty value (--empty-as-nodata reads it as no-data)"},
     {"y not a number", "0 0 1\n1 -- 2\n", ": line 2, column 3: y '--' is not a number"},
-    {"x decreasing", "0 0 1\n2 0 2\n1 0 3\n",
-     ": line 3, column 1: x '1' is less than on line 2; x must increase along a row"},
     {"repeated cell", "0 0 1\n1 0 2\n1 0 3\n",
      ": line 3, column 1: a repeated cell: x '1' and y '0' as on line 2"},
-    {"row turning back", "0 2 1\n0 1 2\n1 1 2\n0 3 3\n",
-     ": line 4, column 3: y '3' is neither above nor below the previous row as the rows before "
-     "it go, down (north to south); the lines of one y must follow each other"},
-    {"organised by columns", "0 0 1\n0 1 2\n0 2 3\n1 0 4\n",
-     ": line 4, column 3: the file is organised by columns (lines of the same x follow each "
-     "other); the lines of one y must follow each other, x increasing along them"},
+    {"repeated cell in any order", "0 0 1\n0 1 2\n1 0 3\n0 1 4\n",
+     ": line 4, column 1: a repeated cell: x '0' and y '1' fall on the cell of line 2"},
+    {"points in any order off every lattice", "0 0 1\n1 1 2\n2.5 0 3\n",
+     ": the points lie on no regular grid: x 2.5 lies 0.5 of a cell off the lattice of cells 1 "
+     "apart; interpolating them into a raster is another tool's job (gdal_grid, for one)"},
+    // Coordinates rounded to the millimetre lie on a lattice of millimetres, which the points
+    // of a scan fill too thinly to be a grid.
+    {"scattered points on a fine lattice", "0 0 1\n0.001 10 2\n10 0.001 3\n",
+     ": the points lie on no regular grid: 3 points would fill less than 1/256 of the cells "
+     "that their smallest steps make; interpolating them into a raster is another tool's job "
+     "(gdal_grid, for one)"},
     {"off the lattice", "0 0 1\n1 0 2\n2.5 0 3\n",
      ": line 3, column 1: x '2.5' lies off the grid, whose cells are 1 apart (by 0.5 of a cell)"
      "; where the points lie on no regular grid, interpolating them into a raster is another "

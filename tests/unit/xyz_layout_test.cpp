@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 
 namespace tavrix {
 namespace {
@@ -236,11 +236,12 @@ TEST(XyzLayout, TwoPartsJoinAsOneScan) {
       "0 9 4\n1 9 5\n0 10 1\n1 10 2\n3 10 2\n0 12 1\n",
       "5 1 1\n5 2 1\n5 3 1\n",
       "0 0 1\n0.5 0 1\n\n2 0 1\n",
-      "0 2 1\n0 1 2\n1 1 2\n0 3 3\n",  // a row turning back
-      "0 0 1\n0 1 2\n0 2 3\n1 0 4\n",  // organised by columns
-      "0 0 1\n2 0 2\n1 0 3\n",         // x decreasing
-      "0 0 1\n1 0 2\n1 0 3\n",         // a repeated cell
-      "0 1 1\n0 0 1\n0 1 1\n",         // up after down
+      "0 2 1\n2 2 1\n3 2 1\n0 1 1\n0.9 1 1\n2 1 1\n",  // a smaller step in the second row
+      "0 2 1\n0 1 2\n1 1 2\n0 3 3\n",                  // a row turning back
+      "0 0 1\n0 1 2\n0 2 3\n1 0 4\n",                  // organised by columns
+      "0 0 1\n2 0 2\n1 0 3\n",                         // x decreasing
+      "0 0 1\n1 0 2\n1 0 3\n",                         // a repeated cell
+      "0 1 1\n0 0 1\n0 1 1\n",                         // up after down
   };
   for (const char* text : texts) {
     XyzLayout whole;
@@ -276,6 +277,10 @@ TEST(XyzLayout, TwoPartsJoinAsOneScan) {
       EXPECT_EQ(joined.y_max, whole.y_max);
       EXPECT_EQ(joined.x_step, whole.x_step);
       EXPECT_EQ(joined.y_step, whole.y_step);
+      EXPECT_DOUBLE_EQ(joined.x_unit_sum, whole.x_unit_sum);
+      EXPECT_EQ(joined.x_units, whole.x_units);
+      EXPECT_DOUBLE_EQ(joined.y_unit_sum, whole.y_unit_sum);
+      EXPECT_EQ(joined.y_units, whole.y_units);
       EXPECT_EQ(joined.south_up, whole.south_up);
       EXPECT_EQ(joined.syntax.columns, whole.syntax.columns);
     }

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "input/xyz_layout.h"
-#include "pipeline/xyz_quick_cells.h"
+#include "input/xyz/layout.h"
+#include "pipeline/xyz/quick_cells.h"
 #include "scan/scanner.h"
 
 namespace tavrix {

@@ -1,4 +1,4 @@
-#include "pipeline/xyz_layout_pass.h"
+#include "pipeline/xyz/layout_pass.h"
 
 #include <memory>
 #include <optional>
@@ -123,7 +123,8 @@ bool layout_by_halves(file_io::Handle input, std::int64_t size, const RunSetting
 
 ConversionError find_xyz_layout(file_io::Handle input, std::int64_t size,
                                 const RunSettings& settings, const std::string& name,
-                                Progress& progress, XyzLayout& layout) {
+                                Progress& progress, XyzLayout& layout, bool& out_of_order) {
+  out_of_order = false;
   if (layout_by_halves(input, size, settings, name, progress, layout)) {
     if (layout.points == 0) return fault(ErrorCode::no_values, name);
     return {};
@@ -133,7 +134,11 @@ ConversionError find_xyz_layout(file_io::Handle input, std::int64_t size,
   scan.chosen_columns = settings.xyz_columns;
   bool end_mark = false;
   const ConversionError error = scan_part(input, 0, size, scan, end_mark, &progress);
-  if (error.code != ErrorCode::success) return error;
+  if (error.code != ErrorCode::success) {
+    out_of_order = scan.out_of_order;
+    layout.syntax = scan.layout.syntax;
+    return error;
+  }
   if (ConversionError none = finish_xyz_layout(scan); none.code != ErrorCode::success) return none;
   layout = scan.layout;
   return {};

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 #include "platform/file_io.h"
 
 namespace tavrix {
@@ -23,7 +23,7 @@ namespace tavrix {
 std::optional<XyzLayout> guess_xyz_layout(file_io::Handle input, std::int64_t size,
                                           const RunSettings& settings, const std::string& name);
 
-// Whether two layouts hold the same syntax, extent, steps and row direction: the same grid.
+// Whether two layouts hold the same syntax, extent, lattice and row direction: the same grid.
 bool same_xyz_grid_layout(const XyzLayout& a, const XyzLayout& b);
 
 }  // namespace tavrix

@@ -1,4 +1,4 @@
-#include "pipeline/xyz_layout_guess.h"
+#include "pipeline/xyz/layout_guess.h"
 
 #include <algorithm>
 #include <cmath>
@@ -66,12 +66,20 @@ bool scan_lines(std::string_view text, bool from_line_start, XyzLayoutScan& scan
          scan.layout.points > 0;
 }
 
-double smaller_step(double step, double other) {
-  return step == 0 || (other != 0 && other < step) ? other : step;
-}
-
 bool same_number(double a, double b) {
   return a == b && std::signbit(a) == std::signbit(b);
+}
+
+// Whether two layouts' steps along an axis give one lattice: the same count of cells across
+// the extent, and the same spacing. Their unit steps differ by their rounding alone.
+bool same_lattice(double extent, double a_step, double a_unit_sum, std::int64_t a_units,
+                  double b_step, double b_unit_sum, std::int64_t b_units) {
+  if (a_step == 0 || b_step == 0) return a_step == b_step;
+  double a_spacing = 0;
+  double b_spacing = 0;
+  const double a_steps = xyz_steps_across(extent, a_step, a_unit_sum, a_units, a_spacing);
+  const double b_steps = xyz_steps_across(extent, b_step, b_unit_sum, b_units, b_spacing);
+  return a_steps == b_steps && same_number(a_spacing, b_spacing);
 }
 
 }  // namespace
@@ -115,8 +123,10 @@ std::optional<XyzLayout> guess_xyz_layout(file_io::Handle input, std::int64_t si
   guess.x_max = std::max(guess.x_max, end.x_max);
   guess.y_min = std::min(guess.y_min, end.y_min);
   guess.y_max = std::max(guess.y_max, end.y_max);
-  guess.x_step = smaller_step(guess.x_step, end.x_step);
-  guess.y_step = smaller_step(guess.y_step, end.y_step);
+  join_axis_steps(guess.x_step, guess.x_unit_sum, guess.x_units, end.x_step, end.x_unit_sum,
+                  end.x_units);
+  join_axis_steps(guess.y_step, guess.y_unit_sum, guess.y_units, end.y_step, end.y_unit_sum,
+                  end.y_units);
   return guess;
 }
 
@@ -125,8 +135,12 @@ bool same_xyz_grid_layout(const XyzLayout& a, const XyzLayout& b) {
          a.syntax.fields_needed == b.syntax.fields_needed &&
          a.syntax.header_line == b.syntax.header_line && same_number(a.x_min, b.x_min) &&
          same_number(a.x_max, b.x_max) && same_number(a.y_min, b.y_min) &&
-         same_number(a.y_max, b.y_max) && same_number(a.x_step, b.x_step) &&
-         same_number(a.y_step, b.y_step) && a.south_up == b.south_up;
+         same_number(a.y_max, b.y_max) &&
+         same_lattice(a.x_max - a.x_min, a.x_step, a.x_unit_sum, a.x_units, b.x_step, b.x_unit_sum,
+                      b.x_units) &&
+         same_lattice(a.y_max - a.y_min, a.y_step, a.y_unit_sum, a.y_units, b.y_step, b.y_unit_sum,
+                      b.y_units) &&
+         a.south_up == b.south_up;
 }
 
 }  // namespace tavrix

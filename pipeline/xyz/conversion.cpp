@@ -1,8 +1,7 @@
-#include "pipeline/xyz_conversion.h"
+#include "pipeline/xyz/conversion.h"
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -10,13 +9,14 @@
 #include <vector>
 
 #include "core/printable.h"
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 #include "pipeline/placed_cells.h"
 #include "pipeline/worker_thread.h"
-#include "pipeline/xyz_batch.h"
-#include "pipeline/xyz_layout_guess.h"
-#include "pipeline/xyz_layout_pass.h"
-#include "pipeline/xyz_quick_cells.h"
+#include "pipeline/xyz/any_order.h"
+#include "pipeline/xyz/batch.h"
+#include "pipeline/xyz/layout_guess.h"
+#include "pipeline/xyz/layout_pass.h"
+#include "pipeline/xyz/quick_cells.h"
 
 namespace tavrix {
 namespace {
@@ -27,27 +27,6 @@ namespace {
 #else
 #define TAVRIX_COLD
 #endif
-
-std::string shortest(double value) {
-  char text[32];
-  const auto result = std::to_chars(text, text + sizeof text, value);
-  return std::string(text, result.ptr);
-}
-
-// The index of an offset on a lattice every 1 / `per_step`; false where it lies farther from
-// the lattice than the tolerance allows, `off` cells. Offsets are from the smallest x and to the
-// largest y: never negative.
-inline bool lattice_index(double offset, double per_step, std::int64_t& index, double& off) {
-  const double position = offset * per_step;
-  // Only an input that changed since the first pass lies this far from the grid.
-  if (!(position > -1 && position < 0x1p62)) [[unlikely]] {
-    off = std::fabs(position);
-    return false;
-  }
-  index = static_cast<std::int64_t>(position + 0.5);
-  off = std::fabs(position - static_cast<double>(index));
-  return off <= xyz_lattice_tolerance;
-}
 
 // One part of the second pass (the whole input, or one of its halves): its batch, its cells and
 // where its points stand.
@@ -77,19 +56,13 @@ TAVRIX_COLD bool point_fault(SecondPass& pass, const XyzPoint& point, std::int64
                              PointFault kind, double off) {
   const XyzFields& fields = point.fields;
   const std::string both = "x " + quoted(fields.text[0]) + " and y " + quoted(fields.text[1]);
-  const auto off_lattice = [&](std::size_t axis, double step) {
-    return xyz_fault(pass.name, number, fields.column[axis],
-                     std::string(axis == 0 ? "x " : "y ") + quoted(fields.text[axis]) +
-                         " lies off the grid, whose cells are " + shortest(step) + " apart (by " +
-                         shortest(off) +
-                         " of a cell); where the points lie on no regular grid, interpolating "
-                         "them into a raster is another tool's job (gdal_grid, for one)");
-  };
   switch (kind) {
     case PointFault::x_off_lattice:
-      return fail(pass.error, off_lattice(0, pass.grid.xdim));
+      return fail(pass.error,
+                  xyz_off_lattice_fault(pass.name, fields, number, 0, pass.grid.xdim, off));
     case PointFault::y_off_lattice:
-      return fail(pass.error, off_lattice(1, pass.grid.ydim));
+      return fail(pass.error,
+                  xyz_off_lattice_fault(pass.name, fields, number, 1, pass.grid.ydim, off));
     case PointFault::outside_grid:
       return fail(pass.error,
                   xyz_fault(pass.name, number, fields.column[0],
@@ -167,11 +140,12 @@ template <class QuickCell>
   const XyzFields& fields = point.fields;
   std::int64_t column = 0;
   double off = 0;
-  if (!lattice_index(point.x - pass.layout.x_min, pass.per_xdim, column, off)) {
+  if (!xyz_lattice_index(point.x - pass.layout.x_min, pass.per_xdim, column, off)) {
     return point_fault(pass, point, number, PointFault::x_off_lattice, off);
   }
   std::int64_t row = pass.last_row;
-  if (!point.y_repeated && !lattice_index(pass.layout.y_max - point.y, pass.per_ydim, row, off)) {
+  if (!point.y_repeated &&
+      !xyz_lattice_index(pass.layout.y_max - point.y, pass.per_ydim, row, off)) {
     return point_fault(pass, point, number, PointFault::y_off_lattice, off);
   }
   // Only an input that changed since the first pass holds a point beyond the grid.
@@ -238,6 +212,8 @@ const char* take_row_points(SecondPass& pass, XyzLayoutScan* scan, const char* p
   XyzLayout& layout = scan != nullptr ? scan->layout : unused_layout;
   double last_x = scan != nullptr ? scan->last_x : 0;
   double x_step = layout.x_step;
+  double x_unit_sum = layout.x_unit_sum;
+  std::int64_t x_units = layout.x_units;
   double x_min = layout.x_min;
   double x_max = layout.x_max;
   std::int64_t last_column = pass.last_column;
@@ -258,13 +234,12 @@ const char* take_row_points(SecondPass& pass, XyzLayoutScan* scan, const char* p
     std::int64_t column = 0;
     double off = 0;
     const std::string_view z = fields.text[2];
-    if (!lattice_index(x - x_origin, per_xdim, column, off) || column != last_column + 1 ||
+    if (!xyz_lattice_index(x - x_origin, per_xdim, column, off) || column != last_column + 1 ||
         column >= columns || z.empty() || !quick_cell(z, batch, room)) {
       break;
     }
     if (scan != nullptr) {
-      const double step = x - last_x;
-      if (x_step == 0 || step < x_step) x_step = step;
+      add_axis_step(x - last_x, x_step, x_unit_sum, x_units);
       x_min = std::min(x_min, x);
       x_max = std::max(x_max, x);
       last_x = x;
@@ -285,6 +260,8 @@ const char* take_row_points(SecondPass& pass, XyzLayoutScan* scan, const char* p
   if (taken == 0) return position;
   if (scan != nullptr) {
     layout.x_step = x_step;
+    layout.x_unit_sum = x_unit_sum;
+    layout.x_units = x_units;
     layout.x_min = x_min;
     layout.x_max = x_max;
     layout.points += static_cast<std::int64_t>(taken);
@@ -472,6 +449,31 @@ ConversionError cut_raster_to_grid(const TemporaryOutput& raster, const XyzGrid&
   return {};
 }
 
+// Converts the points of an input whose order the layout pass found to be other than rows.
+ConversionError convert_any_order(const RunSettings& settings, InputSource& source,
+                                  RasterPlan& plan, TemporaryOutput& raster, Progress& progress,
+                                  ScanState& scan, const XyzSyntax& syntax) {
+  restart_progress(progress);
+  XyzLayout layout;
+  XyzGrid grid;
+  TAVRIX_RETURN_IF_FAILED(
+      convert_points_in_any_order(AnyOrderConversion{.input = source.handle,
+                                                     .size = source.size,
+                                                     .name = source.name,
+                                                     .syntax = syntax,
+                                                     .settings = settings,
+                                                     .type = plan.cell_type,
+                                                     .format = plan.cell_format,
+                                                     .kernel = plan.scan_kernel,
+                                                     .raster = raster.handle,
+                                                     .raster_path = raster.final_path},
+                                  progress, layout, grid));
+  plan.georeference = xyz_georeference(settings, layout, grid);
+  scan.columns = grid.columns;
+  scan.rows = grid.rows;
+  return {};
+}
+
 }  // namespace
 
 ConversionError convert_xyz(const RunSettings& settings, InputSource& source, RasterPlan& plan,
@@ -547,7 +549,13 @@ ConversionError convert_xyz(const RunSettings& settings, InputSource& source, Ra
   }
 
   XyzLayout layout;
-  TAVRIX_RETURN_IF_FAILED(find_xyz_layout(input, size, settings, source.name, progress, layout));
+  bool out_of_order = false;
+  if (ConversionError error =
+          find_xyz_layout(input, size, settings, source.name, progress, layout, out_of_order);
+      error.code != ErrorCode::success) {
+    if (!out_of_order) return error;
+    return convert_any_order(settings, source, plan, raster, progress, scan, layout.syntax);
+  }
   XyzGrid grid;
   TAVRIX_RETURN_IF_FAILED(
       xyz_grid_of(layout, source.name, plan.cell_type, settings.xdim, settings.ydim, grid));

@@ -1,6 +1,7 @@
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -30,22 +31,60 @@ ConversionError turn_fault(const XyzLayoutScan& scan, const XyzFields& fields,
                        "; the lines of one y must follow each other");
 }
 
-// The count of steps of about `step` (the smallest step in the text) from one end of `extent` to
-// the other, and the spacing: the extent spread evenly over them. Coordinates rounded in text
-// can make the smallest step short of the others (arc seconds printed with six decimals step by
-// 0.000277 or 0.000278), a shortfall that would add up over the steps; the extent is shifted by
-// rounding only once. Two neighbours on that lattice, each within the tolerance of its place,
-// lie within twice the tolerance of a cell apart; where the step lies farther from the spacing,
-// no lattice of that count holds the points, and the spacing is the step, so that the second
-// pass names the first point off its lattice.
-double steps_across(double extent, double step, double& spacing) {
-  const double steps = std::round(extent / step);
-  const double spread = steps > 0 ? extent / steps : step;
-  spacing = std::fabs(spread - step) <= 2 * xyz_lattice_tolerance * spread ? spread : step;
-  return steps;
+}  // namespace
+
+std::string shortest_number(double value) {
+  char text[32];
+  const auto result = std::to_chars(text, text + sizeof text, value);
+  return std::string(text, result.ptr);
 }
 
-}  // namespace
+ConversionError xyz_off_lattice_fault(const std::string& name, const XyzFields& fields,
+                                      std::int64_t number, std::size_t axis, double spacing,
+                                      double off) {
+  return xyz_fault(name, number, fields.column[axis],
+                   std::string(axis == 0 ? "x " : "y ") + quoted(fields.text[axis]) +
+                       " lies off the grid, whose cells are " + shortest_number(spacing) +
+                       " apart (by " + shortest_number(off) +
+                       " of a cell); where the points lie on no regular grid, " +
+                       xyz_interpolation_note);
+}
+
+void join_axis_steps(double& smallest, double& unit_sum, std::int64_t& units, double other_smallest,
+                     double other_unit_sum, std::int64_t other_units) {
+  if (other_smallest == 0) return;
+  if (smallest == 0) {
+    smallest = other_smallest;
+    unit_sum = other_unit_sum;
+    units = other_units;
+    return;
+  }
+  const double least = std::min(smallest, other_smallest);
+  if (smallest > least * xyz_unit_step_ratio) {
+    unit_sum = 0;
+    units = 0;
+  }
+  if (other_smallest <= least * xyz_unit_step_ratio) {
+    unit_sum += other_unit_sum;
+    units += other_units;
+  }
+  smallest = least;
+}
+
+// Coordinates rounded in text make the smallest step short of the others, a shortfall that
+// would add up over the steps; the mean of the unit steps is off by far less, as the steps of
+// a row add up to its extent. Two neighbours on the lattice, each within the tolerance of its
+// place, lie within twice the tolerance of a cell apart; where the smallest step lies farther
+// from the spacing, no lattice of that count holds the points, and the spacing is the step, so
+// that the second pass names the first point off its lattice.
+double xyz_steps_across(double extent, double smallest, double unit_sum, std::int64_t units,
+                        double& spacing) {
+  const double unit = units > 0 ? unit_sum / static_cast<double>(units) : smallest;
+  const double steps = std::round(extent / unit);
+  const double spread = steps > 0 ? extent / steps : smallest;
+  spacing = std::fabs(spread - smallest) <= 2 * xyz_lattice_tolerance * spread ? spread : smallest;
+  return steps;
+}
 
 bool read_xyz_point(const std::string& name, std::string_view line, std::int64_t number,
                     const XyzSyntax& syntax, LastY& last_y, XyzPoint& point,
@@ -130,23 +169,23 @@ bool add_any_xyz_point(XyzLayoutScan& scan, const XyzPoint& point, std::int64_t 
                                             std::to_string(scan.last_line)));
     }
     if (x < scan.last_x) {
+      scan.out_of_order = true;
       return fail(scan.error,
                   xyz_fault(scan.name, number, fields.column[0],
                             "x " + quoted(fields.text[0]) + " is less than on line " +
                                 std::to_string(scan.last_line) + "; x must increase along a row"));
     }
-    const double step = x - scan.last_x;
-    if (layout.x_step == 0 || step < layout.x_step) layout.x_step = step;
+    add_axis_step(x - scan.last_x, layout.x_step, layout.x_unit_sum, layout.x_units);
     scan.single_point_rows = false;
   } else {
     const bool up = y > scan.row_y;
     if (scan.rows == 1) {
       layout.south_up = up;
     } else if (up != layout.south_up) {
+      scan.out_of_order = true;
       return fail(scan.error, turn_fault(scan, fields, number));
     }
-    const double step = std::fabs(y - scan.row_y);
-    if (layout.y_step == 0 || step < layout.y_step) layout.y_step = step;
+    add_axis_step(std::fabs(y - scan.row_y), layout.y_step, layout.y_unit_sum, layout.y_units);
     ++scan.rows;
   }
   layout.x_min = std::min(layout.x_min, x);
@@ -174,11 +213,10 @@ bool join_xyz_layouts(const XyzLayoutScan& first, const XyzLayoutScan& second, X
   joined.x_max = std::max(a.x_max, b.x_max);
   joined.y_min = std::min(a.y_min, b.y_min);
   joined.y_max = std::max(a.y_max, b.y_max);
-  const auto smaller_step = [](double step, double other) {
-    return step == 0 || (other != 0 && other < step) ? other : step;
-  };
-  joined.x_step = smaller_step(a.x_step, b.x_step);
-  joined.y_step = smaller_step(a.y_step, b.y_step);
+  join_axis_steps(joined.x_step, joined.x_unit_sum, joined.x_units, b.x_step, b.x_unit_sum,
+                  b.x_units);
+  join_axis_steps(joined.y_step, joined.y_unit_sum, joined.y_units, b.y_step, b.y_unit_sum,
+                  b.y_units);
   // The direction of the rows, wherever it shows first: in the first part, across the seam,
   // or in the second part; everywhere it shows it must be the same.
   std::optional<bool> south_up;
@@ -189,10 +227,11 @@ bool join_xyz_layouts(const XyzLayoutScan& first, const XyzLayoutScan& second, X
   if (first.rows >= 2) direction(a.south_up);
   if (second.first_y == first.row_y) {
     if (!(second.first_x > first.last_x)) return false;
-    joined.x_step = smaller_step(joined.x_step, second.first_x - first.last_x);
+    add_axis_step(second.first_x - first.last_x, joined.x_step, joined.x_unit_sum, joined.x_units);
   } else {
     if (!direction(second.first_y > first.row_y)) return false;
-    joined.y_step = smaller_step(joined.y_step, std::fabs(second.first_y - first.row_y));
+    add_axis_step(std::fabs(second.first_y - first.row_y), joined.y_step, joined.y_unit_sum,
+                  joined.y_units);
   }
   if (second.rows >= 2 && !direction(b.south_up)) return false;
   joined.south_up = south_up.value_or(false);
@@ -230,10 +269,14 @@ ConversionError xyz_grid_of(const XyzLayout& layout, const std::string& name, Ce
   grid.xdim = 0;
   grid.ydim = 0;
   if (layout.x_step > 0) {
-    columns = steps_across(layout.x_max - layout.x_min, layout.x_step, grid.xdim) + 1;
+    columns = xyz_steps_across(layout.x_max - layout.x_min, layout.x_step, layout.x_unit_sum,
+                               layout.x_units, grid.xdim) +
+              1;
   }
   if (layout.y_step > 0) {
-    rows = steps_across(layout.y_max - layout.y_min, layout.y_step, grid.ydim) + 1;
+    rows = xyz_steps_across(layout.y_max - layout.y_min, layout.y_step, layout.y_unit_sum,
+                            layout.y_units, grid.ydim) +
+           1;
   }
   if (layout.x_step == 0) grid.xdim = xdim.value_or(grid.ydim);
   if (layout.y_step == 0) grid.ydim = ydim.value_or(grid.xdim);

@@ -3,11 +3,13 @@
 //
 // Lines with the same y are consecutive, with x increasing along them; from one row to the
 // next y either always decreases (north-up) or always increases (south-up). The spacing is
-// counted from the smallest step in x within a row, and in y between rows (see xyz_grid_of()).
+// counted from the steps in x within a row, and in y between rows (see xyz_grid_of()). Points
+// in any other order are left to the conversion of pipeline/xyz/any_order.h.
 #pragma once
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -16,8 +18,8 @@
 #include <string_view>
 
 #include "core/conversion_error.h"
-#include "input/xyz_plain_line.h"
-#include "input/xyz_text.h"
+#include "input/xyz/plain_line.h"
+#include "input/xyz/text.h"
 
 namespace tavrix {
 
@@ -30,6 +32,11 @@ struct XyzLayout {
   double y_max = 0;
   double x_step = 0;  // the smallest step in x along a row; 0 when every row has one point
   double y_step = 0;  // the smallest step in y between rows; 0 for a single row
+  // The sum and count of the unit steps (see add_axis_step()) in x and in y.
+  double x_unit_sum = 0;
+  std::int64_t x_units = 0;
+  double y_unit_sum = 0;
+  std::int64_t y_units = 0;
   bool south_up = false;
 };
 
@@ -44,6 +51,67 @@ struct XyzGrid {
 // How far, in cells, a coordinate may lie off the grid's lattice: text rounds coordinates, and
 // a spacing such as 1/3 is never exact.
 constexpr double xyz_lattice_tolerance = 0.01;
+
+// A unit step is one no more than this times the smallest step: one cell apart. Their mean
+// is the spacing far more closely than the smallest step, as text rounds each coordinate
+// (arc seconds printed with six decimals step by 0.000277 or 0.000278), and the steps of a
+// row add up to its extent with one rounding only.
+constexpr double xyz_unit_step_ratio = 1 + 2 * xyz_lattice_tolerance;
+
+// Takes a step between neighbours along an axis into its smallest step and its unit steps;
+// a smaller step that makes the earlier units two steps or more starts them again.
+inline void add_axis_step(double step, double& smallest, double& unit_sum, std::int64_t& units) {
+  if (smallest == 0 || step < smallest) {
+    if (smallest == 0 || step * xyz_unit_step_ratio < smallest) {
+      unit_sum = 0;
+      units = 0;
+    }
+    smallest = step;
+  }
+  if (step <= smallest * xyz_unit_step_ratio) {
+    unit_sum += step;
+    ++units;
+  }
+}
+
+// The steps of two parts of an input along one axis, as add_axis_step() would have taken them
+// all: the units of the part whose smallest step is a unit of the other's smallest, or less.
+void join_axis_steps(double& smallest, double& unit_sum, std::int64_t& units, double other_smallest,
+                     double other_unit_sum, std::int64_t other_units);
+
+// The count of cells from one end of `extent` to the other, along an axis whose smallest step
+// is `smallest` with `units` unit steps adding up to `unit_sum`, and the spacing: the extent
+// spread evenly over them (see xyz_grid_of()).
+double xyz_steps_across(double extent, double smallest, double unit_sum, std::int64_t units,
+                        double& spacing);
+
+// The index of an offset on a lattice every 1 / `per_step`; false where it lies farther from
+// the lattice than the tolerance allows, `off` cells. Offsets are from the smallest x and to the
+// largest y: never negative.
+inline bool xyz_lattice_index(double offset, double per_step, std::int64_t& index, double& off) {
+  const double position = offset * per_step;
+  // Only an input that changed since the first pass lies this far from the grid.
+  if (!(position > -1 && position < 0x1p62)) [[unlikely]] {
+    off = std::fabs(position);
+    return false;
+  }
+  index = static_cast<std::int64_t>(position + 0.5);
+  off = std::fabs(position - static_cast<double>(index));
+  return off <= xyz_lattice_tolerance;
+}
+
+// The number in its shortest text that reads back the same.
+std::string shortest_number(double value);
+
+// The text that ends a fault of points on no regular grid.
+constexpr const char* xyz_interpolation_note =
+    "interpolating them into a raster is another tool's job (gdal_grid, for one)";
+
+// The fault of a point whose x (`axis` 0) or y (1) lies `off` cells off the lattice of cells
+// `spacing` apart.
+ConversionError xyz_off_lattice_fault(const std::string& name, const XyzFields& fields,
+                                      std::int64_t number, std::size_t axis, double spacing,
+                                      double off);
 
 // A line read as a point.
 struct XyzPoint {
@@ -80,6 +148,10 @@ struct XyzLayoutScan {
   std::int64_t last_line = 0;
   std::int64_t rows = 0;
   bool single_point_rows = true;  // every row so far has held one point
+  // The fault is one of the order of the points alone (the file is organised by columns, its
+  // rows come in another order, or x falls along them), which the conversion of points in any
+  // order reads.
+  bool out_of_order = false;
   ConversionError error;
 };
 
@@ -97,8 +169,7 @@ inline bool add_xyz_point(XyzLayoutScan& scan, const XyzPoint& point, std::int64
   if (layout.points == 0 || point.y != scan.row_y || !(point.x > scan.last_x)) {
     return add_any_xyz_point(scan, point, number);
   }
-  const double step = point.x - scan.last_x;
-  if (layout.x_step == 0 || step < layout.x_step) layout.x_step = step;
+  add_axis_step(point.x - scan.last_x, layout.x_step, layout.x_unit_sum, layout.x_units);
   scan.single_point_rows = false;
   layout.x_min = std::min(layout.x_min, point.x);
   layout.x_max = std::max(layout.x_max, point.x);
@@ -122,7 +193,7 @@ ConversionError find_xyz_layout_in(std::string_view text,
                                    const std::optional<std::array<int, 3>>& chosen_columns,
                                    XyzLayout& layout);
 
-// The grid of a layout: its cells are the extent spread evenly over the count of smallest steps
+// The grid of a layout: its cells are the extent spread evenly over the count of mean unit steps
 // across it, unless the smallest step lies too far from that for the points to fit (then the
 // step, which the second pass finds them off). A grid of one column takes its cell width from
 // `xdim` (the command line's), else its cell height; a single row likewise. A fault where no cell

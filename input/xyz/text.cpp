@@ -1,4 +1,4 @@
-#include "input/xyz_text.h"
+#include "input/xyz/text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +6,7 @@
 
 #include <fast_float/fast_float.h>
 
-#include "input/xyz_plain_line.h"
+#include "input/xyz/plain_line.h"
 
 namespace tavrix {
 namespace {

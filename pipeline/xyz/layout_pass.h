@@ -8,7 +8,7 @@
 #include <string>
 
 #include "core/settings.h"
-#include "input/xyz_layout.h"
+#include "input/xyz/layout.h"
 #include "output/progress.h"
 #include "platform/file_io.h"
 
@@ -29,9 +29,11 @@ struct RangeReader {
 std::optional<std::int64_t> middle_line_start(file_io::Handle input, std::int64_t size);
 
 // The layout of the XYZ grid in the regular file at `input`, `size` bytes long, read from its
-// start whatever its position. A fault names `name`, the line and the column.
+// start whatever its position. A fault names `name`, the line and the column. Where the fault
+// is one of the order of the points alone, `out_of_order` is set, and layout.syntax is the
+// input's.
 ConversionError find_xyz_layout(file_io::Handle input, std::int64_t size,
                                 const RunSettings& settings, const std::string& name,
-                                Progress& progress, XyzLayout& layout);
+                                Progress& progress, XyzLayout& layout, bool& out_of_order);
 
 }  // namespace tavrix

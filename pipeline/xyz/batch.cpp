@@ -1,4 +1,4 @@
-#include "pipeline/xyz_batch.h"
+#include "pipeline/xyz/batch.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
 // An XYZ grid converted: its layout found in a first pass, then each cell written at its place
-// in a second, in constant memory. Standard input, and any other input that cannot be read
+// in a second, in constant memory; points in any other order than rows are placed a band of
+// rows at a time (see any_order.h). Standard input, and any other input that cannot be read
 // twice, is first spooled to a temporary file beside the raster.
 #pragma once
 

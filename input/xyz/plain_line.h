@@ -18,7 +18,7 @@
 #define TAVRIX_XYZ_SSE2 0
 #endif
 
-#include "input/xyz_text.h"
+#include "input/xyz/text.h"
 
 namespace tavrix {
 

@@ -11,7 +11,7 @@
 #include <string_view>
 
 #include "core/cell_types.h"
-#include "input/xyz_plain_line.h"
+#include "input/xyz/plain_line.h"
 #include "scan/cell_format.h"
 
 namespace tavrix {
