@@ -82,9 +82,11 @@ std::optional<CrsEntry> crs_by_code(std::string_view table, std::uint32_t code) 
 std::optional<CrsEntry> crs_by_name(std::string_view table, std::string_view name) {
   const std::optional<Layout> layout = layout_of(table);
   if (!layout) return std::nullopt;
+  // Without the blanks before it and the spaces after it, as PROJ reads a name (with a tab
+  // after it, it finds none).
   const std::size_t first = name.find_first_not_of(" \t");
   if (first == std::string_view::npos) return std::nullopt;
-  std::string key(name.substr(first, name.find_last_not_of(" \t") + 1 - first));
+  std::string key(name.substr(first, name.find_last_not_of(' ') + 1 - first));
   for (char& c : key) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }

@@ -28,8 +28,8 @@ struct CrsEntry {
 // The entry of EPSG:`code`, or nullopt where the table has none (or is malformed).
 std::optional<CrsEntry> crs_by_code(std::string_view table, std::uint32_t code);
 
-// The entry of a coordinate system's name or alias, in any ASCII letter case, as PROJ matches
-// names; nullopt where the table has none.
+// The entry of a coordinate system's name or alias, in any ASCII letter case and with blanks
+// before it and spaces after it, as PROJ matches names; nullopt where the table has none.
 std::optional<CrsEntry> crs_by_name(std::string_view table, std::string_view name);
 
 // The table this build carries, inflated; nullopt where it carries none.
