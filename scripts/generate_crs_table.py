@@ -9,8 +9,8 @@ aliases, is read with the same PROJ calls that the build with PROJ makes for --s
 then proj_as_wkt in ESRI's WKT on one line), through the host's libproj and ctypes, so that both
 builds write the same .prj bytes. OUTPUT.cpp defines the table, deflated with zlib, as an array
 of bytes (see cli/crs_table.h for its layout). --codes and --names limit it to those entries (a
-small table for the tests); with --inflated, OUTPUT is the table itself, not deflated. --check prints the path of PROJ's database and exits 0 where the
-host's PROJ can be loaded, else exits 1.
+small table for the tests); with --inflated, OUTPUT is the table itself, not deflated. --check
+prints the path of PROJ's database and exits 0 where the host's PROJ can be loaded, else 1.
 
 The table is the same for the same PROJ database: entries are sorted, and nothing else (time,
 paths) goes into it.
