@@ -1,6 +1,9 @@
 #include "cli/coordinate_system.h"
 
+#include <cstdint>
 #include <string_view>
+
+#include "cli/crs_table.h"
 
 #ifdef TAVRIX_PROJ_LIBRARY
 #include <dlfcn.h>
@@ -57,6 +60,11 @@ bool gdal_reads_prj(std::string_view text) {
   }
   return false;
 }
+
+constexpr const char* unknown_to_proj = "is not a coordinate system that PROJ knows";
+constexpr const char* vertical_refused =
+    "is a vertical coordinate system; a raster needs a horizontal one";
+constexpr const char* no_esri_form = "has no form in ESRI's WKT";
 
 }  // namespace
 
@@ -167,15 +175,15 @@ std::optional<std::string> esri_wkt_for(const std::string& definition, std::stri
   std::optional<std::string> wkt;
   if (crs == nullptr || !proj.is_crs(crs) ||
       (is_bare_name(definition) && !names_exactly(proj, context, definition))) {
-    problem = "is not a coordinate system that PROJ knows";
+    problem = unknown_to_proj;
   } else if (proj.get_type(crs) == PJ_TYPE_VERTICAL_CRS) {
     // Its .prj places no raster: GDAL reads the raster as having no coordinate system.
-    problem = "is a vertical coordinate system; a raster needs a horizontal one";
+    problem = vertical_refused;
   } else {
     const char* const options[] = {"MULTILINE=NO", nullptr};
     const char* text = proj.as_wkt(context, crs, PJ_WKT1_ESRI, options);
     if (text == nullptr) {
-      problem = "has no form in ESRI's WKT";
+      problem = no_esri_form;
     } else {
       wkt = text;
     }
@@ -202,10 +210,67 @@ bool is_wkt_coordinate_system(const std::string& text, std::string& problem) {
   return known;
 }
 #else
-std::optional<std::string> esri_wkt_for(const std::string&, std::string& problem) {
-  problem =
-      "cannot be read: this build has no PROJ; give the coordinate system as a .prj file "
-      "with --prj instead";
+namespace {
+
+// The code of `text`, EPSG:4326 or urn:ogc:def:crs:EPSG::4326 in any letter case (as PROJ reads
+// them), with blanks around it; nullopt for any other form.
+std::optional<std::uint32_t> epsg_code(std::string_view text) {
+  const std::size_t first = text.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(" \t") + 1 - first);
+  std::string lower(text);
+  for (char& c : lower) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  std::string_view digits;
+  for (const std::string_view prefix : {"epsg:", "urn:ogc:def:crs:epsg::"}) {
+    if (lower.starts_with(prefix)) digits = text.substr(prefix.size());
+  }
+  if (digits.empty() || digits.size() > 9) return std::nullopt;
+  std::uint32_t code = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    code = code * 10 + static_cast<std::uint32_t>(c - '0');
+  }
+  return code;
+}
+
+#ifdef TAVRIX_CRS_TABLE
+constexpr const char* unread_without_proj =
+    "cannot be read: this build has no PROJ, and knows coordinate systems by EPSG code "
+    "(EPSG:4326) and by name only; give the coordinate system as a .prj file with --prj instead";
+#else
+constexpr const char* unread_without_proj =
+    "cannot be read: this build has no PROJ; give the coordinate system as a .prj file "
+    "with --prj instead";
+#endif
+
+}  // namespace
+
+// Without PROJ at run time, the coordinate systems that the build carries: the EPSG ones, by
+// code and by name, with the same ESRI WKT as PROJ writes for them.
+std::optional<std::string> esri_wkt_for(const std::string& definition, std::string& problem) {
+  const std::optional<std::uint32_t> code = epsg_code(definition);
+  // Names such as "NAD83(HARN)" have brackets, but none that a code, a PROJ string or WKT has.
+  const bool name =
+      definition.find_first_of(":=[{") == std::string::npos && !begins_like_wkt(definition);
+  std::optional<std::string> table;
+  if (code || name) table = carried_crs_table();
+  if (!table) {
+    problem = unread_without_proj;
+    return std::nullopt;
+  }
+  const std::optional<CrsEntry> entry =
+      code ? crs_by_code(*table, *code) : crs_by_name(*table, definition);
+  if (!entry) {
+    problem = unknown_to_proj;
+  } else if (entry->form == CrsForm::vertical) {
+    problem = vertical_refused;
+  } else if (entry->form == CrsForm::no_esri_form) {
+    problem = no_esri_form;
+  } else {
+    return std::string(entry->esri_wkt);
+  }
   return std::nullopt;
 }
 

@@ -226,21 +226,71 @@ TEST_F(Options, PrjNeverReplacesTheInput) {
 
 TEST_F(Options, SrsWritesEsriWkt) {
   const ToolRun result = run_tool({"--srs", "EPSG:6668", "grid.csv", "out"});
-  // The Windows build has no PROJ: it must say to use --prj.
-  if (windows_build()) {
-    EXPECT_EQ(result.status, 2);
-    EXPECT_NE(result.err.find("--prj"), std::string::npos) << result.err;
-    return;
+  if (result.status == 2 && result.err.find("has no PROJ") != std::string::npos && !in_ci()) {
+    GTEST_SKIP() << "built without PROJ: " << result.err;
   }
-  if (result.status == 2 && !in_ci()) GTEST_SKIP() << "built without PROJ: " << result.err;
   EXPECT_EQ(result.status, 0) << result.err;
   EXPECT_EQ(read("out.prj").rfind("GEOGCS[\"GCS_JGD_2011\"", 0), 0u) << read("out.prj");
+  // The Windows build carries its coordinate systems: it has no PROJ database to lose.
+  if (windows_build()) return;
   // Where PROJ cannot find its database, the refusal is still our one line, not PROJ's too.
   const ToolRun lost = run_tool({"--srs", "EPSG:6668", "grid.csv", "out"},
                                 "export PROJ_DATA=/nonexistent PROJ_LIB=/nonexistent;");
   EXPECT_EQ(lost.status, 2);
   EXPECT_EQ(lost.err.rfind("ERROR - Option --srs: 'EPSG:6668' ", 0), 0u) << lost.err;
   EXPECT_EQ(lost.err.find('\n'), lost.err.size() - 1) << lost.err;
+}
+
+// The Windows build has no PROJ to load: it carries the EPSG coordinate systems that PROJ knows,
+// and writes the same .prj bytes, and refuses with the same words, as the build with PROJ beside
+// the tests, which each run is compared with.
+TEST_F(Options, WindowsBuildWritesTheSrsAsTheBuildWithProj) {
+  if (!windows_build()) GTEST_SKIP() << "compares a Windows build with this one";
+  const std::string built = shell_quote(TAVRIX_BUILT_COMMAND);
+  struct Row {
+    const char* definition;
+    int status;  // 0 read, 2 refused
+  };
+  const Row rows[] = {{"EPSG:4326", 0},
+                      {"EPSG:32633", 0},
+                      {"epsg:3857", 0},
+                      {" EPSG:6668 ", 0},
+                      {"urn:ogc:def:crs:EPSG::2193", 0},
+                      {"WGS 84", 0},
+                      {"wgs84", 0},
+                      {"NAD83(HARN)", 0},
+                      {"NAD_1983_HARN_UTM_Zone_11N", 0},
+                      {"WGS 84 / UTM zone 33N", 0},
+                      {"EPSG:99999", 2},
+                      {"EPSG:5773", 2},  // vertical
+                      {"EPSG:4978", 2},  // geocentric: no ESRI form
+                      {"WGS 8", 2},      // PROJ's closest match is no match
+                      {"foo", 2}};
+  for (const auto& [definition, status] : rows) {
+    SCOPED_TRACE(definition);
+    write("out.prj", "older prj");
+    const ToolRun windows = run_tool({"-q", "--srs", definition, "grid.csv", "out"});
+    const std::string windows_prj = read("out.prj");
+    write("out.prj", "older prj");
+    const ToolRun with_proj = run_command(built, {"-q", "--srs", definition, "grid.csv", "out"});
+    if (with_proj.err.find("has no PROJ") != std::string::npos ||
+        windows.err.find("has no PROJ;") != std::string::npos) {
+      if (in_ci()) FAIL() << "CI builds both with their coordinate systems";
+      GTEST_SKIP() << "a build without coordinate systems: " << with_proj.err << windows.err;
+    }
+    EXPECT_EQ(with_proj.status, status);
+    EXPECT_EQ(windows.status, with_proj.status);
+    EXPECT_EQ(windows.err, with_proj.err);
+    EXPECT_EQ(windows_prj, read("out.prj"));
+  }
+  // Forms that only PROJ reads are refused with the way round them.
+  const ToolRun wkt = run_tool({"--srs", "+proj=longlat +datum=WGS84", "grid.csv", "out"});
+  EXPECT_EQ(wkt.status, 2);
+  EXPECT_EQ(
+      wkt.err,
+      "ERROR - Option --srs: '+proj=longlat +datum=WGS84' cannot be read: this build has no "
+      "PROJ, and knows coordinate systems by EPSG code (EPSG:4326) and by name only; give the "
+      "coordinate system as a .prj file with --prj instead\r\n");
 }
 
 class AsciiGrid : public EndToEnd {};

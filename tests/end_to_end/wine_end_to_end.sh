@@ -25,6 +25,11 @@ if ((${#missing[@]})); then
   exit 77
 fi
 
+# The tests run the tool from their own scratch directories: a relative path would name nothing
+# there, and every run would fail before the tool starts.
+exe=$(realpath "$exe")
+tests=$(realpath "$tests")
+
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # A wineserver that a client starts keeps the client's output pipes open for seconds after
 # the program ends; one persistent server, with its own streams closed, serves every run.

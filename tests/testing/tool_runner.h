@@ -162,9 +162,15 @@ class EndToEnd : public testing::Test {
   // `feed`, when given, is a command whose output is piped into the tool's standard input.
   ToolRun run_tool(const std::vector<std::string>& args, const std::string& setup = "",
                    const std::string& feed = "") {
+    return run_command(tool_command(), args, setup, feed);
+  }
+
+  // Runs `tool`, a command prefix, as run_tool() runs the tool under test.
+  ToolRun run_command(const std::string& tool, const std::vector<std::string>& args,
+                      const std::string& setup = "", const std::string& feed = "") {
     std::string command = "cd " + shell_quote(work_.string()) + " && " + setup + " ";
     if (!feed.empty()) command += feed + " | ";
-    command += tool_command();
+    command += tool;
     for (const std::string& arg : args) {
       command += ' ';
       command += shell_quote(arg);
