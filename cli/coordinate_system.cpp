@@ -111,6 +111,7 @@ struct Proj {
   decltype(&proj_create_from_name) create_from_name = nullptr;
   decltype(&proj_list_get_count) list_get_count = nullptr;
   decltype(&proj_list_destroy) list_destroy = nullptr;
+  decltype(&proj_is_equivalent_to) is_equivalent_to = nullptr;
 
   ~Proj() {
     if (library != nullptr) dlclose(library);
@@ -129,7 +130,8 @@ struct Proj {
            find(create, "proj_create") && find(destroy, "proj_destroy") &&
            find(is_crs, "proj_is_crs") && find(get_type, "proj_get_type") &&
            find(as_wkt, "proj_as_wkt") && find(create_from_name, "proj_create_from_name") &&
-           find(list_get_count, "proj_list_get_count") && find(list_destroy, "proj_list_destroy");
+           find(list_get_count, "proj_list_get_count") && find(list_destroy, "proj_list_destroy") &&
+           find(is_equivalent_to, "proj_is_equivalent_to");
   }
 };
 
@@ -209,6 +211,24 @@ bool is_wkt_coordinate_system(const std::string& text, std::string& problem) {
   if (!known) problem = "does not hold a coordinate system that PROJ can read";
   return known;
 }
+
+bool same_coordinate_system(const std::string& first, const std::string& second) {
+  if (first == second) return true;
+  Proj proj;
+  if (!proj.load()) return false;
+  PJ_CONTEXT* context = proj.context_create();
+  proj.log_func(context, nullptr, [](void*, int, const char*) {});
+  PJ* first_crs = proj.create(context, first.c_str());
+  PJ* second_crs = proj.create(context, second.c_str());
+  const bool same = first_crs != nullptr && second_crs != nullptr && proj.is_crs(first_crs) &&
+                    proj.is_crs(second_crs) &&
+                    proj.is_equivalent_to(first_crs, second_crs,
+                                          PJ_COMP_EQUIVALENT_EXCEPT_AXIS_ORDER_GEOGCRS) != 0;
+  if (first_crs != nullptr) proj.destroy(first_crs);
+  if (second_crs != nullptr) proj.destroy(second_crs);
+  proj.context_destroy(context);
+  return same;
+}
 #else
 namespace {
 
@@ -278,6 +298,10 @@ bool is_wkt_coordinate_system(const std::string& text, std::string& problem) {
   if (begins_like_wkt(text)) return true;
   problem = "does not hold a coordinate system in WKT";
   return false;
+}
+
+bool same_coordinate_system(const std::string& first, const std::string& second) {
+  return first == second;
 }
 #endif
 

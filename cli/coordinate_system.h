@@ -23,4 +23,8 @@ bool is_wkt_coordinate_system(const std::string& text, std::string& problem);
 // can be had, nullopt, and `problem` ends a sentence that names the file.
 std::optional<std::string> prj_text_gdal_reads(const std::string& text, std::string& problem);
 
+// Whether two .prj texts describe one coordinate system, as PROJ compares them (axis order of
+// geographic systems aside); without PROJ, whether they are the same text.
+bool same_coordinate_system(const std::string& first, const std::string& second);
+
 }  // namespace tavrix::cli

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/command_line.h"
+#include "cli/coordinate_system.h"
 #include "cli/forced_kernel.h"
 #include "cli/process_setup.h"
 #include "mosaic/tile_names.h"
@@ -80,6 +81,7 @@ int run_command(int argc, char** argv, bool standard_input_closed) {
   tavrix::RunSettings settings = command.settings;
   settings.kernel = forced.kernel;
   settings.standard_input_closed = standard_input_closed;
+  settings.same_coordinate_system = tavrix::cli::same_coordinate_system;
   const tavrix::Console console{stdout, stderr, tavrix::cli::is_terminal(stdout)};
   if (settings.tile_paths.empty() && holds_tiles(settings))
     settings.tile_paths = {settings.input_path};

@@ -20,7 +20,7 @@ constexpr OptionRow option_table[] = {
     {OptionId::ullr, "--ullr", "", "-a_ullr", "ULX ULY LRX LRY", 4,
      "the outer corners; the cell size follows from the grid's size", "Where the raster lies"},
     {OptionId::srs, "--srs", "", "-a_srs", "DEF", 1,
-     "coordinate system (EPSG:32654, WKT, PROJ) as <base>.prj", "Where the raster lies"},
+     "coordinate system (EPSG:32654, WGS 84, WKT, PROJ) as <base>.prj", "Where the raster lies"},
     {OptionId::prj, "--prj", "", "", "FILE", 1,
      "copies FILE, a WKT coordinate system, as <base>.prj", "Where the raster lies"},
     {OptionId::nodata, "--nodata", "", "-a_nodata", "N", 1,

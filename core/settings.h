@@ -64,6 +64,9 @@ struct RunSettings {
   // Two inputs or more: tiles of one raster, joined into it; input_path is then unused.
   std::vector<std::string> tile_paths;
   TileOverlap overlap = TileOverlap::refuse;
+  // Whether two .prj texts describe one coordinate system; where unset, only the same text does.
+  // The program gives PROJ's judgement where it has PROJ.
+  bool (*same_coordinate_system)(const std::string&, const std::string&) = nullptr;
   std::string output_name;
 
   // Given on the command line; each wins over the same value from an ASCII grid header.

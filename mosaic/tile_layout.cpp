@@ -130,7 +130,8 @@ CellType joined_cell_type(const RunSettings& settings, const std::vector<TileRas
   return widest;
 }
 
-ConversionError joined_coordinate_system(const std::vector<TileRaster>& tiles,
+ConversionError joined_coordinate_system(const RunSettings& settings,
+                                         const std::vector<TileRaster>& tiles,
                                          std::optional<std::string>& prj_text) {
   const TileRaster* holder = nullptr;
   for (const TileRaster& tile : tiles) {
@@ -139,7 +140,10 @@ ConversionError joined_coordinate_system(const std::vector<TileRaster>& tiles,
       holder = &tile;
       continue;
     }
-    if (trimmed(*tile.prj_text) != trimmed(*holder->prj_text)) {
+    const bool same = trimmed(*tile.prj_text) == trimmed(*holder->prj_text) ||
+                      (settings.same_coordinate_system != nullptr &&
+                       settings.same_coordinate_system(*tile.prj_text, *holder->prj_text));
+    if (!same) {
       return tile_fault(tile.name, "its coordinate system (.prj) is not that of " + holder->name +
                                        ": tiles join only in one");
     }

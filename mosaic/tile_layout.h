@@ -47,7 +47,8 @@ CellType joined_cell_type(const RunSettings& settings, const std::vector<TileRas
 
 // The one coordinate system of the tiles: tiles without one join those with one; a tile with
 // another is refused by name. None where no tile has one.
-ConversionError joined_coordinate_system(const std::vector<TileRaster>& tiles,
+ConversionError joined_coordinate_system(const RunSettings& settings,
+                                         const std::vector<TileRaster>& tiles,
                                          std::optional<std::string>& prj_text);
 
 }  // namespace tavrix

@@ -227,7 +227,7 @@ ConversionError join(const RunSettings& settings, Progress& progress, std::size_
   TileLayout layout;
   TAVRIX_RETURN_IF_FAILED(lay_out_tiles(work.tiles, layout));
   std::optional<std::string> prj_text;
-  TAVRIX_RETURN_IF_FAILED(joined_coordinate_system(work.tiles, prj_text));
+  TAVRIX_RETURN_IF_FAILED(joined_coordinate_system(settings, work.tiles, prj_text));
   if (settings.prj_text) prj_text = settings.prj_text;
   RasterDescription raster = layout.raster;
   raster.cell_type = joined_cell_type(settings, work.tiles);

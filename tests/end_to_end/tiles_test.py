@@ -208,6 +208,16 @@ class Tiles(unittest.TestCase):
         self.write("tile4.prj", OTHER_PRJ)
         self.assert_refused(names, "tile4.asc", "coordinate system")
 
+    def test_one_coordinate_system_in_other_words_joins_where_proj_reads_it(self):
+        if self.run_tavrix("--srs", "EPSG:4326", self.write("probe.csv", "1\n"),
+                           self.path("probe")).returncode != 0:
+            if os.environ.get("CI") == "true":
+                self.fail("this build has no PROJ to compare coordinate systems with")
+            self.skipTest("this build has no PROJ")
+        names = self.tiles()
+        self.write("tile3.prj", PRJ.replace("500000.0", "500000").replace("0.9996", "0.99960"))
+        self.assertEqual(self.join(names), self.expected())
+
     def test_a_tile_without_a_prj_joins_those_with_one(self):
         names = self.tiles()
         os.remove(self.path("tile2.prj"))
