@@ -143,7 +143,7 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
   TAVRIX_RETURN_IF_FAILED(create_temporary(*raster));
   TAVRIX_RETURN_IF_FAILED(create_temporary(header));
 
-  progress.input_size = source.size;
+  progress.input_size = progress_size(source);
   start_progress(progress);
   InputStart start;
   TAVRIX_RETURN_IF_FAILED(fault_in_text(source, read_input_start(source, settings, start)));
