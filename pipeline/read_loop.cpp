@@ -46,7 +46,8 @@ constexpr std::size_t two_thread_piece_size = 64 * 1024;
 // thread scans a piece up to its cut, then writes its cells, the second worker scans the rest
 // of it from a fresh state and then reads the next piece (of a stream, only what has already
 // arrived; the rest after the scan); the two scans are joined as if they had been one. The piece's
-// dots are shown before the next piece is awaited.
+// dots are shown before the next piece is awaited. Compressed text is decompressed on a third
+// thread, ahead of both, into a ring whose text the reads take.
 ConversionError convert_cells(InputSource& source, const std::string& already_read,
                               TemporaryOutput& raster, Progress& progress, ScanState& scan) {
   {
