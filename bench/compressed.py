@@ -12,7 +12,7 @@ and gzip -dc; for the others their own command's -dc. gdal_translate from /vsigz
 converts the gzip file to the same float32 raster, where it is installed. Every tavrix output is
 checked against tavrix's from the uncompressed grid first.
 
-    python3 bench/compressed.py [--tavrix build/tavrix] [--runs 7] [--work DIR]
+    python3 bench/compressed.py [--tavrix build/tavrix] [--runs 7] [--work DIR] [--forms gzip,zstd]
 """
 import argparse
 import os
@@ -69,6 +69,9 @@ def main():
     parser.add_argument("--columns", type=int, default=3000)
     parser.add_argument("--runs", type=int, default=7)
     parser.add_argument("--work", default=None, help="folder for the grids and outputs")
+    parser.add_argument("--forms", default="gzip,zstd,xz,bzip2",
+                        help="the compressed forms timed, of gzip,zstd,xz,bzip2 (xz -6 takes "
+                             "minutes to make the grid's file)")
     args = parser.parse_args()
     work = args.work or tempfile.mkdtemp(prefix="tavrix-bench-compressed-")
     os.makedirs(work, exist_ok=True)
@@ -78,10 +81,13 @@ def main():
     size_mb = os.path.getsize(grid) / 1e6
 
     # (format, label, compressed file, command that makes it)
-    forms = [("gzip", "gzip -6", grid + ".gz", ["gzip", "-6", "-c", grid])]
+    wanted = args.forms.split(",")
+    forms = []
+    if "gzip" in wanted:
+        forms.append(("gzip", "gzip -6", grid + ".gz", ["gzip", "-6", "-c", grid]))
     for tool, suffix, level in (("zstd", ".zst", "-3"), ("xz", ".xz", "-6"),
                                 ("bzip2", ".bz2", "-9")):
-        if shutil.which(tool):
+        if tool in wanted and shutil.which(tool):
             forms.append((tool, f"{tool} {level}", grid + suffix, [tool, level, "-q", "-c", grid]))
     for _, _, path, make in forms:
         if not os.path.exists(path):
