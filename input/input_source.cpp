@@ -108,9 +108,17 @@ ConversionError open_archive(InputSource& source, const std::string& wanted,
   return read_text_start(source);
 }
 
+// Decompressed text, from the thread ahead where it runs.
+std::int64_t decode_text(InputSource& source, unsigned char* buffer, std::size_t size) {
+  if (source.ahead != nullptr) return take_decoded(*source.ahead, buffer, size);
+  return decode(*source.decoder, buffer, size);
+}
+
 }  // namespace
 
 InputSource::~InputSource() {
+  // The thread reads through the handle, which it must not outlive.
+  ahead.reset();
   if (handle != file_io::no_handle) file_io::close_handle(handle);
   if (archive != file_io::no_handle) file_io::close_handle(archive);
 }
@@ -203,11 +211,22 @@ std::int64_t read_input(InputSource& source, unsigned char* buffer, std::size_t 
     }
   }
   const std::int64_t count =
-      source.decoder != nullptr ? decode(*source.decoder, buffer + copied, size - copied)
+      source.decoder != nullptr ? decode_text(source, buffer + copied, size - copied)
                                 : file_io::read_some(source.handle, buffer + copied, size - copied);
   if (count < 0) return -1;
   source.ended = count == 0 && copied == 0;
   return count + static_cast<std::int64_t>(copied);
+}
+
+std::int64_t progress_size(const InputSource& source) {
+  if (source.decoder == nullptr || source.size >= 0) return source.size;
+  return source.member.empty() ? source.raw_size : compressed_member_size(*source.decoder);
+}
+
+std::int64_t compressed_bytes_read(const InputSource& source) {
+  if (source.decoder == nullptr) return 0;
+  if (source.ahead != nullptr) return compressed_bytes_taken(*source.ahead);
+  return compressed_bytes_used(*source.decoder);
 }
 
 ConversionError read_fault(const InputSource& source) {
@@ -216,7 +235,10 @@ ConversionError read_fault(const InputSource& source) {
     error.detail = decoder_problem(*source.decoder);
     return error;
   }
-  return file_fault(ErrorCode::cannot_read_input, source.name, file_io::last_error_text());
+  // An I/O error of the thread ahead is known to that thread alone.
+  return file_fault(ErrorCode::cannot_read_input, source.name,
+                    source.ahead != nullptr ? decode_ahead_read_error(*source.ahead)
+                                            : file_io::last_error_text());
 }
 
 ConversionError fault_in_text(InputSource& source, const ConversionError& error) {
@@ -236,14 +258,26 @@ ConversionError fault_in_text(InputSource& source, const ConversionError& error)
   std::int64_t left = source.raw_size >= 0 ? INT64_MAX : 1024 * 1024;
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(piece);
   for (; left > 0; left -= static_cast<std::int64_t>(piece)) {
-    const std::int64_t count = decode(*source.decoder, buffer.get(), piece);
+    const std::int64_t count = decode_text(source, buffer.get(), piece);
     if (count == 0) return error;
     if (count < 0) return decoder_problem(*source.decoder).empty() ? error : read_fault(source);
   }
   return error;
 }
 
+void decode_ahead(InputSource& source) {
+  if (source.decoder != nullptr && source.ahead == nullptr) {
+    source.ahead = start_decode_ahead(*source.decoder);
+  }
+}
+
+void end_decoding(InputSource& source) {
+  source.ahead.reset();
+  source.decoder.reset();
+}
+
 bool restart_input(InputSource& source) {
+  source.ahead.reset();
   source.ended = false;
   source.lookahead.clear();
   source.lookahead_used = 0;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/conversion_error.h"
+#include "input/compressed/decode_ahead.h"
 #include "input/compressed/decoder.h"
 #include "input/compressed/stream_kind.h"
 #include "platform/file_io.h"
@@ -41,6 +42,8 @@ struct InputSource {
   // The archive of that member, once the member's text is read from a copy of it.
   file_io::Handle archive = file_io::no_handle;
   DecoderPointer decoder;  // where the text is compressed
+  // The thread that runs `decoder` ahead of the reads, once decode_ahead() has started it.
+  DecodeAheadPointer ahead;
   // The text's first bytes, read to tell what the input is: read_input() hands them on first.
   std::string lookahead;
   std::size_t lookahead_used = 0;
@@ -68,6 +71,13 @@ bool reads_whole_pieces(const InputSource& source);
 // read_fault() then says.
 std::int64_t read_input(InputSource& source, unsigned char* buffer, std::size_t size);
 
+// The size that the progress of reading is shown against: the text's where it is known, else
+// that of the compressed bytes (a compressed file, a zip member); -1 where neither is.
+std::int64_t progress_size(const InputSource& source);
+
+// Where compressed text is read: the compressed bytes that the text read so far came from.
+std::int64_t compressed_bytes_read(const InputSource& source);
+
 // The fault of a read that returned -1: a broken compressed stream, or the file unreadable.
 ConversionError read_fault(const InputSource& source);
 
@@ -75,6 +85,14 @@ ConversionError read_fault(const InputSource& source);
 // checks a block of up to 900 kB once it is out): the rest of a file's stream (of a stream's,
 // 1 MiB of text) is decompressed, and where it is broken, that is the fault; else `error` is.
 ConversionError fault_in_text(InputSource& source, const ConversionError& error);
+
+// Where the text is compressed, decompresses it from here on ahead of the reads, on a thread of
+// its own (where the system gives one). The caller blocks the signals that must reach its own
+// thread while this starts it: the new thread keeps them blocked.
+void decode_ahead(InputSource& source);
+
+// The compressed text is read no further: its decoder, and the thread running it, end.
+void end_decoding(InputSource& source);
 
 // Reads the input again from its first text byte; false where it cannot be.
 bool restart_input(InputSource& source);

@@ -3,6 +3,8 @@
 #include <cstring>
 #include <memory>
 
+#include "output/cleanup_on_signal.h"
+
 namespace tavrix {
 namespace {
 
@@ -30,6 +32,11 @@ ConversionError copy_to_spool(InputSource& source, TemporaryOutput& spool, bool 
     return spool_fault(spool);
   }
   const auto buffer = std::make_unique_for_overwrite<unsigned char[]>(spool_piece_size);
+  {
+    // Compressed text is decompressed while the last piece is written.
+    const cleanup_on_signal::Deferral deferral;
+    decode_ahead(source);
+  }
   while (!ended) {
     const std::int64_t count = read_input(source, buffer.get(), spool_piece_size);
     if (count < 0) return read_fault(source);
@@ -48,7 +55,7 @@ ConversionError copy_to_spool(InputSource& source, TemporaryOutput& spool, bool 
     return error;
   }
   source.reopen_path = spool.temp_path;
-  if (text) source.decoder.reset();
+  if (text) end_decoding(source);
   return reopen_input_source(source, read_before.size());
 }
 

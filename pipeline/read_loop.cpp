@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/value_text.h"
+#include "output/cleanup_on_signal.h"
 #include "pipeline/piece_scan.h"
 #include "pipeline/worker_thread.h"
 #include "platform/file_io.h"
@@ -45,12 +46,24 @@ constexpr std::size_t two_thread_piece_size = 64 * 1024;
 // thread scans a piece up to its cut, then writes its cells, the second worker scans the rest
 // of it from a fresh state and then reads the next piece (of a stream, only what has already
 // arrived; the rest after the scan); the two scans are joined as if they had been one. The piece's
-// dots are shown before the next piece is awaited.
+// dots are shown before the next piece is awaited. Compressed text is decompressed on a third
+// thread, ahead of both, into a ring whose text the reads take.
 ConversionError convert_cells(InputSource& source, const std::string& already_read,
                               TemporaryOutput& raster, Progress& progress, ScanState& scan) {
+  {
+    // Compressed text is decompressed on a core of its own while this one scans.
+    const cleanup_on_signal::Deferral deferral;
+    decode_ahead(source);
+  }
   const PieceBuffer pieces = make_two_pieces();
   PieceBuffers buffers = make_piece_buffers(scan.format, input_piece_size);
   std::int64_t next_count = 0;  // read ahead by the second worker, which it must outlive
+  // Compressed text's progress is shown in compressed bytes, whose count the reads after a
+  // piece's give: where they stood after each piece.
+  const bool compressed = source.decoder != nullptr;
+  std::int64_t compressed_before = 0;
+  std::int64_t compressed_after = 0;
+  std::int64_t next_compressed_after = 0;
   WorkerThread worker;
   start_worker_thread(worker);
 
@@ -86,6 +99,7 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
   // Bytes that came before the values, such as a grid header, start the first piece; a stream
   // adds what has arrived since, a file a full piece of its own.
   if (count == 0 || !regular_file) count = read_piece(piece, count, count == 0);
+  compressed_after = compressed_bytes_read(source);
   for (;;) {
     if (count < 0) return read_fault(source);
     const auto size = static_cast<std::size_t>(count);
@@ -99,9 +113,11 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
     // Read ahead even if this piece turns out to end the input: it is then never used.
     next_count = 0;
     if (size > 0) {
-      begin_job(worker, [&next_count, &read_piece, buffer = next_piece] {
-        next_count = read_piece(buffer, 0, false);
-      });
+      begin_job(worker,
+                [&next_count, &next_compressed_after, &read_piece, &source, buffer = next_piece] {
+                  next_count = read_piece(buffer, 0, false);
+                  next_compressed_after = compressed_bytes_read(source);
+                });
     }
     // The rest is joined once the second worker has scanned it.
     bool waited = false;
@@ -114,7 +130,10 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
         });
     // Shown before waiting for more input, which may be slow to come through a pipe.
     if (written) {
-      advance_progress(progress, static_cast<std::size_t>(cells.nodata_before) + cells.count, size);
+      const std::size_t progress_bytes =
+          compressed ? static_cast<std::size_t>(compressed_after - compressed_before) : size;
+      advance_progress(progress, static_cast<std::size_t>(cells.nodata_before) + cells.count,
+                       progress_bytes);
     }
     if (size > 0 && finish_job(worker)) waited = true;
     if (cut != nullptr) cut_share = std::clamp(cut_share + (waited ? 1 : -1), 8, 56);
@@ -134,6 +153,8 @@ ConversionError convert_cells(InputSource& source, const std::string& already_re
     if (!regular_file) next_count = read_piece(next_piece, next_count, true);
     std::swap(piece, next_piece);
     count = next_count;
+    compressed_before = compressed_after;
+    compressed_after = next_compressed_after;
   }
 }
 

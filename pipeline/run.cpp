@@ -142,7 +142,7 @@ ConversionError convert_to_temporary(const RunSettings& settings, Progress& prog
   std::unique_ptr<TemporaryOutput>& raster = grid.raster;
   TAVRIX_RETURN_IF_FAILED(create_temporary(*raster));
 
-  progress.input_size = source.size;
+  progress.input_size = progress_size(source);
   start_progress(progress);
   InputStart start;
   TAVRIX_RETURN_IF_FAILED(fault_in_text(source, read_input_start(source, settings, start)));

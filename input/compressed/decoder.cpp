@@ -190,6 +190,14 @@ const std::string& decoder_problem(const Decoder& decoder) {
   return decoder.problem;
 }
 
+std::int64_t compressed_bytes_used(const Decoder& decoder) {
+  return decoder.read_so_far - static_cast<std::int64_t>(decoder.in_end - decoder.in_start);
+}
+
+std::int64_t compressed_member_size(const Decoder& decoder) {
+  return decoder.bytes.offset >= 0 ? decoder.bytes.size : -1;
+}
+
 bool restart_decoder(Decoder& decoder) {
   if (decoder.bytes.offset < 0) {
     if (!file_io::seek_to_start(decoder.bytes.handle)) return false;

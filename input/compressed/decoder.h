@@ -47,6 +47,13 @@ std::int64_t decode(Decoder& decoder, unsigned char* out, std::size_t size);
 // could not be read at all (an I/O error).
 const std::string& decoder_problem(const Decoder& decoder);
 
+// How many of the compressed bytes decode() has gone through so far: the progress of a read
+// whose text has no known size.
+std::int64_t compressed_bytes_used(const Decoder& decoder);
+
+// The size of a zip member's compressed bytes; -1 for a file or a stream read to its end.
+std::int64_t compressed_member_size(const Decoder& decoder);
+
 // Starts again from the stream's first byte (a file is read again from its start); false where
 // the file cannot be read again.
 bool restart_decoder(Decoder& decoder);

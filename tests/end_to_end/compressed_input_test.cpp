@@ -1,9 +1,13 @@
 // Compressed and zipped grids end to end: every form of each kind of grid (an ASCII grid, a
 // plain grid, an XYZ grid) gives the bytes that the uncompressed grid gives; a broken stream is
 // refused with the older outputs kept; an input that is no text grid is named from its first
-// bytes. The compressed files are made with the command-line tools (gzip, bzip2, xz, zstd,
-// python3's zipfile); a test whose tool is missing reports itself skipped (under CI=true, it
-// fails).
+// bytes; so is one broken many MiB in, while the text is decompressed on a thread of its own,
+// and a signal then still ends the run cleanly. The compressed files are made with the
+// command-line tools (gzip, bzip2, xz, zstd, python3's zipfile); a test whose tool is missing
+// reports itself skipped (under CI=true, it fails).
+#include <sys/stat.h>
+
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -326,6 +330,153 @@ INSTANTIATE_TEST_SUITE_P(Faults, BrokenStreams, testing::ValuesIn(broken_streams
                          [](const testing::TestParamInfo<BrokenStream>& info) {
                            return info.param.name;
                          });
+
+// Cuts `file` to half its size (CUT) or flips the bits of its middle byte (FLIP).
+#define TAVRIX_DAMAGE_MIDDLE(how, file)                                                        \
+  "python3 -c 'import sys; b = bytearray(open(sys.argv[2], \"rb\").read()); h = len(b) // 2\n" \
+  "if sys.argv[1] == \"FLIP\": b[h] ^= 0xFF\n"                                                 \
+  "else: b = b[:h]\n"                                                                          \
+  "open(sys.argv[2], \"wb\").write(b)' " how " " file
+
+// A grid of about 12 MB of text: a dozen pieces of the read loop, and of the ring of text that
+// is decompressed ahead of it.
+const std::string& large_grid() {
+  static const std::string text = ascii_grid(1000, 2000);
+  return text;
+}
+
+const BrokenStream mid_stream_faults[] = {
+    {"gzip_cut_in_the_middle", "python3", "gzip",
+     "gzip -c big.asc >bad.asc.gz && " TAVRIX_DAMAGE_MIDDLE("CUT", "bad.asc.gz"), "bad.asc.gz",
+     "ERROR - bad.asc.gz: a broken gzip stream: it is cut short"},
+    {"gzip_corrupt_in_the_middle", "python3", "gzip",
+     "gzip -c big.asc >bad.asc.gz && " TAVRIX_DAMAGE_MIDDLE("FLIP", "bad.asc.gz"), "bad.asc.gz",
+     "ERROR - bad.asc.gz: a broken gzip stream: ..."},
+    {"zstd_cut_in_the_middle", "zstd", "zstd",
+     "zstd -q -c big.asc >bad.asc.zst && " TAVRIX_DAMAGE_MIDDLE("CUT", "bad.asc.zst"),
+     "bad.asc.zst", "ERROR - bad.asc.zst: a broken zstd stream: it is cut short"},
+    {"zstd_corrupt_in_the_middle", "zstd", "zstd",
+     "zstd -q -c big.asc >bad.asc.zst && " TAVRIX_DAMAGE_MIDDLE("FLIP", "bad.asc.zst"),
+     "bad.asc.zst", "ERROR - bad.asc.zst: a broken zstd stream: ..."},
+    // A sound stream whose text has a fault of its own: the scan stops while the thread is
+    // ahead of it.
+    {"gzip_with_a_word_in_the_middle", "gzip", "gzip",
+     "sed '1500s/^[^ ]*/word/' big.asc | gzip -c >bad.asc.gz", "bad.asc.gz",
+     "ERROR - bad.asc.gz: line 1500, ..."},
+};
+
+class BrokenStreamsMidWay : public Compressed, public testing::WithParamInterface<BrokenStream> {};
+
+// Many MiB in, with text decompressed ahead of the scan, a fault still ends the run with one
+// line naming the input, the older outputs as they were and no temporary left.
+TEST_P(BrokenStreamsMidWay, AreRefusedKeepingTheOlderOutputs) {
+  const BrokenStream& row = GetParam();
+  TAVRIX_REQUIRE_TOOL(row.tool);
+  TAVRIX_REQUIRE_TOOL("python3");
+  if (!build_reads(row.format)) GTEST_SKIP() << "this build does not read " << row.format;
+  write("big.asc", large_grid());
+  ASSERT_TRUE(shell(row.make));
+  fs::remove(in_work("big.asc"));
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  const Snapshot before = files();
+  const ToolRun result = run_tool({row.input, "out"});
+  EXPECT_EQ(result.status, 1);
+  const std::string err = row.err;
+  if (err.ends_with("...")) {
+    EXPECT_EQ(result.err.substr(0, err.size() - 3), err.substr(0, err.size() - 3)) << result.err;
+    EXPECT_TRUE(result.err.ends_with("\r\n"));
+    EXPECT_EQ(result.err.find("\r\n"), result.err.size() - 2) << result.err;
+  } else {
+    EXPECT_EQ(result.err, err + "\r\n");
+  }
+  EXPECT_EQ(files(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, BrokenStreamsMidWay, testing::ValuesIn(mid_stream_faults),
+                         [](const testing::TestParamInfo<BrokenStream>& info) {
+                           return info.param.name;
+                         });
+
+// Members in turn, as `cat a.gz b.gz` makes, each cut inside a line and each several MiB:
+// the raster is the plain grid's, byte for byte, from the file and from standard input.
+TEST_F(Compressed, LargeMultiMemberGzipGivesThePlainGridBytes) {
+  TAVRIX_REQUIRE_TOOL("gzip");
+  if (!build_reads("gzip")) GTEST_SKIP() << "this build reads no gzip";
+  write("grid.csv", plain_grid(1000, 2000));
+  ASSERT_TRUE(
+      shell("split -b 2999999 grid.csv part. && for part in part.*; do "
+            "gzip -c $part >>grid.csv.gz; done && rm part.*"));
+  ASSERT_EQ(run_tool({"grid.csv", "plain"}).status, 0);
+  const ToolRun from_file = run_tool({"grid.csv.gz", "packed"});
+  ASSERT_EQ(from_file.status, 0) << from_file.err;
+  EXPECT_TRUE(read("packed.bil") == read("plain.bil")) << "the rasters differ";
+  EXPECT_EQ(read("packed.hdr"), read("plain.hdr"));
+  const ToolRun piped = run_tool({"-", "piped"}, "", "cat grid.csv.gz");
+  ASSERT_EQ(piped.status, 0) << piped.err;
+  EXPECT_TRUE(read("piped.bil") == read("plain.bil")) << "the rasters differ";
+}
+
+// -p shows how far the compressed bytes are read where their size is known (a file), and that
+// of the text is not: a file cut short shows its steps up to the fault.
+TEST_F(Compressed, ProgressCountsCompressedBytes) {
+  TAVRIX_REQUIRE_TOOL("gzip");
+  TAVRIX_REQUIRE_TOOL("python3");
+  if (!build_reads("gzip")) GTEST_SKIP() << "this build reads no gzip";
+  write("big.asc", large_grid());
+  ASSERT_TRUE(
+      shell("gzip -c big.asc >big.asc.gz && cp big.asc.gz cut.asc.gz && " TAVRIX_DAMAGE_MIDDLE(
+          "CUT", "cut.asc.gz")));
+  const std::string steps = "\r\n0...10...20...30...40...50...60...70...80...90...";
+  const ToolRun whole = run_tool({"-p", "big.asc.gz", "out"});
+  ASSERT_EQ(whole.status, 0) << whole.err;
+  EXPECT_NE(whole.out.find(steps + "100 - done.\r\n"), std::string::npos) << whole.out;
+  const ToolRun cut = run_tool({"-p", "cut.asc.gz", "cut"});
+  EXPECT_EQ(cut.status, 1);
+  EXPECT_EQ(cut.err, "ERROR - cut.asc.gz: a broken gzip stream: it is cut short\r\n");
+  // A piece of text is a few hundred kB of the compressed file's 2 MB: the steps before the
+  // last pieces.
+  EXPECT_NE(cut.out.find(steps.substr(0, steps.size() - 20)), std::string::npos) << cut.out;
+  EXPECT_EQ(cut.out.find("100"), std::string::npos) << cut.out;
+}
+
+// A signal while the text's decompressing thread waits for more of a stream: the run ends by
+// that signal and leaves every file as it was.
+TEST_F(Compressed, ASignalWhileDecompressingAheadLeavesEveryFileAsItWas) {
+  if (windows_build()) GTEST_SKIP() << "POSIX signals";
+  TAVRIX_REQUIRE_TOOL("gzip");
+  if (!build_reads("gzip")) GTEST_SKIP() << "this build reads no gzip";
+  std::string text;
+  for (int row = 0; row < 400000; ++row) text += std::to_string(row % 977) + ",2\n";
+  write("grid.csv", text);
+  ASSERT_TRUE(shell("gzip -c grid.csv >grid.csv.gz && rm grid.csv"));
+  const std::string compressed = read("grid.csv.gz");
+  write("out.bil", "older raster");
+  write("out.hdr", "older header");
+  const Snapshot before = files();
+  ASSERT_EQ(mkfifo(in_work("grid.fifo").c_str(), 0600), 0);
+  const pid_t tool = start_tool({"grid.fifo", "out"});
+  const int fifo = open_for_writing(in_work("grid.fifo"));
+  ASSERT_GE(fifo, 0) << "the tool did not open its input";
+  // All but the end of the stream: some pieces converted, and the thread waits for the rest.
+  const std::size_t part = compressed.size() - 64;
+  ASSERT_EQ(::write(fifo, compressed.data(), part), static_cast<ssize_t>(part));
+  // Until the tool has its input and both temporaries open (Linux shows them in /proc).
+  const fs::path descriptors = "/proc/" + std::to_string(tool) + "/fd";
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (fs::exists(descriptors) && std::chrono::steady_clock::now() < give_up &&
+         std::distance(fs::directory_iterator(descriptors), fs::directory_iterator()) < 6) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (!fs::exists(descriptors)) std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(::kill(tool, SIGTERM), 0);
+  const std::optional<int> status = wait_for_tool(tool, std::chrono::seconds(10));
+  ::close(fifo);
+  ASSERT_TRUE(status.has_value()) << "the signal did not end the run";
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "wait status " << *status;
+  fs::remove(in_work("grid.fifo"));
+  EXPECT_EQ(files(), before);
+}
 
 // Inputs that are no text grid are named from their first bytes, whatever their names, before
 // any line and column.

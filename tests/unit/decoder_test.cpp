@@ -1,7 +1,8 @@
 // The stream decoder over gzip members made here as stored deflate blocks (header, a block of
 // the text as it is, CRC-32 and size): members in turn, read into buffers of every size, read
 // again from the start, and the faults of a stream cut short, of a wrong CRC and of bytes
-// after the last member. What the first bytes show is checked beside it.
+// after the last member; the same read through the thread that decodes ahead into its ring,
+// which also stops cleanly with its ring full. What the first bytes show is checked beside it.
 #include "input/compressed/decoder.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <string>
 
+#include "input/compressed/decode_ahead.h"
 #include "input/compressed/stream_kind.h"
 
 namespace tavrix {
@@ -64,15 +66,22 @@ class GzipStream : public testing::Test {
     compressed.handle = handle_;
     return make_decoder(*codecs::gzip_codec(), compressed, "gzip stream", true);
   }
-  // The whole text, read `size` bytes at a time; the problem where the stream is broken.
-  static std::string read_all(Decoder& decoder, std::size_t size) {
+  // The whole text, read `size` bytes at a time (through the thread ahead, with `ahead`); the
+  // problem where the stream is broken.
+  static std::string read_all(Decoder& decoder, std::size_t size, bool ahead = false) {
+    const DecodeAheadPointer thread = ahead ? start_decode_ahead(decoder) : nullptr;
     std::string text;
     std::string piece(size, '\0');
+    bool short_read = false;
     for (;;) {
+      auto* bytes = reinterpret_cast<unsigned char*>(piece.data());
       const std::int64_t count =
-          decode(decoder, reinterpret_cast<unsigned char*>(piece.data()), size);
+          thread != nullptr ? take_decoded(*thread, bytes, size) : decode(decoder, bytes, size);
       if (count < 0) return "problem: " + decoder_problem(decoder);
       if (count == 0) return text;
+      // Reads are filled whole as long as the text goes on: only the last may be short.
+      if (short_read) return "more text after a short read";
+      short_read = static_cast<std::size_t>(count) < size;
       text.append(piece, 0, static_cast<std::size_t>(count));
     }
   }
@@ -93,6 +102,43 @@ TEST_F(GzipStream, MembersInTurnIntoBuffersOfAnySizeAndAgainFromTheStart) {
     EXPECT_TRUE(read_all(*decoder, size) == first + second);
     ASSERT_TRUE(restart_decoder(*decoder));
     EXPECT_TRUE(read_all(*decoder, size) == first + second);
+  }
+}
+
+// Several MiB, more than the ring holds, through reads smaller and larger than its buffers.
+TEST_F(GzipStream, DecodedAheadAsInPlace) {
+  std::string first;
+  for (int row = 0; first.size() < 2500000; ++row) first += std::to_string(row * 7919) + ",1\n";
+  const std::string second(3000000, '5');
+  const std::string bytes = gzip_member(first) + gzip_member(second);
+  for (const std::size_t size : {std::size_t{4093}, std::size_t{1} << 20, std::size_t{3} << 20}) {
+    SCOPED_TRACE(size);
+    const DecoderPointer decoder = open(bytes);
+    EXPECT_TRUE(read_all(*decoder, size, true) == first + second);
+    ASSERT_TRUE(restart_decoder(*decoder));
+    EXPECT_TRUE(read_all(*decoder, size, true) == first + second);
+  }
+  // A stream cut short some MiB in.
+  const DecoderPointer decoder = open(bytes.substr(0, bytes.size() - 1000000));
+  EXPECT_EQ(read_all(*decoder, 65536, true), "problem: a broken gzip stream: it is cut short");
+}
+
+// A reader that stops early (a fault in the scan, the end of the grid) ends the thread while its
+// ring is full and while it is mid-way through a buffer.
+TEST_F(GzipStream, DecodingAheadStopsWhereTheReaderStops) {
+  const std::string bytes = gzip_member(std::string(9000000, '1'));
+  for (const std::size_t taken : {std::size_t{0}, std::size_t{1}, std::size_t{1} << 20}) {
+    const DecoderPointer decoder = open(bytes);
+    DecodeAheadPointer ahead = start_decode_ahead(*decoder);
+    ASSERT_NE(ahead, nullptr);
+    std::string piece(taken, '\0');
+    EXPECT_EQ(take_decoded(*ahead, reinterpret_cast<unsigned char*>(piece.data()), taken),
+              static_cast<std::int64_t>(taken));
+    ahead.reset();
+    // The decoder is the reader's again, where the thread left it.
+    unsigned char next = 0;
+    EXPECT_EQ(decode(*decoder, &next, 1), 1);
+    EXPECT_EQ(next, '1');
   }
 }
 
