@@ -13,8 +13,10 @@
 namespace tavrix::cleanup_on_signal {
 namespace {
 
-// A run has at most a raster, a header and a .prj under temporary names at once.
-constexpr int slot_count = 8;
+// One input has at most a raster, a header, a .prj and a spool of its text under temporary
+// names at once; joined tiles add the store of their cells and, two tiles at a time, each
+// tile's raster and spool, where temporaries have names (Windows). Room for all with a margin.
+constexpr int slot_count = 32;
 
 #ifdef _WIN32
 // The control handler runs on a thread of its own, beside the run: the list is guarded by a
