@@ -8,7 +8,10 @@
 # default shape of about 120 MB); then the floors (bench/floors.py): float32 grids of four value
 # shapes beside the int16 grid, the plain grid beside cp and beside reading it alone, and from a
 # pipe beside cat | cat, those last two in wall time and in processor time.
-# Arguments go to both scripts (--rows, --columns, --runs, ...).
+# Then one XYZ grid by rows and by columns (bench/xyz_orders.py), a grid's compressed forms
+# beside their decompressors (bench/compressed.py), and 100 tiles beside the grid they were cut
+# from (bench/tiles.py).
+# Arguments go to compare.py, kernels.py and floors.py (--rows, --columns, --runs, ...).
 # Afterwards the scanner alone: build-bench/bench/scanner_benchmark.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,3 +25,7 @@ python3 bench/compare_xyz.py --build build-bench --type float32
 python3 bench/kernels.py --build build-bench "$@"
 # The floors under tavrix: decimal shapes, the plain grid beside cp, a pipe beside cat | cat.
 python3 bench/floors.py --build build-bench "$@"
+# XYZ points in any order, compressed input and tiles, each at its own default shape.
+python3 bench/xyz_orders.py --build build-bench
+python3 bench/compressed.py --tavrix build-bench/tavrix --forms gzip,zstd
+python3 bench/tiles.py --tavrix build-bench/tavrix --generator build-bench/bench/generate_grid
