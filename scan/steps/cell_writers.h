@@ -1,11 +1,10 @@
 // The cells of each type as the scanner writes them: width, whether values have decimals,
 // how the value just read becomes a cell, and the fast path's checks and parsing of a value.
 // visit_cells is the one place that maps a cell type to its writer.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -13,11 +12,11 @@
 #include <string_view>
 
 #include "core/cell_types.h"
+#include "core/digit_words.h"
 #include "core/float_text.h"
 #include "scan/block_classes.h"
-#include "scan/decimal_words.h"
-#include "scan/digit_words.h"
-#include "scan/stop_at_fault.h"
+#include "scan/steps/decimal_words.h"
+#include "scan/steps/stop_at_fault.h"
 
 namespace tavrix {
 namespace {
@@ -38,10 +37,10 @@ inline void write_float_cell(unsigned char*& out, float value) {
 // The error for an integer outside the cell type's range.
 inline bool integer_out_of_range(ScanState& state) {
   state.error.cell_type = state.format.type;
-  state.error.negative = state.negative;
-  state.error.magnitude = state.magnitude;
-  state.error.more_digits = state.more_digits;
-  return stop(state, ErrorCode::value_out_of_range, state.value_column);
+  state.error.negative = state.value.negative;
+  state.error.magnitude = state.value.magnitude;
+  state.error.more_digits = state.value.more_digits;
+  return stop(state, ErrorCode::value_out_of_range, state.value.column);
 }
 
 // The bits of `digits` (a block's digits) at which a run of at least `length` digits starts
@@ -81,6 +80,22 @@ inline std::uint64_t integer_block_faults(const BlockMasks& block, const BlockMa
   return faults;
 }
 
+// The first step of turning up to five digits, read as one little-endian word less '0' in each
+// byte, into a number, indexed by where the first non-digit's marker bit stands (bit 7 of its
+// byte). Multiplying by 2^(8 * (8 - length)) moves the digits up to the top of the word, as if
+// led by zeros, and drops the bytes after them; multiplying by 10 * 2^8 + 1 adds each digit,
+// times ten, to the byte above it. Both are one multiplication modulo 2^64. Each byte is below
+// ten and each sum below 100, so nothing carries from byte to byte. Shifted down by eight,
+// bytes 2, 4 and 6 hold the digit pairs in order (the first pair a single digit at most).
+constexpr std::array<std::uint64_t, 48> make_digit_alignment() {
+  std::array<std::uint64_t, 48> factors{};
+  for (unsigned length = 1; length <= 5; ++length) {
+    factors[8 * length + 7] = (std::uint64_t{1} << (8 * (8 - length))) * (10 * 256 + 1);
+  }
+  return factors;
+}
+constexpr std::array<std::uint64_t, 48> digit_alignment = make_digit_alignment();
+
 // The cells of each type, as the scanner needs them: their width, whether values may have a
 // fraction and an exponent, how the value just read is written, and the fast path's checks
 // and parsing of one value that starts in a 64-byte block and ends within the next.
@@ -103,10 +118,11 @@ struct IntegerCells {
 
   // Writes the value just ended as one cell, or stops if it is out of range.
   static bool end_value(ScanState& state, unsigned char*& out) {
-    const std::uint64_t limit = largest_magnitude(state.negative ? 1 : 0);
-    if (state.more_digits || state.magnitude > limit) return integer_out_of_range(state);
-    write_integer_cell<bytes, order>(out, static_cast<std::uint32_t>(state.magnitude),
-                                     state.negative ? 1 : 0);
+    const std::uint64_t limit = largest_magnitude(state.value.negative ? 1 : 0);
+    if (state.value.more_digits || state.value.magnitude > limit)
+      return integer_out_of_range(state);
+    write_integer_cell<bytes, order>(out, static_cast<std::uint32_t>(state.value.magnitude),
+                                     state.value.negative ? 1 : 0);
     return true;
   }
 
@@ -134,7 +150,7 @@ struct ShortIntegerCells : IntegerCells<cell_type, order, 8> {
     // Each byte less '0'; a byte is a digit when that is below 10. Borrows and carries only
     // travel towards later bytes, so every byte before the first non-digit is exact. The
     // checks above leave one to eight digits here, then a non-digit.
-    std::uint64_t digits = load_word(p + i + ((block.signs >> i) & 1)) - 0x3030303030303030ULL;
+    std::uint64_t digits = load_digits(p + i + ((block.signs >> i) & 1));
     const std::uint64_t non_digits =
         (digits | (digits + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
     // Eight digits leave no marker in the word: theirs would stand at bit 71.
@@ -182,11 +198,11 @@ struct LongIntegerCells : IntegerCells<cell_type, order, 10> {
                          unsigned char*& out) {
     const unsigned negative = p[i] == '-';
     const unsigned char* const first = p + i + ((block.signs >> i) & 1);
-    const std::uint64_t head = load_word(first) - 0x3030303030303030ULL;
+    const std::uint64_t head = load_digits(first);
     const int head_digits = leading_digits(head);
     std::uint64_t magnitude = digits_value(head, head_digits);
     if (head_digits == 8) {
-      const std::uint64_t tail = load_word(first + 8) - 0x3030303030303030ULL;
+      const std::uint64_t tail = load_digits(first + 8);
       const int tail_digits = leading_digits(tail);  // at most two, by the checks above
       magnitude = magnitude * (tail_digits == 0   ? 1
                                : tail_digits == 1 ? 10
@@ -200,7 +216,7 @@ struct LongIntegerCells : IntegerCells<cell_type, order, 10> {
 };
 
 // float32 reads the values of the shapes grids print in the fast path with read_grid_decimal
-// (scan/decimal_words.h): digits a word at a time, one double operation, and the float
+// (scan/steps/decimal_words.h): digits a word at a time, one double operation, and the float
 // nearest the decimal value itself, the one rounding the text directly gives. The rest (more
 // digits, longer exponents, the rare value it cannot round for sure) go whole to
 // read_decimal_prefix (fast_float), which rounds the text exactly too; only a value neither
@@ -213,7 +229,7 @@ struct Float32Cells {
 
   // Writes the value just ended as one cell, or stops if it rounds past the largest float32.
   static bool end_value(ScanState& state, unsigned char*& out) {
-    const DecimalValue& decimal = state.decimal;
+    const DecimalValue& decimal = state.value.decimal;
     float value = 0;
     if (decimal.count > 0) {
       const std::int64_t order =
@@ -238,14 +254,14 @@ struct Float32Cells {
         }
       }
     }
-    write_float_cell<order>(out, state.negative ? -value : value);
+    write_float_cell<order>(out, state.value.negative ? -value : value);
     return true;
   }
 
   static bool float_out_of_range(ScanState& state) {
     state.error.cell_type = CellType::float32;
-    state.error.negative = state.negative;
-    return stop(state, ErrorCode::value_out_of_range, state.value_column);
+    state.error.negative = state.value.negative;
+    return stop(state, ErrorCode::value_out_of_range, state.value.column);
   }
 
   static std::uint64_t block_faults(const BlockMasks&, const BlockMasks&, std::uint64_t) {
