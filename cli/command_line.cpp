@@ -74,7 +74,8 @@ constexpr OptionRow option_table[] = {
     {OptionId::prj, "--prj", "", "", "FILE", 1,
      "copies FILE, a WKT coordinate system, as <base>.prj"},
     {OptionId::type, "--type", "", "-ot", "TYPE", 1,
-     "cell type: int16, int32, float32, uint8, uint16, uint32 or auto (the default: int16 for a "
+     "cell type: int16, int32, float32, uint8, uint16, uint32, float64 or auto (the default: int16 "
+     "for a "
      "plain grid, auto for ASCII and XYZ grids); GDAL's names too"},
     {OptionId::byteorder, "--byteorder", "", "", "ORDER", 1,
      "cells' byte order: msb (default, BYTEORDER M) or lsb (I)"},
@@ -463,7 +464,7 @@ struct Parser {
     // integer cell holds it: the message names the range.
     const std::string_view text = *nodata_text;
     if (text == "nan" || text == "NaN" || text == "NAN") {
-      if (type == CellType::float32) nodata = std::numeric_limits<double>::quiet_NaN();
+      if (traits_of(type).is_float) nodata = std::numeric_limits<double>::quiet_NaN();
     } else {
       if (!is_decimal_form(*nodata_text)) {
         return fail("Option " + nodata_option + ": " + quoted(*nodata_text) + " is not a number");

@@ -12,11 +12,24 @@
 
 namespace tavrix {
 
-bool decimal_to_float(std::string_view text, float& value) {
+namespace {
+
+template <class Float>
+bool text_to_float(std::string_view text, Float& value) {
   const fast_float::from_chars_result result =
       fast_float::from_chars(text.data(), text.data() + text.size(), value);
-  // Past the largest float32 it gives infinity; below the smallest subnormal, zero.
+  // Past the largest float it gives infinity; below the smallest subnormal, zero.
   return result.ec == std::errc() && std::isfinite(value);
+}
+
+}  // namespace
+
+bool decimal_to_float(std::string_view text, float& value) {
+  return text_to_float(text, value);
+}
+
+bool decimal_to_float(std::string_view text, double& value) {
+  return text_to_float(text, value);
 }
 
 namespace {
@@ -80,7 +93,8 @@ bool scaled_to_float(std::uint64_t w, std::int64_t q, float& value) {
 }
 
 // The whole reader where fast_float's own parse is needed: long or odd values, or near `last`.
-const char* read_with_fast_float(const char* first, const char* last, float& value) {
+template <class Float>
+const char* read_with_fast_float(const char* first, const char* last, Float& value) {
   const fast_float::from_chars_result result = fast_float::from_chars(first, last, value);
   if (result.ec != std::errc() || !std::isfinite(value)) return nullptr;
   return result.ptr;
@@ -131,6 +145,12 @@ const char* read_decimal_prefix(const char* first, const char* last, float& valu
   }
   if (!scaled_to_float(significand, power, value)) return read_with_fast_float(first, last, value);
   return at;
+}
+
+const char* read_decimal_prefix(const char* first, const char* last, double& value) {
+  // fast_float reads a sign itself, and words such as nan: the number must begin here.
+  if (first == last || (*first != '.' && static_cast<unsigned>(*first - '0') > 9)) return nullptr;
+  return read_with_fast_float(first, last, value);
 }
 
 }  // namespace tavrix

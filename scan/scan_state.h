@@ -12,19 +12,20 @@
 
 namespace tavrix {
 
-// A float32 value being read, kept in a bounded form however long its text: its first
+// A float value being read, kept in a bounded form however long its text: its first
 // significant digits, whether a nonzero digit was dropped after them, where the decimal point
-// stands, and the exponent. Those digits are more than the closest two float32 values (or
-// a float32 and a midpoint between two) can differ in, so the value rounds as its text would.
+// stands, and the exponent. Those digits are more than the closest two values of the cell type
+// (or a value and a midpoint between two) can differ in, so the value rounds as its text
+// would: 767 significant digits decide a float64's rounding, 112 a float32's.
 struct DecimalValue {
-  static constexpr int kept_digits = 128;
+  static constexpr int kept_digits = 800;
   char digits[kept_digits];
   std::int32_t count = 0;        // significant digits kept
   bool dropped_nonzero = false;  // a nonzero digit came after those kept
   bool any_digit = false;        // the value has a digit before its exponent
   std::int64_t point = 0;        // value = 0.<digits> x 10^(point + exponent)
   bool exponent_negative = false;
-  std::int64_t exponent = 0;  // saturates far beyond any float32
+  std::int64_t exponent = 0;  // saturates far beyond any float
 };
 
 // Where the scan is: lines count from 1, offsets from 0 at the input's first byte.
@@ -56,8 +57,8 @@ struct ValueUnderWay {
   std::uint64_t magnitude = 0;  // integers: its first 18 significant digits
   bool more_digits = false;     // integers: digits beyond those 18 were seen
   std::int64_t column = 0;
-  std::int64_t mark_column = 0;  // float32: the column of its decimal point, then its exponent
-  DecimalValue decimal;          // float32
+  std::int64_t mark_column = 0;  // floats: the column of its decimal point, then its exponent
+  DecimalValue decimal;          // floats
 };
 
 // A field that begins with a letter, or with a no-data word's first byte (after a sign,
@@ -111,10 +112,10 @@ struct ScanState {
     after_cr,             // a CR ended a line; a LF right after it belongs to the same line end
     after_sign,           // a sign was read, its first digit not yet
     in_digits,            // inside a value's digits
-    in_fraction,          // float32: after a value's decimal point
-    after_exponent_mark,  // float32: after the "e" or "E"
-    after_exponent_sign,  // float32: after the exponent's sign
-    in_exponent,          // float32: inside the exponent's digits
+    in_fraction,          // floats: after a value's decimal point
+    after_exponent_mark,  // floats: after the "e" or "E"
+    after_exponent_sign,  // floats: after the exponent's sign
+    in_exponent,          // floats: inside the exponent's digits
     in_word,              // inside a word field: nan, null, a no-data word or a fault
     in_label,             // inside one of the first skip_columns fields of a row
     in_skipped_line,      // a line after a grid of grid_cells values, or one of skip_rows

@@ -423,7 +423,12 @@ struct Kernel {
   static bool convert_values(const BlockMasks& block, const unsigned char* p,
                              std::uint64_t value_starts, unsigned char* out) {
     if constexpr (Cells::decimals) {
-      return convert_decimal_groups<Cells>(block, p, value_starts, out);
+      // float64 values are read one at a time.
+      if constexpr (Cells::type != CellType::float32) {
+        return false;
+      } else {
+        return convert_decimal_groups<Cells>(block, p, value_starts, out);
+      }
     } else {
       // A value is read from its first twelve bytes at most: a sign and eleven digits.
       static_assert(Cells::fast_digits <= 11);

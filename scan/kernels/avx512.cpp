@@ -441,7 +441,12 @@ struct Kernel {
   static bool convert_values(const BlockMasks& block, const unsigned char* p,
                              std::uint64_t value_starts, unsigned char* out) {
     if constexpr (Cells::decimals) {
-      return convert_decimal_values<Cells>(block, p, value_starts, out);
+      // float64 values are read one at a time.
+      if constexpr (Cells::type != CellType::float32) {
+        return false;
+      } else {
+        return convert_decimal_values<Cells>(block, p, value_starts, out);
+      }
     } else {
       return convert_integers<Cells>(block, p, value_starts, out);
     }

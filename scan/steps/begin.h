@@ -45,6 +45,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/cell_types.h"
 #include "core/float_text.h"

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/cell_types.h"
 #include "core/digit_words.h"
@@ -32,6 +33,12 @@ template <ByteOrder order>
 inline void write_float_cell(unsigned char*& out, float value) {
   store_cell_bits<4, order>(std::bit_cast<std::uint32_t>(value), out);
   out += 4;
+}
+
+template <ByteOrder order>
+inline void write_float_cell(unsigned char*& out, double value) {
+  store_wide_cell_bits<order>(std::bit_cast<std::uint64_t>(value), out);
+  out += 8;
 }
 
 // The error for an integer outside the cell type's range.
@@ -215,29 +222,37 @@ struct LongIntegerCells : IntegerCells<cell_type, order, 10> {
   }
 };
 
-// float32 reads the values of the shapes grids print in the fast path with read_grid_decimal
-// (scan/steps/decimal_words.h): digits a word at a time, one double operation, and the float
-// nearest the decimal value itself, the one rounding the text directly gives. The rest (more
-// digits, longer exponents, the rare value it cannot round for sure) go whole to
-// read_decimal_prefix (fast_float), which rounds the text exactly too; only a value neither
-// reads (a fault, or one out of range) goes to the state machine.
-template <ByteOrder byte_order>
-struct Float32Cells {
+// The float types' cells: a value is rounded once, to the nearest value of the type, ties to
+// even, straight from its text. float32 reads the values of the shapes grids print in the fast
+// path with read_grid_decimal (scan/steps/decimal_words.h): digits a word at a time, one double
+// operation, and the float nearest the decimal value itself, the one rounding the text directly
+// gives. The rest (more digits, longer exponents, the rare value it cannot round for sure), and
+// every float64 value, go whole to read_decimal_prefix (fast_float), which rounds the text
+// exactly too; only a value neither reads (a fault, or one out of range) goes to the state
+// machine.
+template <CellType cell_type, ByteOrder byte_order>
+struct FloatCells {
+  static constexpr CellType type = cell_type;
   static constexpr ByteOrder order = byte_order;
-  static constexpr int bytes = traits_of(CellType::float32).bytes;
+  static constexpr int bytes = traits_of(cell_type).bytes;
   static constexpr bool decimals = true;
+  using Float = std::conditional_t<bytes == 4, float, double>;
+  static_assert(traits_of(cell_type).is_float && sizeof(Float) == bytes);
+  // A value lies in [10^(order - 1), 10^order): past the largest (3.4e38, 1.8e308) from
+  // `past_largest_order` on, below half the smallest subnormal (1.4e-45, 4.9e-324) up to
+  // `rounds_to_zero_order`.
+  static constexpr std::int64_t past_largest_order = bytes == 4 ? 40 : 310;
+  static constexpr std::int64_t rounds_to_zero_order = bytes == 4 ? -46 : -324;
 
-  // Writes the value just ended as one cell, or stops if it rounds past the largest float32.
+  // Writes the value just ended as one cell, or stops if it rounds past the largest.
   static bool end_value(ScanState& state, unsigned char*& out) {
     const DecimalValue& decimal = state.value.decimal;
-    float value = 0;
+    Float value = 0;
     if (decimal.count > 0) {
       const std::int64_t order =
           decimal.point + (decimal.exponent_negative ? -decimal.exponent : decimal.exponent);
-      // The value lies in [10^(order - 1), 10^order): past the largest float32 (3.4e38) from
-      // order 40 on, below half the smallest subnormal (1.4e-45) up to order -46.
-      if (order >= 40) return float_out_of_range(state);
-      if (order > -46) {
+      if (order >= past_largest_order) return float_out_of_range(state);
+      if (order > rounds_to_zero_order) {
         char text[DecimalValue::kept_digits + 32] = "0.";
         std::size_t length = 2;
         std::memcpy(text + length, decimal.digits, static_cast<std::size_t>(decimal.count));
@@ -259,7 +274,7 @@ struct Float32Cells {
   }
 
   static bool float_out_of_range(ScanState& state) {
-    state.error.cell_type = CellType::float32;
+    state.error.cell_type = cell_type;
     state.error.negative = state.value.negative;
     return stop(state, ErrorCode::value_out_of_range, state.value.column);
   }
@@ -268,17 +283,31 @@ struct Float32Cells {
     return 0;
   }
 
+  // Writes a quiet NaN cell, as GDAL writes one.
+  static void write_nan(unsigned char*& out) {
+    if constexpr (bytes == 4) {
+      store_cell_bits<4, order>(0x7FC00000, out);
+    } else {
+      store_wide_cell_bits<order>(0x7FF8000000000000, out);
+    }
+    out += bytes;
+  }
+
   // Writes the value starting at byte i of the block at p; false for one that the state
   // machine is to read instead. The bytes up to p + 128 may be read.
   static bool parse_fast(const BlockMasks&, const unsigned char* p, int i, unsigned char*& out) {
     const unsigned char* q = p + i;
     const bool negative = *q == '-';
     q += *q == '-' || *q == '+';
-    float value = 0;
-    const unsigned char* const after = read_grid_decimal(q, value);
-    if (after == nullptr || !ends_value_fast(*after)) return parse_long(p, q, negative, out);
-    write_float_cell<order>(out, negative ? -value : value);
-    return true;
+    if constexpr (bytes == 4) {
+      float value = 0;
+      const unsigned char* const after = read_grid_decimal(q, value);
+      if (after != nullptr && ends_value_fast(*after)) {
+        write_float_cell<order>(out, negative ? -value : value);
+        return true;
+      }
+    }
+    return parse_long(p, q, negative, out);
   }
 
   // The value whose digits (or point) start at q, within the block at p, read whole: it ends
@@ -286,7 +315,7 @@ struct Float32Cells {
   // bytes up to p + 128 may be read, which bounds a value the fast path takes.
   static bool parse_long(const unsigned char* p, const unsigned char* q, bool negative,
                          unsigned char*& out) {
-    float value = 0;
+    Float value = 0;
     const char* const after = read_decimal_prefix(
         reinterpret_cast<const char*>(q), reinterpret_cast<const char*>(p + 2 * block_size), value);
     if (after == nullptr || after == reinterpret_cast<const char*>(p + 2 * block_size) ||
@@ -308,7 +337,9 @@ auto visit_cells_in(CellType type, Visit visit) {
     case CellType::int32:
       return visit(LongIntegerCells<CellType::int32, order>{});
     case CellType::float32:
-      return visit(Float32Cells<order>{});
+      return visit(FloatCells<CellType::float32, order>{});
+    case CellType::float64:
+      return visit(FloatCells<CellType::float64, order>{});
     case CellType::uint8:
       return visit(ShortIntegerCells<CellType::uint8, order>{});
     case CellType::uint16:

@@ -119,8 +119,7 @@ bool end_word(ScanState& state, unsigned char*& out) {
   if (whole != nan_word) {
     write_nodata_cell<Cells>(state, out);
   } else if constexpr (Cells::decimals) {
-    store_cell_bits<4, Cells::order>(0x7FC00000, out);  // the quiet NaN
-    out += 4;
+    Cells::write_nan(out);
     ++state.values_in_line;
   } else {
     return stop(state, ErrorCode::nan_not_an_integer, state.word.column);
