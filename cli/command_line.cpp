@@ -385,7 +385,7 @@ struct Parser {
     // integer cell holds it: the message names the range.
     const std::string_view text = *nodata_text;
     if (text == "nan" || text == "NaN" || text == "NAN") {
-      if (type == CellType::float32) nodata = std::numeric_limits<double>::quiet_NaN();
+      if (traits_of(type).is_float) nodata = std::numeric_limits<double>::quiet_NaN();
     } else {
       if (!is_decimal_form(*nodata_text)) {
         return fail("Option " + nodata_option + ": " + quoted(*nodata_text) + " is not a number");

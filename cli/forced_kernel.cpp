@@ -10,7 +10,7 @@ ForcedKernel forced_kernel(const char* value) {
   const std::string shown = "ERROR - TAVRIX_KERNEL=" + printable(value);
   forced.kernel = scan_kernel_named(value);
   if (!forced.kernel) {
-    forced.error = shown + ": no such kernel (portable, sse2, avx2 or avx512)";
+    forced.error = shown + ": no such kernel (" + scan_kernel_names() + ")";
   } else if (!scan_kernel_runs_here(*forced.kernel)) {
     forced.error = shown + ": this processor cannot run that kernel";
     forced.kernel.reset();

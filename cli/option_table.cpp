@@ -28,8 +28,8 @@ constexpr OptionRow option_table[] = {
      "line",
      "Cells and header"},
     {OptionId::type, "--type", "", "-ot", "TYPE", 1,
-     "cell type: int16, int32, float32, uint8, uint16, uint32 or auto (the default: int16 for a "
-     "plain grid, auto for ASCII and XYZ grids); GDAL's names too",
+     "cell type: int16, int32, float32, uint8, uint16, uint32, float64 or auto (the default: "
+     "int16 for a plain grid, auto for ASCII and XYZ grids); GDAL's names too",
      "Cells and header"},
     {OptionId::byteorder, "--byteorder", "", "", "ORDER", 1,
      "cells' byte order: msb (default, BYTEORDER M) or lsb (I)", "Cells and header"},

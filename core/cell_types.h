@@ -12,7 +12,7 @@
 
 namespace tavrix {
 
-enum class CellType : std::uint8_t { int16, int32, float32, uint8, uint16, uint32 };
+enum class CellType : std::uint8_t { int16, int32, float32, uint8, uint16, uint32, float64 };
 
 // The order of a cell's bytes: most significant first (the header's BYTEORDER M), or least
 // significant first (BYTEORDER I).
@@ -22,23 +22,26 @@ struct CellTypeTraits {
   CellType type;
   std::string_view name;  // as --type spells it and messages name it
   int bytes;              // the cell's width
-  bool is_float;          // an IEEE 754 single-precision float; otherwise an integer
+  bool is_float;          // an IEEE 754 float of `bytes` bytes; otherwise an integer
   bool is_signed;         // values below zero exist
   // An integer type's range: two's complement within `bytes` bytes, or unsigned (where `-0`
-  // is a value all the same). For float32, the integers a cell holds exactly, which no check
-  // uses.
+  // is a value all the same). For a float type, the integers a cell holds exactly, which no
+  // check uses.
   std::int64_t lowest;
   std::int64_t highest;
   std::string_view pixel_type;  // the header's PIXELTYPE
+  std::string_view largest;     // a float type's largest finite value, for messages
 };
 
-inline constexpr std::array<CellTypeTraits, 6> cell_types = {{
-    {CellType::int16, "int16", 2, false, true, -32768, 32767, "SIGNEDINT"},
-    {CellType::int32, "int32", 4, false, true, -2147483648LL, 2147483647, "SIGNEDINT"},
-    {CellType::float32, "float32", 4, true, true, -16777216, 16777216, "FLOAT"},
-    {CellType::uint8, "uint8", 1, false, false, 0, 255, "UNSIGNEDINT"},
-    {CellType::uint16, "uint16", 2, false, false, 0, 65535, "UNSIGNEDINT"},
-    {CellType::uint32, "uint32", 4, false, false, 0, 4294967295LL, "UNSIGNEDINT"},
+inline constexpr std::array<CellTypeTraits, 7> cell_types = {{
+    {CellType::int16, "int16", 2, false, true, -32768, 32767, "SIGNEDINT", ""},
+    {CellType::int32, "int32", 4, false, true, -2147483648LL, 2147483647, "SIGNEDINT", ""},
+    {CellType::float32, "float32", 4, true, true, -16777216, 16777216, "FLOAT", "3.40282347e+38"},
+    {CellType::uint8, "uint8", 1, false, false, 0, 255, "UNSIGNEDINT", ""},
+    {CellType::uint16, "uint16", 2, false, false, 0, 65535, "UNSIGNEDINT", ""},
+    {CellType::uint32, "uint32", 4, false, false, 0, 4294967295LL, "UNSIGNEDINT", ""},
+    {CellType::float64, "float64", 8, true, true, -9007199254740992LL, 9007199254740992LL, "FLOAT",
+     "1.7976931348623157e+308"},
 }};
 
 constexpr const CellTypeTraits& traits_of(CellType type) {
@@ -109,6 +112,19 @@ inline void store_cell_bits(std::uint32_t bits, unsigned char* out) {
   }
 }
 
+// Writes the 8 bytes of `bits` as one cell in that byte order.
+template <ByteOrder order>
+inline void store_wide_cell_bits(std::uint64_t bits, unsigned char* out) {
+  if constexpr (order == ByteOrder::msb) {
+    store_cell_bits<4, order>(static_cast<std::uint32_t>(bits >> 32), out);
+    store_cell_bits<4, order>(static_cast<std::uint32_t>(bits), out + 4);
+  } else {
+    store_cell_bits<4, order>(static_cast<std::uint32_t>(bits), out);
+    store_cell_bits<4, order>(static_cast<std::uint32_t>(bits >> 32), out + 4);
+  }
+}
+
+// Writes the low `bytes` bytes of `bits` (at most 4) as one cell in that byte order.
 template <ByteOrder order>
 inline void encode_cell_bits(std::uint32_t bits, int bytes, unsigned char* out) {
   switch (bytes) {
@@ -122,9 +138,14 @@ inline void encode_cell_bits(std::uint32_t bits, int bytes, unsigned char* out) 
 }
 
 // Writes a value of the type (within its range; for float32, a float32 value) as one cell:
-// an integer in two's complement, a float as IEEE 754 single precision.
+// an integer in two's complement, a float as IEEE 754 single or double precision.
 inline void encode_cell(double value, CellType type, ByteOrder order, unsigned char* out) {
   const CellTypeTraits& traits = traits_of(type);
+  if (traits.bytes == 8) {
+    const auto bits = std::bit_cast<std::uint64_t>(value);
+    return order == ByteOrder::msb ? store_wide_cell_bits<ByteOrder::msb>(bits, out)
+                                   : store_wide_cell_bits<ByteOrder::lsb>(bits, out);
+  }
   const std::uint32_t bits = traits.is_float
                                  ? std::bit_cast<std::uint32_t>(static_cast<float>(value))
                                  : static_cast<std::uint32_t>(static_cast<std::int64_t>(value));

@@ -29,9 +29,10 @@ std::string unexpected_byte_reason(const ConversionError& error) {
 }
 
 std::string out_of_range_reason(const ConversionError& error) {
-  if (traits_of(error.cell_type).is_float) {
-    return error.negative ? "value is below the smallest float32, -3.40282347e+38"
-                          : "value is above the largest float32, 3.40282347e+38";
+  if (const CellTypeTraits& traits = traits_of(error.cell_type); traits.is_float) {
+    return (error.negative ? "value is below the smallest " : "value is above the largest ") +
+           std::string(traits.name) + ", " + (error.negative ? "-" : "") +
+           std::string(traits.largest);
   }
   char text[64];
   std::snprintf(text, sizeof text, "value %s%" PRIu64 "%s is outside ", error.negative ? "-" : "",

@@ -8,42 +8,31 @@
 
 #include <fast_float/fast_float.h>
 
-namespace tavrix {
+#include "core/digit_words.h"
 
-bool decimal_to_float(std::string_view text, float& value) {
-  const fast_float::from_chars_result result =
-      fast_float::from_chars(text.data(), text.data() + text.size(), value);
-  // Past the largest float32 it gives infinity; below the smallest subnormal, zero.
-  return result.ec == std::errc() && std::isfinite(value);
-}
+namespace tavrix {
 
 namespace {
 
-// Eight bytes as a little-endian word, each less '0'.
-std::uint64_t load_digits(const char* p) {
-  std::uint64_t word;
-  std::memcpy(&word, p, sizeof word);
-  if constexpr (std::endian::native == std::endian::big) word = __builtin_bswap64(word);
-  return word - 0x3030303030303030ULL;
+template <class Float>
+bool text_to_float(std::string_view text, Float& value) {
+  const fast_float::from_chars_result result =
+      fast_float::from_chars(text.data(), text.data() + text.size(), value);
+  // Past the largest float it gives infinity; below the smallest subnormal, zero.
+  return result.ec == std::errc() && std::isfinite(value);
 }
 
-// How many bytes of such a word are digits before the first that is not (8 when all are).
-// Borrows and carries only travel towards later bytes, so every byte up to the first
-// non-digit is tested exactly.
-int leading_digits(std::uint64_t word) {
-  const std::uint64_t non_digits = (word | (word + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
-  return non_digits == 0 ? 8 : std::countr_zero(non_digits) / 8;
+}  // namespace
+
+bool decimal_to_float(std::string_view text, float& value) {
+  return text_to_float(text, value);
 }
 
-// The number the first `count` (1 to 8) bytes of such a word spell: moved to the top of the
-// word they are led by zeros, then pairs, fours and the eight summed with one multiplication
-// each, no sum carrying into the next byte, pair or four.
-std::uint64_t digits_value(std::uint64_t word, int count) {
-  std::uint64_t v = word << (8 * (8 - count));
-  v = v * (10 * 256 + 1) >> 8;
-  v = (v & 0x00FF00FF00FF00FFULL) * (100 * 65536 + 1) >> 16;
-  return (v & 0x0000FFFF0000FFFFULL) * ((10000ULL << 32) + 1) >> 32;
+bool decimal_to_float(std::string_view text, double& value) {
+  return text_to_float(text, value);
 }
+
+namespace {
 
 constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,     10000,
                                             100000, 1000000, 10000000, 100000000};
@@ -57,7 +46,7 @@ constexpr std::uint64_t powers_of_ten[9] = {1,      10,      100,      1000,    
   run = 0;
   for (;;) {
     if (last - at < 8) return false;
-    const std::uint64_t word = load_digits(at);
+    const std::uint64_t word = load_digits(reinterpret_cast<const unsigned char*>(at));
     const int count = leading_digits(word);
     if (count == 0) return true;
     digits += count;
@@ -104,7 +93,8 @@ bool scaled_to_float(std::uint64_t w, std::int64_t q, float& value) {
 }
 
 // The whole reader where fast_float's own parse is needed: long or odd values, or near `last`.
-const char* read_with_fast_float(const char* first, const char* last, float& value) {
+template <class Float>
+const char* read_with_fast_float(const char* first, const char* last, Float& value) {
   const fast_float::from_chars_result result = fast_float::from_chars(first, last, value);
   if (result.ec != std::errc() || !std::isfinite(value)) return nullptr;
   return result.ptr;
@@ -155,6 +145,12 @@ const char* read_decimal_prefix(const char* first, const char* last, float& valu
   }
   if (!scaled_to_float(significand, power, value)) return read_with_fast_float(first, last, value);
   return at;
+}
+
+const char* read_decimal_prefix(const char* first, const char* last, double& value) {
+  // fast_float reads a sign itself, and words such as nan: the number must begin here.
+  if (first == last || (*first != '.' && static_cast<unsigned>(*first - '0') > 9)) return nullptr;
+  return read_with_fast_float(first, last, value);
 }
 
 }  // namespace tavrix

@@ -11,6 +11,8 @@ namespace tavrix {
 // subnormal; false when the value's magnitude rounds past the largest float32. The text must
 // match that grammar, which the caller has checked.
 bool decimal_to_float(std::string_view text, float& value);
+// The same, rounded to float64.
+bool decimal_to_float(std::string_view text, double& value);
 
 // Reads the longest unsigned decimal number that starts at `first` (same grammar, at least one
 // digit, none of the bytes from `last` on) into `value`, rounded as decimal_to_float rounds,
@@ -18,5 +20,7 @@ bool decimal_to_float(std::string_view text, float& value);
 // value is not finite, or when this build has no fast reader (the caller then reads the value
 // its own slower way). The scanner's fast path reads long decimals with it.
 const char* read_decimal_prefix(const char* first, const char* last, float& value);
+// The same, rounded to float64 by fast_float alone.
+const char* read_decimal_prefix(const char* first, const char* last, double& value);
 
 }  // namespace tavrix

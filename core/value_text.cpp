@@ -56,23 +56,33 @@ bool is_decimal_form(std::string_view text) {
   return error == std::errc::result_out_of_range || (error == std::errc() && std::isfinite(value));
 }
 
+namespace {
+
+template <class Float>
+std::optional<double> parse_float_value(std::string_view text) {
+  if (!drop_plus_sign(text)) return std::nullopt;
+  Float value = 0;
+  const auto [end, error] =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
+  if (end != text.data() + text.size()) return std::nullopt;
+  // Out of range either way: rounded as the scanner rounds a cell's value, to zero when too
+  // small (whatever the exponent's length), refused when too large.
+  if (error == std::errc::result_out_of_range) {
+    const bool negative = text.front() == '-';
+    if (negative) text.remove_prefix(1);
+    if (!decimal_to_float(text, value)) return std::nullopt;
+    return negative ? -static_cast<double>(value) : static_cast<double>(value);
+  }
+  if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+}  // namespace
+
 std::optional<double> parse_cell_value(std::string_view text, CellType type) {
   if (traits_of(type).is_float) {
-    if (!drop_plus_sign(text)) return std::nullopt;
-    float value = 0;
-    const auto [end, error] =
-        std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::general);
-    if (end != text.data() + text.size()) return std::nullopt;
-    // Out of range either way: rounded as the scanner rounds a cell's value, to zero when too
-    // small (whatever the exponent's length), refused when too large.
-    if (error == std::errc::result_out_of_range) {
-      const bool negative = text.front() == '-';
-      if (negative) text.remove_prefix(1);
-      if (!decimal_to_float(text, value)) return std::nullopt;
-      return negative ? -static_cast<double>(value) : static_cast<double>(value);
-    }
-    if (error != std::errc() || !std::isfinite(value)) return std::nullopt;
-    return value;
+    return traits_of(type).bytes == 8 ? parse_float_value<double>(text)
+                                      : parse_float_value<float>(text);
   }
   if (!drop_plus_sign(text)) return std::nullopt;
   std::int64_t value = 0;
@@ -98,7 +108,8 @@ std::string integer_range(CellType type) {
 }
 
 std::string cell_type_range(CellType type) {
-  if (traits_of(type).is_float) return "a finite number within float32's range";
+  if (traits_of(type).is_float)
+    return "a finite number within " + cell_type_name(type) + "'s range";
   return "an integer in " + integer_range(type);
 }
 

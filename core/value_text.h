@@ -46,8 +46,8 @@ std::string row_limit_reason(CellType type);
 std::string cell_type_range(CellType type);
 
 // Reads a whole text as one value of the type: an optional sign and digits for the integer
-// types, within their range; for float32 a decimal number with an optional fraction and
-// exponent, rounded to the nearest float32, not past its largest. nullopt otherwise. The
+// types, within their range; for a float type a decimal number with an optional fraction and
+// exponent, rounded to the nearest value of the type, not past its largest. nullopt otherwise. The
 // value is exact in a double.
 std::optional<double> parse_cell_value(std::string_view text, CellType type);
 

@@ -47,16 +47,17 @@ tavrix::reference::ScanResult scan_in_pieces(std::string_view input, std::uint8_
   return tavrix::scan_with_kernel(format, kernel, input, pieces);
 }
 
-// The cell format from the seed's bits 0x30 (int16, int32, float32, or an unsigned type, taken
-// in turn by the input's length), 0x08 (empty fields as no-data) and 0x04 (least significant
-// byte first). The grammar's modes come from the second byte.
+// The cell format from the seed's bits 0x30 (int16, int32, float32, or an unsigned type or
+// float64, taken in turn by the input's length), 0x08 (empty fields as no-data) and 0x04 (least
+// significant byte first). The grammar's modes come from the second byte.
 tavrix::CellFormat format_for(std::uint8_t seed, std::uint8_t modes, std::size_t input_size) {
   static constexpr tavrix::CellType types[] = {tavrix::CellType::int16, tavrix::CellType::int32,
                                                tavrix::CellType::float32};
-  static constexpr tavrix::CellType unsigned_types[] = {
-      tavrix::CellType::uint8, tavrix::CellType::uint16, tavrix::CellType::uint32};
+  static constexpr tavrix::CellType other_types[] = {
+      tavrix::CellType::uint8, tavrix::CellType::uint16, tavrix::CellType::uint32,
+      tavrix::CellType::float64};
   const unsigned type_bits = (seed >> 4) & 3;
-  const tavrix::CellType type = type_bits < 3 ? types[type_bits] : unsigned_types[input_size % 3];
+  const tavrix::CellType type = type_bits < 3 ? types[type_bits] : other_types[input_size % 4];
   // A no-data value of every type.
   const double nodata = tavrix::traits_of(type).is_signed ? -9999 : 200;
   const tavrix::ByteOrder order = seed & 0x04 ? tavrix::ByteOrder::lsb : tavrix::ByteOrder::msb;

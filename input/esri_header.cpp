@@ -110,7 +110,7 @@ std::string read_nodata(std::string_view text, CellType type, Entries& entries,
   const std::string overridden = "; --nodata gives the raster's own no-data value instead";
   value = parse_cell_value(text, type);
   if (value) return {};
-  if (type != CellType::float32) {
+  if (!traits_of(type).is_float) {
     if (const std::optional<double> number = parse_header_number(text, entries.decimal_comma)) {
       value = parse_cell_value(std::to_string(static_cast<std::int64_t>(*number)), type);
       if (*number == std::floor(*number) && std::fabs(*number) < 1e10 && value) return {};

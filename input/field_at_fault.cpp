@@ -56,12 +56,13 @@ ConversionError with_nodata_word_hint(InputSource& source, const InputStart& sta
   if (error.code != ErrorCode::unexpected_byte && error.code != ErrorCode::sign_without_digits) {
     return error;
   }
-  if (error.line != scan.line || error.column < 1) return error;
+  if (error.line != scan.position.line || error.column < 1) return error;
   // The scanner's offsets count from the first byte after a byte-order mark, or after an ASCII
   // grid's header.
   const std::size_t mark = std::string_view(start.bytes).substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
   const std::size_t base = start.grid_header ? start.values_start : mark;
-  const std::int64_t at = static_cast<std::int64_t>(base) + scan.line_start + error.column - 1;
+  const std::int64_t at =
+      static_cast<std::int64_t>(base) + scan.position.line_start + error.column - 1;
   char bytes[longest_word + 1];
   std::size_t count = 0;
   if (at < static_cast<std::int64_t>(start.bytes.size())) {

@@ -20,6 +20,10 @@ std::string fixed_decimal(double value) {
 std::string nodata_text(double nodata, CellType type) {
   if (std::isnan(nodata)) return "nan";  // GDAL reads it back as NaN
   char text[64];
+  if (traits_of(type).bytes == 8) {
+    const std::to_chars_result result = std::to_chars(text, text + sizeof text, nodata);
+    return std::string(text, result.ec == std::errc() ? result.ptr : text);
+  }
   if (traits_of(type).is_float) {
     const float cell = static_cast<float>(nodata);
     std::to_chars_result result = std::to_chars(text, text + sizeof text, cell);
@@ -64,7 +68,7 @@ std::string header_text(const RasterDescription& raster) {
   const int bytes = traits.bytes;
   // Without these lines readers guess the cell type: ESRI's default is 8-bit unsigned cells,
   // and GDAL takes 16-bit cells as unsigned unless the no-data value is negative.
-  if (bytes == 4 || !traits.is_signed || raster.full_header || !raster.nodata ||
+  if (bytes >= 4 || !traits.is_signed || raster.full_header || !raster.nodata ||
       *raster.nodata >= 0) {
     text += line("NBITS ", std::to_string(8 * bytes));
     text += line("PIXELTYPE ", std::string(traits.pixel_type));

@@ -39,13 +39,16 @@ std::optional<double> raster_nodata(const RunSettings& settings, const InputStar
     const GridHeader& header = *start.grid_header;
     if (header.nodata) return *header.nodata;
     if (header.nodata_is_nan) {
-      if (type == CellType::float32) return std::numeric_limits<double>::quiet_NaN();
+      if (traits_of(type).is_float) return std::numeric_limits<double>::quiet_NaN();
       // Empty fields need a no-data value all the same.
       if (!settings.empty_as_nodata && settings.nodata_words.empty()) return std::nullopt;
     }
-    // `null` fields as GDAL reads them: its no-data value for float32 is the lowest float.
+    // `null` fields as GDAL reads them: its no-data value for a float type is its lowest value.
     if (header.nodata_is_null && type == CellType::float32) {
       return -static_cast<double>(std::numeric_limits<float>::max());
+    }
+    if (header.nodata_is_null && type == CellType::float64) {
+      return std::numeric_limits<double>::lowest();
     }
   }
   // -9999 is no value of an unsigned type: such a raster has none, and every cell is data.

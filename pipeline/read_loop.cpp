@@ -176,7 +176,7 @@ ConversionError raster_side_fault(const ScanState& scan, const std::string& inpu
     return "more than " + std::to_string(most_columns) + " values on one row" +
            row_limit_reason(type);
   };
-  if (scan.values_in_line > most_columns) return grid_fault(input, scan.line, values());
+  if (scan.values_in_line > most_columns) return grid_fault(input, scan.position.line, values());
   // A first row that ended in this piece, perhaps on a line before the current one.
   if (scan.columns > most_columns) return grid_fault(input, 0, values());
   return {};

@@ -73,7 +73,7 @@ ConversionError check_outputs_spare_input(const InputSource& source, const Raste
 ScanState scan_state_for_values(const RasterPlan& plan, const InputStart& start) {
   if (!start.grid_header) return scan_state_for(plan.cell_format, plan.scan_kernel);
   ScanState scan = scan_state_at_line_start(plan.cell_format, *plan.columns, plan.scan_kernel);
-  scan.line = start.grid_header->lines + 1;
+  scan.position.line = start.grid_header->lines + 1;
   return scan;
 }
 

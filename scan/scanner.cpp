@@ -1,10 +1,10 @@
-// The cell scanner's entry points: the state machine and the fast path are in scan_steps.h,
+// The cell scanner's entry points: the state machine and the fast path are in scan/steps/,
 // compiled once per kernel in the kernel's own file; a scan runs, through the kernel table, the
 // kernel its state names.
 #include "scan/scanner.h"
 
-#include "scan/kernels/kernel_entries.h"
-#include "scan/scan_steps.h"
+#include "scan/kernel_entries.h"
+#include "scan/steps/begin.h"
 
 namespace tavrix {
 
@@ -39,43 +39,48 @@ ScanState scan_state_at_line_start(const CellFormat& format, std::int64_t column
   return state;
 }
 
+namespace {
+
+// Converts to whatever it initializes: a ScanState braced from n of them has n members at most.
+struct AnyMember {
+  template <class T>
+  operator T() const;
+};
+
+template <class T, class... Members>
+constexpr std::size_t member_count() {
+  if constexpr (requires { T{Members{}..., AnyMember{}}; }) {
+    return member_count<T, Members..., AnyMember>();
+  } else {
+    return sizeof...(Members);
+  }
+}
+
+}  // namespace
+
+// Each member of ScanState is joined below, or said to need no joining: a new one must be too.
+static_assert(member_count<ScanState>() == 16, "join_scans() must join each member of ScanState");
+
 void join_scans(ScanState& state, const ScanState& rest) {
+  // Not joined: the format, the kernel and the columns are both scans' own; the byte-order
+  // mark is behind; nodata_cells_before is each call's own, and `rest` begins after a line end
+  // where none are carried.
   // `rest` counted its lines from 1 and its offsets from 0 at the line start where it began.
-  const std::int64_t lines_before = state.line - 1;
-  const std::int64_t offset_before = state.offset;
+  const std::int64_t lines_before = state.position.line - 1;
+  const std::int64_t offset_before = state.position.offset;
   state.phase = rest.phase;
+  state.position.line = lines_before + rest.position.line;
+  state.position.offset = offset_before + rest.position.offset;
+  state.position.line_start = offset_before + rest.position.line_start;
   state.rows += rest.rows;
+  state.grid_values += rest.grid_values;
   state.values_in_line = rest.values_in_line;
-  state.line = lines_before + rest.line;
-  state.offset = offset_before + rest.offset;
-  state.line_start = offset_before + rest.line_start;
-  state.after_comma = rest.after_comma;
-  state.last_separator = rest.last_separator;
-  state.leading_separator_byte = rest.leading_separator_byte;
-  state.leading_comma_column = rest.leading_comma_column;
-  state.leading_empty_fields = rest.leading_empty_fields;
-  state.leading_empty_fields_carried = rest.leading_empty_fields_carried;
-  // A value under way keeps its columns: columns count from the line's start either way.
-  state.negative = rest.negative;
-  state.magnitude = rest.magnitude;
-  state.more_digits = rest.more_digits;
-  state.value_column = rest.value_column;
-  state.mark_column = rest.mark_column;
-  state.decimal = rest.decimal;
-  state.word_candidates = rest.word_candidates;
-  state.word_byte = rest.word_byte;
-  state.word_signed = rest.word_signed;
-  state.word_length = rest.word_length;
-  state.word_column = rest.word_column;
-  state.word_fault_column = rest.word_fault_column;
+  // The field under way is `rest`'s whole; its columns count from the line's start either way.
+  state.separators = rest.separators;
+  state.value = rest.value;
+  state.word = rest.word;
   state.quote = rest.quote;
-  state.quote_column = rest.quote_column;
-  state.labels_ended = rest.labels_ended;
-  state.label_quoted = rest.label_quoted;
-  state.label_quote_column = rest.label_quote_column;
-  state.label_blank_pending = rest.label_blank_pending;
-  state.label_after_blank = rest.label_after_blank;
-  state.label_value_column = rest.label_value_column;
+  state.labels = rest.labels;
   state.error = rest.error;
   if (state.error.code != ErrorCode::success) state.error.line += lines_before;
 }

@@ -22,7 +22,8 @@ inline bool quick_z_cells_read(const CellFormat& format) {
   const auto part_of_number = [](unsigned char byte) {
     return (byte >= '0' && byte <= '9') || byte == '-' || byte == '.';
   };
-  return !format.decimal_comma && format.skip_rows == 0 && format.grid_cells == 0 &&
+  return cell_bytes(format.type) <= 4 && !format.decimal_comma && format.skip_rows == 0 &&
+         format.grid_cells == 0 &&
          !(format.separators == Separators::one_byte && part_of_number(format.separator_byte));
 }
 

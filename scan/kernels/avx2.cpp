@@ -2,14 +2,15 @@
 // table lookups, see integer_classes), and its integer values are converted eight at a time
 // (see convert_integers), its float32 values four at a time (see convert_decimal_groups), or
 // where they have other shapes, one at a time by the block path.
-#include "scan/kernels/kernel_entries.h"
+#include "scan/kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
 #include <immintrin.h>
 
-#define TAVRIX_KERNEL_ISA "avx2,bmi,bmi2,popcnt"
-#include "scan/scan_steps.h"
-// After scan_steps.h, as it asks.
+#define TAVRIX_KERNEL avx2
+#include "scan/steps/begin.h"
+
+// The kernel's own headers, compiled for its instruction set.
 #include "scan/kernels/avx2_decimals.h"
 #include "scan/kernels/avx2_lanes.h"
 #include "scan/kernels/compare_classifier.h"
@@ -273,7 +274,7 @@ inline void store_cells(unsigned char* out, __m256i values, int count) {
 }
 
 // Converts every value starting at a bit of `value_starts` in the block at p, eight at a time,
-// each an optional sign and digits (see the kernel interface in scan_steps.h), into cells of
+// each an optional sign and digits (see the kernel interface in scan/steps/begin.h), into cells of
 // Cells::bytes bytes; false if one is out of range. Each value is read as the eight bytes from its
 // start, and where a value fills them, the eight after them too; neither reaches past p + 80.
 // Eight values of at most four bytes each are converted in one vector of 32-bit lanes; from
@@ -408,7 +409,7 @@ struct Avx2Vectors {
   }
 };
 
-struct Avx2Kernel {
+struct Kernel {
   template <bool decimals>
   static BlockMasks classify(const unsigned char* p) {
     if constexpr (decimals) {
@@ -422,7 +423,12 @@ struct Avx2Kernel {
   static bool convert_values(const BlockMasks& block, const unsigned char* p,
                              std::uint64_t value_starts, unsigned char* out) {
     if constexpr (Cells::decimals) {
-      return convert_decimal_groups<Cells>(block, p, value_starts, out);
+      // float64 values are read one at a time.
+      if constexpr (Cells::type != CellType::float32) {
+        return false;
+      } else {
+        return convert_decimal_groups<Cells>(block, p, value_starts, out);
+      }
     } else {
       // A value is read from its first twelve bytes at most: a sign and eleven digits.
       static_assert(Cells::fast_digits <= 11);
@@ -432,17 +438,7 @@ struct Avx2Kernel {
 };
 
 }  // namespace
-
-std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
-                       unsigned char* cells) {
-  return scan_with<Avx2Kernel>(state, data, size, cells);
-}
-
-BlockMasks classify_block(const unsigned char* p, bool decimals) {
-  return decimals ? Avx2Kernel::classify<true>(p) : Avx2Kernel::classify<false>(p);
-}
-
 }  // namespace tavrix::kernels::avx2
 
-TAVRIX_KERNEL_TARGET_END
+#include "scan/steps/end.h"
 #endif

@@ -6,8 +6,7 @@
 // nearest it; one multiplication by a power of ten and the halfway check of
 // scaled_significand_to_float follow, and the four are rounded to float32 together. A block of
 // values of any other shape, or with a value too near a rounding boundary, is left to the block
-// path's reading of one value at a time. Included after scan_steps.h, so that it is compiled for
-// the kernel's instruction set.
+// path's reading of one value at a time.
 #pragma once
 
 #include <immintrin.h>
@@ -16,9 +15,9 @@
 #include <cstdint>
 
 #include "scan/block_classes.h"
-#include "scan/decimal_words.h"
 #include "scan/kernels/avx2_lanes.h"
 #include "scan/kernels/decimal_blocks.h"
+#include "scan/steps/decimal_words.h"
 
 namespace tavrix {
 namespace {

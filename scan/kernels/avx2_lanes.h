@@ -1,11 +1,10 @@
 // Values' bytes in the 64-bit lanes of AVX2 vectors, and their digits summed there: what the
-// AVX2 kernel's integer and decimal conversions share. Included after scan_steps.h, so that it
-// is compiled for the kernel's instruction set.
+// AVX2 kernel's integer and decimal conversions share.
 #pragma once
 
 #include <immintrin.h>
 
-#include "scan/digit_words.h"
+#include "core/digit_words.h"
 
 namespace tavrix {
 namespace {

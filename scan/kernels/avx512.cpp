@@ -1,7 +1,7 @@
 // The AVX-512 kernel: each 64-byte block is classified in one register, straight into bit
 // masks, and its values are converted together, each in a vector lane of its own (see
 // convert_integers and convert_decimal_values).
-#include "scan/kernels/kernel_entries.h"
+#include "scan/kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
 // GCC 12's AVX-512 intrinsics fill the lanes they leave undefined from a variable initialized
@@ -12,10 +12,10 @@
 #endif
 #include <immintrin.h>
 
-#define TAVRIX_KERNEL_ISA \
-  "avx512f,avx512bw,avx512dq,avx512vl,avx512cd,avx512vbmi,avx512vbmi2,bmi,bmi2,popcnt"
-#include "scan/scan_steps.h"
-// After scan_steps.h, as it asks.
+#define TAVRIX_KERNEL avx512
+#include "scan/steps/begin.h"
+
+// The kernel's own headers, compiled for its instruction set.
 #include "scan/kernels/decimal_blocks.h"
 
 namespace tavrix::kernels::avx512 {
@@ -413,7 +413,7 @@ bool convert_decimal_values(const BlockMasks& block, const unsigned char* p,
   return convert_last_value<Cells>(block, p, span, count, out);
 }
 
-struct Avx512Kernel {
+struct Kernel {
   template <bool decimals>
   static BlockMasks classify(const unsigned char* p) {
     const __m512i bytes = _mm512_loadu_si512(p);
@@ -441,7 +441,12 @@ struct Avx512Kernel {
   static bool convert_values(const BlockMasks& block, const unsigned char* p,
                              std::uint64_t value_starts, unsigned char* out) {
     if constexpr (Cells::decimals) {
-      return convert_decimal_values<Cells>(block, p, value_starts, out);
+      // float64 values are read one at a time.
+      if constexpr (Cells::type != CellType::float32) {
+        return false;
+      } else {
+        return convert_decimal_values<Cells>(block, p, value_starts, out);
+      }
     } else {
       return convert_integers<Cells>(block, p, value_starts, out);
     }
@@ -449,17 +454,7 @@ struct Avx512Kernel {
 };
 
 }  // namespace
-
-std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
-                       unsigned char* cells) {
-  return scan_with<Avx512Kernel>(state, data, size, cells);
-}
-
-BlockMasks classify_block(const unsigned char* p, bool decimals) {
-  return decimals ? Avx512Kernel::classify<true>(p) : Avx512Kernel::classify<false>(p);
-}
-
 }  // namespace tavrix::kernels::avx512
 
-TAVRIX_KERNEL_TARGET_END
+#include "scan/steps/end.h"
 #endif

@@ -5,8 +5,6 @@
 //   load(p), splat(byte), zero(), equal(a, b) (0xFF where equal), Vectors::either(a, b) (or),
 //   minus(a, b) (bytewise, wrapping), most(a, b) (unsigned bytewise maximum), and
 //   bits(v) (each byte's top bit, the first byte's lowest).
-// A kernel's file includes it after scan_steps.h, so that it is compiled for the kernel's
-// instruction set.
 #pragma once
 
 #include <cstdint>

@@ -1,8 +1,7 @@
 // What the wider kernels share for a block's float32 values: which values of a block they
 // convert together, and the reading of the last one on its own where it goes on into the next
 // block. A block whose values have other shapes they leave to Cells::parse_fast, one at a time
-// (their convert_values returns false). A kernel's file includes it after scan_steps.h, so that it
-// is compiled for the kernel's instruction set.
+// (their convert_values returns false).
 #pragma once
 
 #include <bit>

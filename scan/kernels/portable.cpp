@@ -1,8 +1,8 @@
 // The portable kernel, for every processor GCC or Clang compiles for: each 64-byte block is
 // classified 16 bytes at a time in the compiler's generic vectors, and its values are parsed
 // one at a time.
-#include "scan/kernels/kernel_entries.h"
-#include "scan/scan_steps.h"
+#define TAVRIX_KERNEL portable
+#include "scan/steps/begin.h"
 
 namespace tavrix::kernels::portable {
 namespace {
@@ -24,7 +24,7 @@ inline std::uint64_t flag_bits(Bytes16 flags) {
   return (halves[0] & 0xFF) | (halves[1] & 0xFF) << 8;
 }
 
-struct PortableKernel {
+struct Kernel {
   template <bool decimals>
   static BlockMasks classify(const unsigned char* p) {
     BlockMasks masks{};
@@ -63,14 +63,6 @@ struct PortableKernel {
 };
 
 }  // namespace
-
-std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
-                       unsigned char* cells) {
-  return scan_with<PortableKernel>(state, data, size, cells);
-}
-
-BlockMasks classify_block(const unsigned char* p, bool decimals) {
-  return decimals ? PortableKernel::classify<true>(p) : PortableKernel::classify<false>(p);
-}
-
 }  // namespace tavrix::kernels::portable
+
+#include "scan/steps/end.h"

@@ -1,12 +1,14 @@
 // The SSE2 kernel, for every x86-64 processor: each 64-byte block is classified 16 bytes at a
 // time, and its values are parsed one at a time.
-#include "scan/kernels/kernel_entries.h"
+#include "scan/kernel_entries.h"
 
 #if TAVRIX_X86_KERNELS
 #include <emmintrin.h>
 
-#include "scan/scan_steps.h"
-// After scan_steps.h, as it asks.
+#define TAVRIX_KERNEL sse2
+#include "scan/steps/begin.h"
+
+// The kernel's own headers, compiled for its instruction set.
 #include "scan/kernels/compare_classifier.h"
 
 namespace tavrix::kernels::sse2 {
@@ -29,7 +31,7 @@ struct Sse2Vectors {
   }
 };
 
-struct Sse2Kernel {
+struct Kernel {
   template <bool decimals>
   static BlockMasks classify(const unsigned char* p) {
     return classify_by_compares<Sse2Vectors, decimals>(p);
@@ -43,15 +45,7 @@ struct Sse2Kernel {
 };
 
 }  // namespace
-
-std::size_t scan_cells(ScanState& state, const unsigned char* data, std::size_t size,
-                       unsigned char* cells) {
-  return scan_with<Sse2Kernel>(state, data, size, cells);
-}
-
-BlockMasks classify_block(const unsigned char* p, bool decimals) {
-  return decimals ? Sse2Kernel::classify<true>(p) : Sse2Kernel::classify<false>(p);
-}
-
 }  // namespace tavrix::kernels::sse2
+
+#include "scan/steps/end.h"
 #endif

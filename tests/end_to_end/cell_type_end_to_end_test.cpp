@@ -118,6 +118,39 @@ TEST_F(CellTypes, Float32CellsAndTheirHeader) {
   EXPECT_EQ(read("out.hdr"), header);
 }
 
+// 8-byte IEEE cells: the nearest double of each value; NaN as GDAL writes it; the no-data value
+// in the shortest text that reads back as it, and NBITS 64 whatever its sign. --type auto
+// never picks float64: a grid that float32 holds stays float32.
+TEST_F(CellTypes, Float64CellsAndTheirHeader) {
+  write("grid.csv", "1.5,-0.1\r\n1e308,nan\r\n");
+  ToolRun result = run_tool({"--type", "float64", "--nodata", "-0.1", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_EQ(read("out.bil"),
+            bytes({0x3F, 0xF8, 0,    0,    0,    0,    0,    0,    0xBF, 0xB9, 0x99,
+                   0x99, 0x99, 0x99, 0x99, 0x9A, 0x7F, 0xE1, 0xCC, 0xF3, 0x85, 0xEB,
+                   0xC8, 0xA0, 0x7F, 0xF8, 0,    0,    0,    0,    0,    0}));
+  std::string header = header_for(2, 2) + "NBITS 64\r\nPIXELTYPE FLOAT\r\n";
+  header.replace(header.find("-9999"), 5, "-0.1");
+  EXPECT_EQ(read("out.hdr"), header);
+  // GDAL's name too, and NaN as the no-data value.
+  result = run_tool({"-ot", "Float64", "--nodata", "nan", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  header = header_for(2, 2) + "NBITS 64\r\nPIXELTYPE FLOAT\r\n";
+  header.replace(header.find("-9999"), 5, "nan");
+  EXPECT_EQ(read("out.hdr"), header);
+  // Past the largest double.
+  write("grid.csv", "1.5,-2e308\r\n");
+  result = run_tool({"-q", "--type", "float64", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "ERROR - grid.csv: line 1, column 5: value is below the smallest float64, "
+            "-1.7976931348623157e+308\r\n");
+  write("grid.csv", "1.5,-0.1\r\n1e30,7\r\n");
+  result = run_tool({"--type", "auto", "-p", "grid.csv", "out"});
+  EXPECT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find("Cell type: float32"), std::string::npos) << result.out;
+}
+
 TEST_F(CellTypes, AsciiGridWithDecimalsAsFloat32) {
   write("dem.asc",
         "ncols 2\nnrows 2\nxllcorner 0\nyllcorner 0\ncellsize 1\nnodata_value -9999.5\n"

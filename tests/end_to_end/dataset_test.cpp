@@ -75,9 +75,10 @@ TEST_F(Dataset, EachRefusalLeavesEveryFileAsItWas) {
        2,
        "ERROR - Option -a_ullr: the extent gives cells of zero or negative size (LRX must be "
        "greater than ULX, and ULY greater than LRY)"},
-      {{"-ot", "Float64", "grid.csv", "out"},
+      {{"-ot", "Int64", "grid.csv", "out"},
        2,
-       "ERROR - Option -ot: 'Float64' is not int16, int32, float32, uint8, uint16, uint32 or auto"},
+       "ERROR - Option -ot: 'Int64' is not int16, int32, float32, uint8, uint16, uint32, float64 "
+       "or auto"},
       {{"--nodata", "none", "--empty-as-nodata", "grid.csv", "out"},
        2,
        "ERROR - Option --empty-as-nodata needs a no-data value, and --nodata none gives none"},

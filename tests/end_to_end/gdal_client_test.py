@@ -249,7 +249,7 @@ class GeoreferenceOptions(TavrixTestCase):
 
 
 class CellTypesGdalReads(TavrixTestCase):
-    """int32, float32, unsigned, little-endian and automatically typed rasters read back
+    """int32, float32, float64, unsigned, little-endian and automatically typed rasters read back
     exactly, with the short header and the full one."""
 
     def convert_both_ways(self, text, *options):
@@ -345,6 +345,59 @@ class CellTypesGdalReads(TavrixTestCase):
             # NODATA is the shortest decimal that reads back as the float32 cell value.
             self.assertEqual(numpy.float32(raster["nodata"]), numpy.float32(-3.4e38))
             self.assertTrue(numpy.array_equal(raster["cells"], values))
+
+    def read_float64(self, name, byte_order):
+        """The cells of an 8-byte float raster as GDAL reads them, and its .hdr's NODATA. GDAL's
+        EHdr driver (3.6 at least) opens no raster of 64-bit cells ("does not support 64 NBITS
+        value"); where it does, it must read the cells as Float64, else they are read through a
+        raw VRT band of Float64 cells laid out as the .hdr says."""
+        header = dict(line.split(None, 1) for line in open(self.path(name + ".hdr")).read()
+                      .splitlines())
+        self.assertEqual((header["NBITS"], header["PIXELTYPE"]), ("64", "FLOAT"))
+        columns, rows = int(header["NCOLS"]), int(header["NROWS"])
+        try:
+            raster = self.read_raster(name + ".bil")
+            self.assertEqual(raster["type"], "Float64")
+            return raster["cells"], raster["nodata"]
+        except RuntimeError as refusal:
+            self.assertIn("does not support 64 NBITS", str(refusal))
+        with open(self.path(name + ".vrt"), "w") as vrt:
+            vrt.write(f"""<VRTDataset rasterXSize="{columns}" rasterYSize="{rows}">
+  <VRTRasterBand dataType="Float64" band="1" subClass="VRTRawRasterBand">
+    <SourceFilename relativeToVRT="1">{name}.bil</SourceFilename>
+    <ImageOffset>0</ImageOffset><PixelOffset>8</PixelOffset>
+    <LineOffset>{8 * columns}</LineOffset><ByteOrder>{byte_order}</ByteOrder>
+  </VRTRasterBand>
+</VRTDataset>""")
+        nodata = float(header["NODATA"]) if "NODATA" in header else None
+        return self.read_raster(name + ".vrt")["cells"], nodata
+
+    def test_float64(self):
+        generator = numpy.random.default_rng(11)
+        values = (generator.standard_normal(size=(30, 40)) *
+                  10.0 ** generator.integers(-300, 300, size=(30, 40)))
+        info = numpy.finfo(numpy.float64)
+        values[0, :6] = [info.max, -info.max, info.smallest_subnormal, 1234.56,
+                         0.1 + 0.2, 2.0 ** 53 + 2]
+        values[1, :2] = [numpy.nan, -9999.25]
+        # Each value in the fewest digits that read back as it, or in the 17 of repr.
+        text = "".join(",".join(repr(float(v)) if i % 3 == 0 else
+                                numpy.format_float_positional(v, unique=True) if i % 3 == 1 else
+                                numpy.format_float_scientific(v, unique=True)
+                                for i, v in enumerate(row)) + "\n" for row in values)
+        with open(self.path("grid.csv"), "w") as file:
+            file.write(text)
+        for options, byte_order, nodata in (
+                (("--nodata", "-9999.25"), "MSB", -9999.25),
+                (("--nodata", "-1.7976931348623157e308"), "MSB", -info.max),
+                (("--byteorder", "lsb"), "LSB", -9999)):
+            for name, header in (("short", ()), ("full", ("--full-header",))):
+                with self.subTest(options=options, header=name):
+                    run_tavrix(self.path("grid.csv"), self.path(name), "--type", "float64",
+                               *options, *header)
+                    cells, read_nodata = self.read_float64(name, byte_order)
+                    self.assertEqual(read_nodata, nodata)
+                    self.assertTrue(numpy.array_equal(cells, values, equal_nan=True))
 
     def test_float32_nodata_at_either_end_of_the_range(self):
         # The largest float32 in its shortest text, 3.4028235e38, is past it as a double.

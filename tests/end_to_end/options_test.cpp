@@ -48,7 +48,8 @@ TEST_F(Options, EachBadOptionIsRefusedBeforeAnythingIsTouched) {
       {{"--nodata", "-32769", "grid.csv", "out"},
        "ERROR - Option --nodata: '-32769' is not an integer in -32768..32767 (int16)"},
       {{"--type", "int8", "grid.csv", "out"},
-       "ERROR - Option --type: 'int8' is not int16, int32, float32, uint8, uint16, uint32 or auto"},
+       "ERROR - Option --type: 'int8' is not int16, int32, float32, uint8, uint16, uint32, float64 "
+       "or auto"},
       {{"--prj", "missing.prj", "grid.csv", "out"},
        "ERROR - Option --prj: File cannot read missing.prj: No such file or directory"},
       {{"--quiet=1", "grid.csv", "out"}, "ERROR - Option --quiet takes no value"},

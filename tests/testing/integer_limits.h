@@ -20,7 +20,7 @@ constexpr IntegerLimits integer_limits_of() {
   return {std::numeric_limits<Integer>::min(), std::numeric_limits<Integer>::max()};
 }
 
-// {0, 0} for float32, which has no integer range.
+// {0, 0} for the float types, which have no integer range.
 constexpr IntegerLimits integer_limits(CellType type) {
   switch (type) {
     case CellType::int16:
@@ -34,6 +34,7 @@ constexpr IntegerLimits integer_limits(CellType type) {
     case CellType::uint32:
       return integer_limits_of<std::uint32_t>();
     case CellType::float32:
+    case CellType::float64:
       break;
   }
   return {0, 0};

@@ -311,12 +311,20 @@ bool signed_nodata_word(const CellFormat& format, char sign, bool lone) {
   return false;
 }
 
-void append_cell(std::vector<unsigned char>& cells, const CellFormat& format, std::uint32_t bits) {
+void append_cell(std::vector<unsigned char>& cells, const CellFormat& format, std::uint64_t bits) {
   const int bytes = cell_bytes(format.type);
   for (int i = 0; i < bytes; ++i) {
     const int shift = format.byte_order == ByteOrder::msb ? 8 * (bytes - 1 - i) : 8 * i;
     cells.push_back(static_cast<unsigned char>(bits >> shift));
   }
+}
+
+// A float value as a cell of the format's float type.
+void append_float_cell(std::vector<unsigned char>& cells, const CellFormat& format, double value) {
+  append_cell(cells, format,
+              format.type == CellType::float64
+                  ? std::bit_cast<std::uint64_t>(value)
+                  : std::bit_cast<std::uint32_t>(static_cast<float>(value)));
 }
 
 ScanResult fail(ScanResult result, ErrorCode code, std::int64_t line, std::int64_t column) {
@@ -332,13 +340,15 @@ std::vector<double> ScanResult::values() const {
   std::vector<double> numbers;
   const auto bytes = static_cast<std::size_t>(cell_bytes(type));
   for (std::size_t at = 0; at + bytes <= cells.size(); at += bytes) {
-    std::uint32_t bits = 0;
+    std::uint64_t bits = 0;
     for (std::size_t i = 0; i < bytes; ++i) {
       const std::size_t from = byte_order == ByteOrder::msb ? i : bytes - 1 - i;
       bits = bits << 8 | cells[at + from];
     }
-    if (type == CellType::float32) {
-      numbers.push_back(std::bit_cast<float>(bits));
+    if (type == CellType::float64) {
+      numbers.push_back(std::bit_cast<double>(bits));
+    } else if (type == CellType::float32) {
+      numbers.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
     } else if (integer_limits(type).lowest == 0) {
       numbers.push_back(bits);
     } else if (type == CellType::int16) {
@@ -354,7 +364,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
   ScanResult result;
   result.type = format.type;
   result.byte_order = format.byte_order;
-  const bool decimals = format.type == CellType::float32;
+  const bool decimals = traits_of(format.type).is_float;
   const std::string_view byte_order_mark = "\xEF\xBB\xBF";
   if (input.substr(0, 3) == byte_order_mark) {
     input.remove_prefix(3);
@@ -366,7 +376,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
   if (const std::size_t end_mark = input.find('\x1A'); end_mark != std::string_view::npos) {
     input = input.substr(0, end_mark);
   }
-  std::uint32_t nodata_bits = 0;
+  std::uint64_t nodata_bits = 0;
   const int bytes = cell_bytes(format.type);
   for (int i = 0; i < bytes; ++i) {
     const int from = format.byte_order == ByteOrder::msb ? i : bytes - 1 - i;
@@ -450,7 +460,7 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
         if (word.kind == Word::null || word.kind == Word::nodata_word) {
           append_cell(result.cells, format, nodata_bits);
         } else if (decimals) {
-          append_cell(result.cells, format, 0x7FC00000);  // the quiet NaN
+          append_float_cell(result.cells, format, std::numeric_limits<double>::quiet_NaN());
         } else {
           return fail(result, ErrorCode::nan_not_an_integer, line.number, column_of(start));
         }
@@ -474,13 +484,17 @@ ScanResult scan(std::string_view input, const CellFormat& format) {
       if (decimals) {
         std::string text(unsigned_text);
         for (char& c : text) c = c == point ? '.' : c;
-        float value = 0;
-        if (!decimal_to_float(text, value)) {
-          result.error.cell_type = CellType::float32;
+        double value = 0;
+        float value32 = 0;
+        const bool in_range = format.type == CellType::float64
+                                  ? decimal_to_float(text, value)
+                                  : decimal_to_float(text, value32) && ((value = value32), true);
+        if (!in_range) {
+          result.error.cell_type = format.type;
           result.error.negative = negative;
           return fail(result, ErrorCode::value_out_of_range, line.number, column_of(start));
         }
-        append_cell(result.cells, format, std::bit_cast<std::uint32_t>(negative ? -value : value));
+        append_float_cell(result.cells, format, negative ? -value : value);
       } else {
         std::string_view digits = unsigned_text;
         while (digits.size() > 1 && digits[0] == '0') digits.remove_prefix(1);

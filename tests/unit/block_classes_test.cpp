@@ -5,7 +5,7 @@
 #include <array>
 #include <random>
 
-#include "scan/kernels/kernel_entries.h"
+#include "scan/kernel_entries.h"
 
 namespace tavrix {
 namespace {

@@ -123,6 +123,45 @@ const Grid grids[] = {
      {1, 10},
      2,
      1},
+    // float64: the nearest double, ties to even (2^53 + 1 and 2^53 + 3 lie halfway), both ends
+    // of the range, and a value whose rounding only its last significant digit decides (half the
+    // smallest subnormal, its 751 digits, then a last 1: just past the tie).
+    {"float64_forms",
+     CellType::float64,
+     false,
+     "12,12.5,.5,5.,-0.25,+3,-.75e1,0000012.5000\n",
+     {12, 12.5, 0.5, 5, -0.25, 3, -7.5, 12.5},
+     8,
+     1},
+    {"float64_nearest",
+     CellType::float64,
+     false,
+     "0.1,1234.56,-2.2,0.3e-7,9007199254740993,9007199254740995,3.0000000000000001\n",
+     {0.1, 1234.56, -2.2, 0.3e-7, 9007199254740992.0, 9007199254740996.0, 3},
+     7,
+     1},
+    {"float64_range_ends",
+     CellType::float64,
+     false,
+     "1.7976931348623157e308,-1.7976931348623157e308,4.9406564584124654e-324,2.4e-324,1e-400\n",
+     {DBL_MAX, -DBL_MAX, std::nextafter(0.0, 1.0), 0, 0},
+     5,
+     1},
+    {"float64_past_a_tie",
+     CellType::float64,
+     false,
+     "2.47032822920623272088284396434110686182529901307162382212792841250337753635104375932649"
+     "9181808179961898982823477228588654633283551779698981993873980053909390631503565951557022"
+     "6392290858392449105184435931802849936536152500319370457678249219365623669863658480757001"
+     "5857692699037063119282795585513329278343384093519780155312465972635795746227664652728272"
+     "2005637400648549997709659947045402082816622623785739345073633900796776193057750674017632"
+     "4673600968951340535537458516661134223766678604162159680461914467291840300530057530849048"
+     "7653917113865916462395249126236538818796362393732804238910186723484976682350898633885879"
+     "2562830275599565752445550725518931369083625477918694866799496832404970582102851318545139"
+     "6213837722826145437693412532098591327667236328125000001e-324\n",
+     {std::nextafter(0.0, 1.0)},
+     1,
+     1},
     // A decimal comma cannot be told from a separator: these are two values.
     {"decimal_comma_is_two_values", CellType::float32, false, "1,5\n", {1, 5}, 2, 1},
     {"empty_fields_as_nodata",
@@ -269,6 +308,12 @@ const Fault faults[] = {
     {"float_huge_exponent", CellType::float32, false, "1e99999999999999999999",
      ErrorCode::value_out_of_range, 1, 1,
      "in.csv: line 1, column 1: value is above the largest float32, 3.40282347e+38"},
+    {"float64_above_range", CellType::float64, false, "1,1.8e308", ErrorCode::value_out_of_range, 1,
+     3, "in.csv: line 1, column 3: value is above the largest float64, 1.7976931348623157e+308"},
+    {"float64_below_range", CellType::float64, false, "-1e309", ErrorCode::value_out_of_range, 1, 1,
+     "in.csv: line 1, column 1: value is below the smallest float64, -1.7976931348623157e+308"},
+    {"float64_infinity", CellType::float64, false, "inf", ErrorCode::unexpected_byte, 1, 1,
+     "in.csv: line 1, column 1: unexpected character 'i'"},
     {"empty_field_refused_in_floats", CellType::float32, false, "1.5,,2", ErrorCode::empty_value, 1,
      5, "in.csv: line 1, column 5: empty value (--empty-as-nodata reads it as no-data)"},
     {"empty_fields_count_in_a_row", CellType::int16, true, "1,2\n,3,\n",
@@ -313,6 +358,9 @@ TEST(CellTypes, WritesBigEndianCells) {
       {CellType::float32,
        "1.5,-0,-0.0e5,1e-60\n",
        {0x3F, 0xC0, 0, 0, 0x80, 0, 0, 0, 0x80, 0, 0, 0, 0, 0, 0, 0}},
+      {CellType::float64, "1.5,-0,1e-330,nan\n", {0x3F, 0xF8, 0,    0,    0, 0, 0, 0, 0x80, 0, 0,
+                                                  0,    0,    0,    0,    0, 0, 0, 0, 0,    0, 0,
+                                                  0,    0,    0x7F, 0xF8, 0, 0, 0, 0, 0,    0}},
   };
   for (const auto& row : rows) {
     const ScanResult result = scan_in_pieces(row.input, row.input.size(), std::string::npos,

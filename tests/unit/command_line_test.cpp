@@ -216,7 +216,8 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--xdim", "0"}, "ERROR - Option --xdim: '0' must be greater than 0"},
       {{"--ydim", "-1"}, "ERROR - Option --ydim: '-1' must be greater than 0"},
       {{"--type", "int8"},
-       "ERROR - Option --type: 'int8' is not int16, int32, float32, uint8, uint16, uint32 or auto"},
+       "ERROR - Option --type: 'int8' is not int16, int32, float32, uint8, uint16, uint32, float64 "
+       "or auto"},
       {{"--nodata", "32768"},
        "ERROR - Option --nodata: '32768' is not an integer in -32768..32767 (int16)"},
       {{"--nodata", "1.5"},
@@ -233,8 +234,9 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"-a_nodata", "x"}, "ERROR - Option -a_nodata: 'x' is not a number"},
       {{"--ulxmap", "1e-400"},
        "ERROR - Option --ulxmap: '1e-400' is too close to 0 for a double: it underflows"},
-      {{"-ot", "Float64"},
-       "ERROR - Option -ot: 'Float64' is not int16, int32, float32, uint8, uint16, uint32 or auto"},
+      {{"-ot", "Int64"},
+       "ERROR - Option -ot: 'Int64' is not int16, int32, float32, uint8, uint16, uint32, float64 "
+       "or auto"},
       {{"-a_ullr", "0", "1", "2"}, "ERROR - Option -a_ullr needs 4 values"},
       {{"--ullr=0,1,2,3"}, "ERROR - Option --ullr takes its 4 values as the arguments after it"},
       {{"-a_ullr", "0", "1", "0", "0"},
@@ -263,7 +265,8 @@ TEST(CommandLine, EachBadOptionIsOneErrorLine) {
       {{"--byteorder", "big"}, "ERROR - Option --byteorder: 'big' is not msb or lsb"},
       {{"--byteorder", "LSB"}, "ERROR - Option --byteorder: 'LSB' is not msb or lsb"},
       {{"--type", "uint64"},
-       "ERROR - Option --type: 'uint64' is not int16, int32, float32, uint8, uint16, uint32 or "
+       "ERROR - Option --type: 'uint64' is not int16, int32, float32, uint8, uint16, uint32, "
+       "float64 or "
        "auto"},
       {{"--ulxmap", "+-7"}, "ERROR - Option --ulxmap: '+-7' is not a finite decimal number"},
       {{"--prj", "/no/such/file.prj"},

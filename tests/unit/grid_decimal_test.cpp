@@ -13,7 +13,7 @@
 #include <string>
 
 #include "core/float_text.h"
-#include "scan/decimal_words.h"
+#include "scan/steps/decimal_words.h"
 
 namespace tavrix {
 namespace {

@@ -101,6 +101,13 @@ TEST(Header, CellTypesAndTheFullHeader) {
        "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
       {CellType::float32, false, 1.401298464324817e-45, "NODATA 1e-45",
        "NBITS 32\r\nPIXELTYPE FLOAT\r\n"},
+      // float64: the shortest text that reads back as the double; NBITS 64 whatever its sign.
+      {CellType::float64, false, 0.1, "NODATA 0.1", "NBITS 64\r\nPIXELTYPE FLOAT\r\n"},
+      {CellType::float64, false, -1.7976931348623157e+308, "NODATA -1.7976931348623157e+308",
+       "NBITS 64\r\nPIXELTYPE FLOAT\r\n"},
+      {CellType::float64, true, -9999, "NODATA -9999",
+       "NBITS 64\r\nPIXELTYPE FLOAT\r\nNBANDS 1\r\nLAYOUT BIL\r\nBANDROWBYTES 24\r\n"
+       "TOTALROWBYTES 24\r\nBANDGAPBYTES 0\r\n"},
       {CellType::uint8, false, 255, "NODATA 255", "NBITS 8\r\nPIXELTYPE UNSIGNEDINT\r\n"},
       {CellType::uint16, false, 0, "NODATA 0", "NBITS 16\r\nPIXELTYPE UNSIGNEDINT\r\n"},
       {CellType::uint32, false, 4294967295.0, "NODATA 4294967295",

@@ -51,7 +51,7 @@ TEST(RasterSide, MoreRowsOrLongerRowsThanGdalReadsAreRefused) {
     scan.columns = row.columns;
     scan.rows = row.rows;
     scan.values_in_line = row.values_in_line;
-    scan.line = 7;
+    scan.position.line = 7;
     const ConversionError error =
         raster_side_fault(scan, row.grid_columns > 0 ? "in.asc" : "in.csv");
     EXPECT_EQ(error.code == ErrorCode::success ? "" : error_message(error), row.message);

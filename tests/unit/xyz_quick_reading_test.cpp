@@ -333,6 +333,11 @@ TEST(XyzQuickReading, QuickZCellsAreTheScannersCells) {
   for (const CellTypeTraits& traits : cell_types) {
     for (const ByteOrder order : {ByteOrder::msb, ByteOrder::lsb}) {
       const CellFormat format = cell_format_for(traits.type, 0, false, order);
+      // 8-byte cells are the scanner's alone.
+      if (traits.bytes == 8) {
+        EXPECT_FALSE(quick_z_cells_read(format));
+        continue;
+      }
       ASSERT_TRUE(quick_z_cells_read(format));
       for (const char* text : z_cases) expect_cell_as_scanned(text, format);
     }

@@ -1,20 +1,18 @@
 // The byte-by-byte state machine, which reads what the fast path leaves to it (faults, empty
 // fields, words, long values, the byte-order mark, skipped lines) and hands each run of plain
 // blocks back to the fast path; then the end of the input.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <array>
 #include <cstdint>
 
-#include "scan/block_path.h"
-#include "scan/byte_classes.h"
-#include "scan/cell_writers.h"
-#include "scan/field_steps.h"
-#include "scan/field_words.h"
-#include "scan/quotes_and_labels.h"
-#include "scan/stop_at_fault.h"
+#include "scan/steps/block_path.h"
+#include "scan/steps/byte_classes.h"
+#include "scan/steps/cell_writers.h"
+#include "scan/steps/field_steps.h"
+#include "scan/steps/field_words.h"
+#include "scan/steps/quotes_and_labels.h"
+#include "scan/steps/stop_at_fault.h"
 
 namespace tavrix {
 namespace {
@@ -55,11 +53,11 @@ struct ByteMachine {
     return origin_offset + (q - origin);
   }
   [[gnu::always_inline]] std::int64_t column_of(const unsigned char* q) const {
-    return offset_of(q) - state.line_start + 1;
+    return offset_of(q) - state.position.line_start + 1;
   }
   [[gnu::always_inline]] void start_line_at(const unsigned char* q) {
-    ++state.line;
-    state.line_start = offset_of(q);
+    ++state.position.line;
+    state.position.line_start = offset_of(q);
   }
 
   // A byte that cannot follow what came before in a value.
@@ -87,12 +85,13 @@ struct ByteMachine {
 
   // Bytes that end a value: a separator, a line end, the end mark, or a quote around it.
   [[gnu::always_inline]] bool ends_field(std::uint8_t c) const {
-    return ends_value(classes[c]) || (c == '"' && state.quote == ScanState::Quote::in_value);
+    return ends_value(classes[c]) ||
+           (c == '"' && state.quote.progress == ScanState::Quote::in_value);
   }
 
   // A decimal point or an exponent mark: remembered for a message should no digit follow.
   [[gnu::always_inline]] void take_mark(Phase next) {
-    state.mark_column = column_of(p);
+    state.value.mark_column = column_of(p);
     ++p;
     state.phase = next;
   }
@@ -118,20 +117,20 @@ struct ByteMachine {
     // Row labels, and quotes, are the state machine's; so is a separator after a line's last
     // label, which a tab or comma may still join.
     return state.phase == Phase::between_values && p >= slow_until &&
-           state.leading_empty_fields == 0 && fast_reads &&
-           (state.line > state.format.skip_rows || state.columns != 0) &&
-           state.quote == ScanState::Quote::none &&
-           state.labels_ended >= state.format.skip_columns &&
-           (state.values_in_line > 0 || state.last_separator == ScanState::LastSeparator::none);
+           state.separators.leading_empty_fields == 0 && fast_reads &&
+           (state.position.line > state.format.skip_rows || state.columns != 0) &&
+           state.quote.progress == ScanState::Quote::none &&
+           state.labels.ended >= state.format.skip_columns &&
+           (state.values_in_line > 0 || state.separators.last == ScanState::LastSeparator::none);
   }
 
   // The whole piece: the fast path wherever it may read, the phases' steps elsewhere.
   [[gnu::always_inline]] std::size_t run(unsigned char* cells) {
     state.nodata_cells_before = 0;
-    state.leading_empty_fields_carried = state.leading_empty_fields;
+    state.separators.leading_empty_fields_carried = state.separators.leading_empty_fields;
     if (state.phase == Phase::start_of_input) skip_byte_order_mark();
     origin = p;
-    origin_offset = state.offset;
+    origin_offset = state.position.offset;
     slow_until = p;
     const bool fast_reads = fast_path_reads(state.format);
     while (p < end && state.phase != Phase::ended) {
@@ -151,7 +150,7 @@ struct ByteMachine {
       }
       step();
     }
-    state.offset = offset_of(p);
+    state.position.offset = offset_of(p);
     return static_cast<std::size_t>(out - cells) / Cells::bytes;
   }
 
@@ -188,7 +187,7 @@ struct ByteMachine {
   [[gnu::always_inline]] void after_cr() {
     if (*p == '\n') {
       ++p;
-      state.line_start = offset_of(p);
+      state.position.line_start = offset_of(p);
     }
     state.phase = Phase::between_values;
   }
@@ -197,13 +196,13 @@ struct ByteMachine {
     const std::uint8_t c = *p;
     // A skipped line runs up to its line end, which is then handled here. A state that starts
     // with the row length known starts past them.
-    if (state.line <= state.format.skip_rows && state.columns == 0 && c != '\n' && c != '\r' &&
-        c != 0x1A) {
+    if (state.position.line <= state.format.skip_rows && state.columns == 0 && c != '\n' &&
+        c != '\r' && c != 0x1A) {
       state.phase = Phase::in_skipped_line;
       return;
     }
     // Quotes and row labels are rare: their steps stay out of line, through locals.
-    if (state.quote != ScanState::Quote::none) {
+    if (state.quote.progress != ScanState::Quote::none) {
       const unsigned char* at = p;
       unsigned char* quote_out = out;
       const bool through =
@@ -212,7 +211,7 @@ struct ByteMachine {
       out = quote_out;
       if (!through) return;
     }
-    if (state.labels_ended < state.format.skip_columns && c != '\n' && c != '\r' && c != 0x1A) {
+    if (state.labels.ended < state.format.skip_columns && c != '\n' && c != '\r' && c != 0x1A) {
       p += label_zone(state, classes[c]);
       return;
     }
@@ -232,7 +231,7 @@ struct ByteMachine {
         break;
       case sign:
         if (begin_value<Cells>(state, out, column_of(p))) {
-          state.negative = c == '-';
+          state.value.negative = c == '-';
           ++p;
           state.phase = Phase::after_sign;
         }
@@ -262,13 +261,13 @@ struct ByteMachine {
         // ASCII grid writers never quote a value, and GDAL reads a quoted one as another
         // number: under a grid header a quote stays an unexpected byte.
         if (c == '"' && state.format.grid_columns == 0) {
-          state.quote = ScanState::Quote::opened;
-          state.quote_column = column_of(p);
+          state.quote.progress = ScanState::Quote::opened;
+          state.quote.column = column_of(p);
           ++p;
         } else if (is_ascii_letter(c) && after_whole_grid_at_line_start(state) &&
-                   state.quote == ScanState::Quote::none) {
+                   state.quote.progress == ScanState::Quote::none) {
           begin_word(state, c, column_of(p), false);
-          state.word_after_grid = true;
+          state.word.after_grid = true;
         } else if (is_ascii_letter(c) || begins_nodata_word(state.format, c)) {
           begin_word(state, c, column_of(p), false);
         } else {
@@ -283,7 +282,7 @@ struct ByteMachine {
   // byte that begins no field (no digit, sign, point, quote or the first letter of a word that
   // may be a value) is left to its own fault.
   [[gnu::always_inline]] bool field_after_blank(std::uint8_t c) {
-    if (state.values_in_line == 0 || state.after_comma) return false;
+    if (state.values_in_line == 0 || state.separators.after_comma) return false;
     const std::uint8_t byte_class = classes[c];
     if (byte_class != digit && byte_class != sign && byte_class != point && c != '"' &&
         (c | 0x20) != 'n' && !begins_nodata_word(state.format, c)) {
@@ -297,15 +296,15 @@ struct ByteMachine {
   // A byte of the comma class between values (a comma, or the one separator byte).
   [[gnu::always_inline]] void comma_between_values(std::uint8_t c) {
     // Most separators follow a value.
-    if (state.values_in_line > 0 && !state.after_comma) {
-      state.after_comma = true;
-      state.last_separator = ScanState::LastSeparator::comma;
+    if (state.values_in_line > 0 && !state.separators.after_comma) {
+      state.separators.after_comma = true;
+      state.separators.last = ScanState::LastSeparator::comma;
       ++p;
-    } else if (state.last_separator == ScanState::LastSeparator::open_tab && c == ',') {
-      state.last_separator = ScanState::LastSeparator::comma;
+    } else if (state.separators.last == ScanState::LastSeparator::open_tab && c == ',') {
+      state.separators.last = ScanState::LastSeparator::comma;
       ++p;
     } else if (on_comma<Cells>(state, out, column_of(p), c)) {
-      state.last_separator = ScanState::LastSeparator::comma;
+      state.separators.last = ScanState::LastSeparator::comma;
       ++p;
     }
   }
@@ -337,7 +336,7 @@ struct ByteMachine {
       sign_alone();
     } else if (is_ascii_letter(c) ||
                (byte_class != point &&
-                signed_nodata_word(state.format, state.negative ? '-' : '+', false))) {
+                signed_nodata_word(state.format, state.value.negative ? '-' : '+', false))) {
       begin_word(state, c, column_of(p), true);
     } else {
       refuse(c);
@@ -350,22 +349,22 @@ struct ByteMachine {
     const unsigned char* q = p;
     if constexpr (Cells::decimals) {
       while (q < end && static_cast<unsigned>(*q - '0') <= 9) {
-        add_mantissa_digit(state.decimal, static_cast<unsigned>(*q - '0'), false);
+        add_mantissa_digit(state.value.decimal, static_cast<unsigned>(*q - '0'), false);
         ++q;
       }
     } else {
-      std::uint64_t magnitude = state.magnitude;
+      std::uint64_t magnitude = state.value.magnitude;
       while (q < end) {
         const unsigned digit_value = static_cast<unsigned>(*q) - '0';
         if (digit_value > 9) break;
         if (magnitude < magnitude_cap) {
           magnitude = magnitude * 10 + digit_value;
         } else {
-          state.more_digits = true;
+          state.value.more_digits = true;
         }
         ++q;
       }
-      state.magnitude = magnitude;
+      state.value.magnitude = magnitude;
     }
     p = q;
     if (p == end) return;
@@ -385,10 +384,10 @@ struct ByteMachine {
     const std::uint8_t c = *p;
     const std::uint8_t byte_class = classes[c];
     if (byte_class == digit) {
-      add_mantissa_digit(state.decimal, c - '0', true);
+      add_mantissa_digit(state.value.decimal, c - '0', true);
       ++p;
-    } else if (!state.decimal.any_digit && (ends_field(c) || byte_class == exponent_mark)) {
-      stop(state, ErrorCode::point_without_digits, state.mark_column);
+    } else if (!state.value.decimal.any_digit && (ends_field(c) || byte_class == exponent_mark)) {
+      stop(state, ErrorCode::point_without_digits, state.value.mark_column);
     } else if (ends_field(c)) {
       end_value_here();
     } else if (byte_class == exponent_mark) {
@@ -405,11 +404,11 @@ struct ByteMachine {
     if (byte_class == digit) {
       state.phase = Phase::in_exponent;
     } else if (byte_class == sign && state.phase == Phase::after_exponent_mark) {
-      state.decimal.exponent_negative = c == '-';
+      state.value.decimal.exponent_negative = c == '-';
       ++p;
       state.phase = Phase::after_exponent_sign;
     } else if (ends_field(c)) {
-      stop(state, ErrorCode::exponent_without_digits, state.mark_column);
+      stop(state, ErrorCode::exponent_without_digits, state.value.mark_column);
     } else {
       refuse(c);
     }
@@ -420,7 +419,7 @@ struct ByteMachine {
     const std::uint8_t byte_class = classes[c];
     if (byte_class == digit) {
       // Past a billion the value is far beyond float32 either way.
-      std::int64_t& exponent = state.decimal.exponent;
+      std::int64_t& exponent = state.value.decimal.exponent;
       if (exponent < 1'000'000'000) exponent = exponent * 10 + (c - '0');
       ++p;
     } else if (ends_field(c)) {
@@ -432,8 +431,8 @@ struct ByteMachine {
 
   // A sign that a separator, line end or quote ends: a no-data word, or a fault.
   [[gnu::always_inline]] void sign_alone() {
-    if (!signed_nodata_word(state.format, state.negative ? '-' : '+', true)) {
-      stop(state, ErrorCode::sign_without_digits, state.value_column);
+    if (!signed_nodata_word(state.format, state.value.negative ? '-' : '+', true)) {
+      stop(state, ErrorCode::sign_without_digits, state.value.column);
       return;
     }
     write_nodata_cell<Cells>(state, out);
@@ -471,15 +470,15 @@ std::size_t finish(ScanState& state, unsigned char* cells) {
       }
       break;
     case Phase::after_sign:
-      if (!signed_nodata_word(state.format, state.negative ? '-' : '+', true)) {
-        stop(state, ErrorCode::sign_without_digits, state.value_column);
+      if (!signed_nodata_word(state.format, state.value.negative ? '-' : '+', true)) {
+        stop(state, ErrorCode::sign_without_digits, state.value.column);
         return 0;
       }
       write_nodata_cell<Cells>(state, out);
       break;
     case Phase::in_fraction:
-      if (!state.decimal.any_digit) {
-        stop(state, ErrorCode::point_without_digits, state.mark_column);
+      if (!state.value.decimal.any_digit) {
+        stop(state, ErrorCode::point_without_digits, state.value.mark_column);
         return 0;
       }
       [[fallthrough]];
@@ -490,14 +489,14 @@ std::size_t finish(ScanState& state, unsigned char* cells) {
       break;
     case Phase::after_exponent_mark:
     case Phase::after_exponent_sign:
-      stop(state, ErrorCode::exponent_without_digits, state.mark_column);
+      stop(state, ErrorCode::exponent_without_digits, state.value.mark_column);
       return 0;
     case Phase::in_word:
       if (!end_word<Cells>(state, out)) return cell_count();
       break;
     case Phase::in_label:
-      if (state.label_quoted) {
-        stop(state, ErrorCode::unclosed_quote, state.label_quote_column);
+      if (state.labels.quoted) {
+        stop(state, ErrorCode::unclosed_quote, state.labels.quote_column);
         return 0;
       }
       break;
@@ -508,8 +507,9 @@ std::size_t finish(ScanState& state, unsigned char* cells) {
       break;
   }
   // A quote that opened a field on the last line closes on it.
-  if (state.quote == ScanState::Quote::opened || state.quote == ScanState::Quote::in_value) {
-    stop(state, ErrorCode::unclosed_quote, state.quote_column);
+  if (state.quote.progress == ScanState::Quote::opened ||
+      state.quote.progress == ScanState::Quote::in_value) {
+    stop(state, ErrorCode::unclosed_quote, state.quote.column);
     return cell_count();
   }
   // The last line counts as a row whether or not a line end follows it.

@@ -1,7 +1,5 @@
 // The block-wise fast path: 64-byte blocks of values, separators and line ends, classified by
 // the kernel and checked as a whole, their values converted together or parsed one by one.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <bit>
@@ -9,7 +7,7 @@
 
 #include "scan/block_classes.h"
 #include "scan/cell_format.h"
-#include "scan/field_steps.h"
+#include "scan/steps/field_steps.h"
 
 namespace tavrix {
 namespace {
@@ -90,16 +88,16 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
   std::uint64_t cr_carry = 0;     // the last byte of the previous block was a CR
   // Blanks up to the block's start follow a comma (with no value since), or a line start
   // (with no value since).
-  std::uint64_t comma_carry = state.after_comma ? 1 : 0;
+  std::uint64_t comma_carry = state.separators.after_comma ? 1 : 0;
   std::uint64_t line_start_carry = values_in_line == 0 ? 1 : 0;
   // Where one byte alone separates fields, a value after another one and blanks is a fault
   // (the state machine's to report); the blanks up to the block's start follow a value.
   const bool pads_only = blanks_only_pad(state.format);
-  std::uint64_t value_end_carry = values_in_line > 0 && !state.after_comma ? 1 : 0;
-  state.after_comma = false;
-  const ScanState::LastSeparator separator_at_entry = state.last_separator;
+  std::uint64_t value_end_carry = values_in_line > 0 && !state.separators.after_comma ? 1 : 0;
+  state.separators.after_comma = false;
+  const ScanState::LastSeparator separator_at_entry = state.separators.last;
   // Every way out but the last stands after a value or a line end.
-  state.last_separator = ScanState::LastSeparator::none;
+  state.separators.last = ScanState::LastSeparator::none;
   const unsigned char* const entry = p;
   const bool empty_fields_are_cells = state.format.empty_as_nodata;
   // All ones or all zeros: which of commas and tabs separate.
@@ -193,7 +191,7 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
             slow_until = p + i + 1;
             state.values_in_line = values_in_line;
             // The value starts its line or follows a separator, which the blocks' checks saw.
-            state.after_comma = values_in_line > 0;
+            state.separators.after_comma = values_in_line > 0;
             out = o;
             return p + i;
           }
@@ -212,8 +210,8 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
       }
       values_in_line = 0;
       const int length = p[i] == '\r' && p[i + 1] == '\n' ? 2 : 1;
-      ++state.line;
-      state.line_start = block_offset + i + length;
+      ++state.position.line;
+      state.position.line_start = block_offset + i + length;
       resume = p + i + length;
     }
     value_carry = block.value_bytes >> 63;
@@ -230,10 +228,10 @@ const unsigned char* scan_blocks(ScanState& state, const unsigned char* p, const
   // tail of a value that ran on from the previous block and was written already.
   if (resume > p) return resume;
   if (value_carry) return p + std::countr_zero(~block.value_bytes);
-  state.after_comma = comma_carry != 0;
-  state.last_separator = state.after_comma
-                             ? separator_before(p, entry, fast.tabs, separator_at_entry)
-                             : ScanState::LastSeparator::none;
+  state.separators.after_comma = comma_carry != 0;
+  state.separators.last = state.separators.after_comma
+                              ? separator_before(p, entry, fast.tabs, separator_at_entry)
+                              : ScanState::LastSeparator::none;
   return p;
 }
 }  // namespace

@@ -2,8 +2,6 @@
 // quotes (`"12"`, `"NA"`, `""`), and row labels, the first fields of each row, which are no
 // cells (any bytes up to the separator that ends them, double quotes taking separators inside
 // them as label bytes). Quotes open and close on one line.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <array>
@@ -11,9 +9,9 @@
 #include <cstdint>
 #include <cstring>
 
-#include "scan/byte_classes.h"
-#include "scan/field_steps.h"
-#include "scan/stop_at_fault.h"
+#include "scan/steps/byte_classes.h"
+#include "scan/steps/field_steps.h"
+#include "scan/steps/stop_at_fault.h"
 
 namespace tavrix {
 namespace {
@@ -29,27 +27,27 @@ template <class Cells>
   using Quote = ScanState::Quote;
   const bool line_ends =
       byte_class == line_feed || byte_class == carriage_return || byte_class == end_mark;
-  switch (state.quote) {
+  switch (state.quote.progress) {
     case Quote::opened:
       if (c == '"') {
-        if (!begin_value<Cells>(state, out, state.quote_column)) return false;
+        if (!begin_value<Cells>(state, out, state.quote.column)) return false;
         if (!state.format.empty_as_nodata) {
-          empty_field_fault(state, '"', state.quote_column);
+          empty_field_fault(state, '"', state.quote.column);
           return false;
         }
         write_nodata_cell<Cells>(state, out);
-        state.quote = Quote::closed;
+        state.quote.progress = Quote::closed;
         ++p;
         return false;
       }
       if (line_ends) break;
       if (ends_value(byte_class)) return stop_on_byte(state, c, column);
-      state.quote = Quote::in_value;
+      state.quote.progress = Quote::in_value;
       return true;
     case Quote::in_value:
       // The value has ended: at its closing quote, or at a byte that has no place here.
       if (c == '"') {
-        state.quote = Quote::closed;
+        state.quote.progress = Quote::closed;
         ++p;
         return false;
       }
@@ -57,12 +55,12 @@ template <class Cells>
       return stop_on_byte(state, c, column);
     case Quote::closed:
       if (!ends_value(byte_class)) return stop_on_byte(state, c, column);
-      state.quote = Quote::none;
+      state.quote.progress = Quote::none;
       return true;
     case Quote::none:
       return true;
   }
-  return stop(state, ErrorCode::unclosed_quote, state.quote_column);
+  return stop(state, ErrorCode::unclosed_quote, state.quote.column);
 }
 
 // Before the end of a row's labels, a byte of `byte_class` (no line end): padding, a
@@ -74,27 +72,27 @@ template <class Cells>
   if (byte_class == comma || byte_class == tab) {
     // A comma and the tabs beside it are one boundary, as between cells; after a label that a
     // blank ended, the boundary is that label's separator.
-    state.label_blank_pending = false;
+    state.labels.blank_pending = false;
     const bool is_tab = byte_class == tab;
-    const Last last = state.last_separator;
+    const Last last = state.separators.last;
     if (is_tab ? last == Last::comma : last == Last::open_tab) {
-      state.last_separator = is_tab ? Last::absorbed_tab : Last::comma;
+      state.separators.last = is_tab ? Last::absorbed_tab : Last::comma;
     } else {
-      state.last_separator = is_tab ? Last::open_tab : Last::comma;
-      ++state.labels_ended;
+      state.separators.last = is_tab ? Last::open_tab : Last::comma;
+      ++state.labels.ended;
     }
     return 1;
   }
-  if (state.label_blank_pending) {
+  if (state.labels.blank_pending) {
     // The label that a blank ended has no separator of its own: this byte begins the next
     // field, a label or the row's first cell.
-    state.label_blank_pending = false;
-    if (++state.labels_ended >= state.format.skip_columns) return 0;
+    state.labels.blank_pending = false;
+    if (++state.labels.ended >= state.format.skip_columns) return 0;
   }
-  state.last_separator = Last::none;
-  state.label_quoted = false;
-  state.label_after_blank = false;
-  state.label_value_column = 0;
+  state.separators.last = Last::none;
+  state.labels.quoted = false;
+  state.labels.after_blank = false;
+  state.labels.value_column = 0;
   state.phase = ScanState::Phase::in_label;
   return 0;
 }
@@ -112,41 +110,41 @@ template <class Cells>
     const std::uint8_t c = *p;
     const std::uint8_t byte_class = classes[c];
     if (c == '"') {
-      state.label_quoted = !state.label_quoted;
-      state.label_quote_column = column;
-      state.label_after_blank = false;
+      state.labels.quoted = !state.labels.quoted;
+      state.labels.quote_column = column;
+      state.labels.after_blank = false;
       continue;
     }
     if (byte_class == line_feed || byte_class == carriage_return || byte_class == end_mark) {
-      if (state.label_quoted) {
-        stop(state, ErrorCode::unclosed_quote, state.label_quote_column);
+      if (state.labels.quoted) {
+        stop(state, ErrorCode::unclosed_quote, state.labels.quote_column);
       } else {
         state.phase = ScanState::Phase::between_values;
       }
       return;
     }
-    if (state.label_quoted) continue;
+    if (state.labels.quoted) continue;
     const bool separates = byte_class == comma || byte_class == tab;
     if (separates || (blanks_separate && byte_class == blank)) {
-      if (blanks_separate) ++state.labels_ended;
-      state.label_value_column = 0;
+      if (blanks_separate) ++state.labels.ended;
+      state.labels.value_column = 0;
       state.phase = ScanState::Phase::between_values;
       return;
     }
     if (byte_class == blank) {
       if (blank_ends) {
-        state.label_blank_pending = true;
+        state.labels.blank_pending = true;
         state.phase = ScanState::Phase::between_values;
         return;
       }
-      state.label_after_blank = true;
+      state.labels.after_blank = true;
       continue;
     }
-    if (state.label_after_blank && state.label_value_column == 0 &&
+    if (state.labels.after_blank && state.labels.value_column == 0 &&
         (byte_class == digit || byte_class == sign || byte_class == point)) {
-      state.label_value_column = column;
+      state.labels.value_column = column;
     }
-    state.label_after_blank = false;
+    state.labels.after_blank = false;
   }
 }
 

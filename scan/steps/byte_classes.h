@@ -1,6 +1,4 @@
 // What each byte of the text is to the byte-by-byte state machine, in a format's reading.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <array>

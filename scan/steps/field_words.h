@@ -1,17 +1,15 @@
 // Word fields: `nan` (any letter case, after a sign or not), `null` (any letter case, where the
 // format makes it no-data) and the format's no-data words (byte for byte; those that begin with
 // a sign only after that sign). A field that begins as a word and is none is a fault.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "scan/byte_classes.h"
-#include "scan/cell_writers.h"
-#include "scan/field_steps.h"
-#include "scan/stop_at_fault.h"
+#include "scan/steps/byte_classes.h"
+#include "scan/steps/cell_writers.h"
+#include "scan/steps/field_steps.h"
+#include "scan/steps/stop_at_fault.h"
 
 namespace tavrix {
 namespace {
@@ -27,7 +25,7 @@ inline std::string_view candidate_text(const ScanState& state, int k) {
   if (k < first_nodata_word_bit) return word_texts[k];
   const std::string_view word =
       state.format.nodata_words[static_cast<std::size_t>(k - first_nodata_word_bit)].view();
-  return state.word_signed ? word.substr(1) : word;
+  return state.word.is_signed ? word.substr(1) : word;
 }
 
 inline int candidate_count(const ScanState& state) {
@@ -57,7 +55,7 @@ inline void begin_word(ScanState& state, unsigned char first, std::int64_t colum
                        bool signed_word) {
   std::uint16_t candidates = nan_word;
   if (!signed_word && state.format.null_is_nodata) candidates |= null_word;
-  const char sign = state.negative ? '-' : '+';
+  const char sign = state.value.negative ? '-' : '+';
   for (std::size_t k = 0; k < state.format.nodata_word_count; ++k) {
     const std::string_view word = state.format.nodata_words[k].view();
     const bool word_signed = word[0] == '-' || word[0] == '+';
@@ -65,38 +63,38 @@ inline void begin_word(ScanState& state, unsigned char first, std::int64_t colum
       candidates |= static_cast<std::uint16_t>(1U << (first_nodata_word_bit + k));
     }
   }
-  state.word_candidates = candidates;
-  state.word_signed = signed_word;
-  state.word_column = signed_word ? state.value_column : column;
-  state.word_length = 0;
+  state.word.candidates = candidates;
+  state.word.is_signed = signed_word;
+  state.word.column = signed_word ? state.value.column : column;
+  state.word.length = 0;
   // Until a byte fits no word, a fault is the word's first byte's.
-  state.word_byte = first;
-  state.word_fault_column = column;
+  state.word.byte = first;
+  state.word.fault_column = column;
   state.phase = Phase::in_word;
 }
 
 // The next byte of a word, at `column`.
 inline void add_word_byte(ScanState& state, unsigned char c, std::int64_t column) {
-  if (state.word_candidates != 0) {
+  if (state.word.candidates != 0) {
     const char lower = is_ascii_letter(c) ? static_cast<char>(c | 0x20) : static_cast<char>(c);
-    const auto at = static_cast<std::size_t>(state.word_length);
+    const auto at = static_cast<std::size_t>(state.word.length);
     std::uint16_t left = 0;
     // A whole word run on ("nan2") is a fault at what follows it; any other at its start.
     bool whole_word = false;
     for (int k = 0; k < candidate_count(state); ++k) {
-      if ((state.word_candidates >> k & 1) == 0) continue;
+      if ((state.word.candidates >> k & 1) == 0) continue;
       const std::string_view text = candidate_text(state, k);
       const char byte = k < first_nodata_word_bit ? lower : static_cast<char>(c);
       if (at < text.size() && text[at] == byte) left |= static_cast<std::uint16_t>(1U << k);
       whole_word = whole_word || at == text.size();
     }
     if (left == 0 && whole_word) {
-      state.word_byte = c;
-      state.word_fault_column = column;
+      state.word.byte = c;
+      state.word.fault_column = column;
     }
-    state.word_candidates = left;
+    state.word.candidates = left;
   }
-  ++state.word_length;
+  ++state.word.length;
 }
 
 // A word has ended: a no-data cell, a NaN cell, or a fault. A no-data word wins over nan.
@@ -104,28 +102,27 @@ template <class Cells>
 bool end_word(ScanState& state, unsigned char*& out) {
   std::uint16_t whole = 0;
   for (int k = 0; k < candidate_count(state); ++k) {
-    if ((state.word_candidates >> k & 1) != 0 &&
-        static_cast<std::size_t>(state.word_length) == candidate_text(state, k).size()) {
+    if ((state.word.candidates >> k & 1) != 0 &&
+        static_cast<std::size_t>(state.word.length) == candidate_text(state, k).size()) {
       whole |= static_cast<std::uint16_t>(1U << k);
     }
   }
-  const bool after_grid = state.word_after_grid;
-  state.word_after_grid = false;
+  const bool after_grid = state.word.after_grid;
+  state.word.after_grid = false;
   if (whole == 0 && after_grid) {
     state.phase = Phase::in_skipped_line;  // a keyword line after the grid (PROJECTION)
     return true;
   }
-  if (whole == 0) return stop_on_byte(state, state.word_byte, state.word_fault_column);
+  if (whole == 0) return stop_on_byte(state, state.word.byte, state.word.fault_column);
   // A sign began the value already; otherwise it begins now, after any empty fields.
-  if (!state.word_signed && !begin_value<Cells>(state, out, state.word_column)) return false;
+  if (!state.word.is_signed && !begin_value<Cells>(state, out, state.word.column)) return false;
   if (whole != nan_word) {
     write_nodata_cell<Cells>(state, out);
   } else if constexpr (Cells::decimals) {
-    store_cell_bits<4, Cells::order>(0x7FC00000, out);  // the quiet NaN
-    out += 4;
+    Cells::write_nan(out);
     ++state.values_in_line;
   } else {
-    return stop(state, ErrorCode::nan_not_an_integer, state.word_column);
+    return stop(state, ErrorCode::nan_not_an_integer, state.word.column);
   }
   state.phase = Phase::between_values;
   return true;

@@ -2,14 +2,12 @@
 // read without a loop over their bytes: their digits a word at a time into one 64-bit
 // significand, then scaled by a power of ten with one double multiplication, whose result
 // is rounded to float32 only where that gives the float nearest the decimal value itself.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <bit>
 #include <cstdint>
 
-#include "scan/digit_words.h"
+#include "core/digit_words.h"
 
 namespace tavrix {
 namespace {
@@ -60,7 +58,7 @@ inline const unsigned char* read_exponent_and_scale(const unsigned char* at,
     const unsigned char* exponent_at = at + 1;
     const bool negative = *exponent_at == '-';
     exponent_at += *exponent_at == '-' || *exponent_at == '+';
-    const std::uint64_t word = load_word(exponent_at) - 0x3030303030303030ULL;
+    const std::uint64_t word = load_digits(exponent_at);
     const int exponent_digits = leading_digits(word);
     if (exponent_digits == 0 || exponent_digits > 3) return nullptr;
     const auto exponent = static_cast<int>(digits_value(word, exponent_digits));
@@ -79,7 +77,7 @@ inline const unsigned char* read_exponent_and_scale(const unsigned char* at,
 // for any other text and for the rare value that scaled_significand_to_float leaves; the
 // caller then reads it the slower way. Reads at most the 35 bytes from q on.
 inline const unsigned char* read_grid_decimal(const unsigned char* q, float& value) {
-  const std::uint64_t whole = load_word(q) - 0x3030303030303030ULL;
+  const std::uint64_t whole = load_digits(q);
   const int whole_digits = leading_digits(whole);
   if (whole_digits == 8) return nullptr;
   const unsigned char* at = q + whole_digits;
@@ -100,13 +98,13 @@ inline const unsigned char* read_grid_decimal(const unsigned char* q, float& val
     significand = digits_value(first, first_digits);
     int fraction_digits = first_digits - whole_digits;
     if (first_digits == 8) {
-      const std::uint64_t second = load_word(q + 9) - 0x3030303030303030ULL;
+      const std::uint64_t second = load_digits(q + 9);
       const int second_digits = leading_digits(second);
       significand =
           significand * word_digit_scales[second_digits] + digits_value(second, second_digits);
       fraction_digits += second_digits;
       if (second_digits == 8) {
-        const std::uint64_t third = load_word(q + 17) - 0x3030303030303030ULL;
+        const std::uint64_t third = load_digits(q + 17);
         const int third_digits = leading_digits(third);
         if (third_digits == 8) return nullptr;
         // At most 23 digits so far, which may wrap: more than 18 are refused below.

@@ -1,7 +1,5 @@
 // How the scan stops at the first fault: the error's code, line and column are kept in the
 // state, and no byte after it is read.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +12,7 @@ using Phase = ScanState::Phase;
 
 inline bool stop(ScanState& state, ErrorCode code, std::int64_t column) {
   state.error.code = code;
-  state.error.line = state.line;
+  state.error.line = state.position.line;
   state.error.column = column;
   state.phase = Phase::ended;
   return false;

@@ -1,23 +1,23 @@
 // The cells of each type as the scanner writes them: width, whether values have decimals,
 // how the value just read becomes a cell, and the fast path's checks and parsing of a value.
 // visit_cells is the one place that maps a cell type to its writer.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "core/cell_types.h"
+#include "core/digit_words.h"
 #include "core/float_text.h"
 #include "scan/block_classes.h"
-#include "scan/decimal_words.h"
-#include "scan/digit_words.h"
-#include "scan/stop_at_fault.h"
+#include "scan/steps/decimal_words.h"
+#include "scan/steps/stop_at_fault.h"
 
 namespace tavrix {
 namespace {
@@ -35,13 +35,19 @@ inline void write_float_cell(unsigned char*& out, float value) {
   out += 4;
 }
 
+template <ByteOrder order>
+inline void write_float_cell(unsigned char*& out, double value) {
+  store_wide_cell_bits<order>(std::bit_cast<std::uint64_t>(value), out);
+  out += 8;
+}
+
 // The error for an integer outside the cell type's range.
 inline bool integer_out_of_range(ScanState& state) {
   state.error.cell_type = state.format.type;
-  state.error.negative = state.negative;
-  state.error.magnitude = state.magnitude;
-  state.error.more_digits = state.more_digits;
-  return stop(state, ErrorCode::value_out_of_range, state.value_column);
+  state.error.negative = state.value.negative;
+  state.error.magnitude = state.value.magnitude;
+  state.error.more_digits = state.value.more_digits;
+  return stop(state, ErrorCode::value_out_of_range, state.value.column);
 }
 
 // The bits of `digits` (a block's digits) at which a run of at least `length` digits starts
@@ -81,6 +87,22 @@ inline std::uint64_t integer_block_faults(const BlockMasks& block, const BlockMa
   return faults;
 }
 
+// The first step of turning up to five digits, read as one little-endian word less '0' in each
+// byte, into a number, indexed by where the first non-digit's marker bit stands (bit 7 of its
+// byte). Multiplying by 2^(8 * (8 - length)) moves the digits up to the top of the word, as if
+// led by zeros, and drops the bytes after them; multiplying by 10 * 2^8 + 1 adds each digit,
+// times ten, to the byte above it. Both are one multiplication modulo 2^64. Each byte is below
+// ten and each sum below 100, so nothing carries from byte to byte. Shifted down by eight,
+// bytes 2, 4 and 6 hold the digit pairs in order (the first pair a single digit at most).
+constexpr std::array<std::uint64_t, 48> make_digit_alignment() {
+  std::array<std::uint64_t, 48> factors{};
+  for (unsigned length = 1; length <= 5; ++length) {
+    factors[8 * length + 7] = (std::uint64_t{1} << (8 * (8 - length))) * (10 * 256 + 1);
+  }
+  return factors;
+}
+constexpr std::array<std::uint64_t, 48> digit_alignment = make_digit_alignment();
+
 // The cells of each type, as the scanner needs them: their width, whether values may have a
 // fraction and an exponent, how the value just read is written, and the fast path's checks
 // and parsing of one value that starts in a 64-byte block and ends within the next.
@@ -103,10 +125,11 @@ struct IntegerCells {
 
   // Writes the value just ended as one cell, or stops if it is out of range.
   static bool end_value(ScanState& state, unsigned char*& out) {
-    const std::uint64_t limit = largest_magnitude(state.negative ? 1 : 0);
-    if (state.more_digits || state.magnitude > limit) return integer_out_of_range(state);
-    write_integer_cell<bytes, order>(out, static_cast<std::uint32_t>(state.magnitude),
-                                     state.negative ? 1 : 0);
+    const std::uint64_t limit = largest_magnitude(state.value.negative ? 1 : 0);
+    if (state.value.more_digits || state.value.magnitude > limit)
+      return integer_out_of_range(state);
+    write_integer_cell<bytes, order>(out, static_cast<std::uint32_t>(state.value.magnitude),
+                                     state.value.negative ? 1 : 0);
     return true;
   }
 
@@ -134,7 +157,7 @@ struct ShortIntegerCells : IntegerCells<cell_type, order, 8> {
     // Each byte less '0'; a byte is a digit when that is below 10. Borrows and carries only
     // travel towards later bytes, so every byte before the first non-digit is exact. The
     // checks above leave one to eight digits here, then a non-digit.
-    std::uint64_t digits = load_word(p + i + ((block.signs >> i) & 1)) - 0x3030303030303030ULL;
+    std::uint64_t digits = load_digits(p + i + ((block.signs >> i) & 1));
     const std::uint64_t non_digits =
         (digits | (digits + 0x7676767676767676ULL)) & 0x8080808080808080ULL;
     // Eight digits leave no marker in the word: theirs would stand at bit 71.
@@ -182,11 +205,11 @@ struct LongIntegerCells : IntegerCells<cell_type, order, 10> {
                          unsigned char*& out) {
     const unsigned negative = p[i] == '-';
     const unsigned char* const first = p + i + ((block.signs >> i) & 1);
-    const std::uint64_t head = load_word(first) - 0x3030303030303030ULL;
+    const std::uint64_t head = load_digits(first);
     const int head_digits = leading_digits(head);
     std::uint64_t magnitude = digits_value(head, head_digits);
     if (head_digits == 8) {
-      const std::uint64_t tail = load_word(first + 8) - 0x3030303030303030ULL;
+      const std::uint64_t tail = load_digits(first + 8);
       const int tail_digits = leading_digits(tail);  // at most two, by the checks above
       magnitude = magnitude * (tail_digits == 0   ? 1
                                : tail_digits == 1 ? 10
@@ -199,29 +222,37 @@ struct LongIntegerCells : IntegerCells<cell_type, order, 10> {
   }
 };
 
-// float32 reads the values of the shapes grids print in the fast path with read_grid_decimal
-// (scan/decimal_words.h): digits a word at a time, one double operation, and the float
-// nearest the decimal value itself, the one rounding the text directly gives. The rest (more
-// digits, longer exponents, the rare value it cannot round for sure) go whole to
-// read_decimal_prefix (fast_float), which rounds the text exactly too; only a value neither
-// reads (a fault, or one out of range) goes to the state machine.
-template <ByteOrder byte_order>
-struct Float32Cells {
+// The float types' cells: a value is rounded once, to the nearest value of the type, ties to
+// even, straight from its text. float32 reads the values of the shapes grids print in the fast
+// path with read_grid_decimal (scan/steps/decimal_words.h): digits a word at a time, one double
+// operation, and the float nearest the decimal value itself, the one rounding the text directly
+// gives. The rest (more digits, longer exponents, the rare value it cannot round for sure), and
+// every float64 value, go whole to read_decimal_prefix (fast_float), which rounds the text
+// exactly too; only a value neither reads (a fault, or one out of range) goes to the state
+// machine.
+template <CellType cell_type, ByteOrder byte_order>
+struct FloatCells {
+  static constexpr CellType type = cell_type;
   static constexpr ByteOrder order = byte_order;
-  static constexpr int bytes = traits_of(CellType::float32).bytes;
+  static constexpr int bytes = traits_of(cell_type).bytes;
   static constexpr bool decimals = true;
+  using Float = std::conditional_t<bytes == 4, float, double>;
+  static_assert(traits_of(cell_type).is_float && sizeof(Float) == bytes);
+  // A value lies in [10^(order - 1), 10^order): past the largest (3.4e38, 1.8e308) from
+  // `past_largest_order` on, below half the smallest subnormal (1.4e-45, 4.9e-324) up to
+  // `rounds_to_zero_order`.
+  static constexpr std::int64_t past_largest_order = bytes == 4 ? 40 : 310;
+  static constexpr std::int64_t rounds_to_zero_order = bytes == 4 ? -46 : -324;
 
-  // Writes the value just ended as one cell, or stops if it rounds past the largest float32.
+  // Writes the value just ended as one cell, or stops if it rounds past the largest.
   static bool end_value(ScanState& state, unsigned char*& out) {
-    const DecimalValue& decimal = state.decimal;
-    float value = 0;
+    const DecimalValue& decimal = state.value.decimal;
+    Float value = 0;
     if (decimal.count > 0) {
       const std::int64_t order =
           decimal.point + (decimal.exponent_negative ? -decimal.exponent : decimal.exponent);
-      // The value lies in [10^(order - 1), 10^order): past the largest float32 (3.4e38) from
-      // order 40 on, below half the smallest subnormal (1.4e-45) up to order -46.
-      if (order >= 40) return float_out_of_range(state);
-      if (order > -46) {
+      if (order >= past_largest_order) return float_out_of_range(state);
+      if (order > rounds_to_zero_order) {
         char text[DecimalValue::kept_digits + 32] = "0.";
         std::size_t length = 2;
         std::memcpy(text + length, decimal.digits, static_cast<std::size_t>(decimal.count));
@@ -238,18 +269,28 @@ struct Float32Cells {
         }
       }
     }
-    write_float_cell<order>(out, state.negative ? -value : value);
+    write_float_cell<order>(out, state.value.negative ? -value : value);
     return true;
   }
 
   static bool float_out_of_range(ScanState& state) {
-    state.error.cell_type = CellType::float32;
-    state.error.negative = state.negative;
-    return stop(state, ErrorCode::value_out_of_range, state.value_column);
+    state.error.cell_type = cell_type;
+    state.error.negative = state.value.negative;
+    return stop(state, ErrorCode::value_out_of_range, state.value.column);
   }
 
   static std::uint64_t block_faults(const BlockMasks&, const BlockMasks&, std::uint64_t) {
     return 0;
+  }
+
+  // Writes a quiet NaN cell, as GDAL writes one.
+  static void write_nan(unsigned char*& out) {
+    if constexpr (bytes == 4) {
+      store_cell_bits<4, order>(0x7FC00000, out);
+    } else {
+      store_wide_cell_bits<order>(0x7FF8000000000000, out);
+    }
+    out += bytes;
   }
 
   // Writes the value starting at byte i of the block at p; false for one that the state
@@ -258,11 +299,15 @@ struct Float32Cells {
     const unsigned char* q = p + i;
     const bool negative = *q == '-';
     q += *q == '-' || *q == '+';
-    float value = 0;
-    const unsigned char* const after = read_grid_decimal(q, value);
-    if (after == nullptr || !ends_value_fast(*after)) return parse_long(p, q, negative, out);
-    write_float_cell<order>(out, negative ? -value : value);
-    return true;
+    if constexpr (bytes == 4) {
+      float value = 0;
+      const unsigned char* const after = read_grid_decimal(q, value);
+      if (after != nullptr && ends_value_fast(*after)) {
+        write_float_cell<order>(out, negative ? -value : value);
+        return true;
+      }
+    }
+    return parse_long(p, q, negative, out);
   }
 
   // The value whose digits (or point) start at q, within the block at p, read whole: it ends
@@ -270,7 +315,7 @@ struct Float32Cells {
   // bytes up to p + 128 may be read, which bounds a value the fast path takes.
   static bool parse_long(const unsigned char* p, const unsigned char* q, bool negative,
                          unsigned char*& out) {
-    float value = 0;
+    Float value = 0;
     const char* const after = read_decimal_prefix(
         reinterpret_cast<const char*>(q), reinterpret_cast<const char*>(p + 2 * block_size), value);
     if (after == nullptr || after == reinterpret_cast<const char*>(p + 2 * block_size) ||
@@ -292,7 +337,9 @@ auto visit_cells_in(CellType type, Visit visit) {
     case CellType::int32:
       return visit(LongIntegerCells<CellType::int32, order>{});
     case CellType::float32:
-      return visit(Float32Cells<order>{});
+      return visit(FloatCells<CellType::float32, order>{});
+    case CellType::float64:
+      return visit(FloatCells<CellType::float64, order>{});
     case CellType::uint8:
       return visit(ShortIntegerCells<CellType::uint8, order>{});
     case CellType::uint16:

@@ -1,10 +1,9 @@
-// Digits read eight at a time from one word: the fast path's parsing of a value without a
-// loop over its bytes.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
+// Digits read eight at a time from one word: a value parsed without a loop over its bytes, by
+// the scanner's fast path and the decimal reader (core/float_text.cpp). Everything here has
+// internal linkage: each scanner kernel compiles its own copy for its instruction set (see
+// scan/steps/begin.h).
 #pragma once
 
-#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -23,21 +22,11 @@ inline std::uint64_t load_word(const unsigned char* p) {
   return word;
 }
 
-// The first step of turning up to five digits, read as one little-endian word less '0' in each
-// byte, into a number, indexed by where the first non-digit's marker bit stands (bit 7 of its
-// byte). Multiplying by 2^(8 * (8 - length)) moves the digits up to the top of the word, as if
-// led by zeros, and drops the bytes after them; multiplying by 10 * 2^8 + 1 adds each digit,
-// times ten, to the byte above it. Both are one multiplication modulo 2^64. Each byte is below
-// ten and each sum below 100, so nothing carries from byte to byte. Shifted down by eight,
-// bytes 2, 4 and 6 hold the digit pairs in order (the first pair a single digit at most).
-constexpr std::array<std::uint64_t, 48> make_digit_alignment() {
-  std::array<std::uint64_t, 48> factors{};
-  for (unsigned length = 1; length <= 5; ++length) {
-    factors[8 * length + 7] = (std::uint64_t{1} << (8 * (8 - length))) * (10 * 256 + 1);
-  }
-  return factors;
+// The eight bytes at p as a little-endian word, each less '0': a digit's byte is then its
+// value, below 10.
+inline std::uint64_t load_digits(const unsigned char* p) {
+  return load_word(p) - 0x3030303030303030ULL;
 }
-constexpr std::array<std::uint64_t, 48> digit_alignment = make_digit_alignment();
 
 // How many bytes of a word, each less '0', are digits before the first that is not (8 when
 // all are). Borrows and carries only travel towards later bytes, so every byte up to the

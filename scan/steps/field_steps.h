@@ -1,16 +1,14 @@
 // The steps of the state machine between bytes: separators and empty fields, the start of a
 // value and a line's end. The fast path ends its lines with them
 // too, so that both read a grid alike.
-// A kernel's file includes this through scan/scan_steps.h, which sets the kernel's instruction
-// set first: everything here has internal linkage and is compiled for that set.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 
-#include "scan/byte_classes.h"
-#include "scan/cell_writers.h"
-#include "scan/stop_at_fault.h"
+#include "scan/steps/byte_classes.h"
+#include "scan/steps/cell_writers.h"
+#include "scan/steps/stop_at_fault.h"
 
 namespace tavrix {
 namespace {
@@ -37,18 +35,18 @@ inline bool empty_field_fault(ScanState& state, std::uint8_t byte, std::int64_t 
 template <class Cells>
 bool on_comma(ScanState& state, unsigned char*& out, std::int64_t column, std::uint8_t byte) {
   if (state.values_in_line == 0) {
-    if (state.leading_comma_column == 0) {
-      state.leading_comma_column = column;
-      state.leading_separator_byte = byte;
+    if (state.separators.leading_comma_column == 0) {
+      state.separators.leading_comma_column = column;
+      state.separators.leading_byte = byte;
     }
-    ++state.leading_empty_fields;
+    ++state.separators.leading_empty_fields;
     return true;
   }
-  if (state.after_comma) {
+  if (state.separators.after_comma) {
     if (!state.format.empty_as_nodata) return empty_field_fault(state, byte, column);
     write_nodata_cell<Cells>(state, out);
   }
-  state.after_comma = true;
+  state.separators.after_comma = true;
   return true;
 }
 
@@ -57,50 +55,53 @@ bool on_comma(ScanState& state, unsigned char*& out, std::int64_t column, std::u
 template <class Cells>
 bool on_separator(ScanState& state, unsigned char*& out, std::int64_t column, bool is_tab) {
   using Last = ScanState::LastSeparator;
-  const Last last = state.last_separator;
+  const Last last = state.separators.last;
   if (is_tab ? last == Last::comma : last == Last::open_tab) {
-    state.last_separator = is_tab ? Last::absorbed_tab : Last::comma;
+    state.separators.last = is_tab ? Last::absorbed_tab : Last::comma;
     return true;
   }
-  state.last_separator = is_tab ? Last::open_tab : Last::comma;
+  state.separators.last = is_tab ? Last::open_tab : Last::comma;
   return on_comma<Cells>(state, out, column, is_tab ? '\t' : ',');
 }
 
 // A value starts: the line holds one, so commas before it ended empty fields.
 template <class Cells>
 bool on_value_start(ScanState& state, unsigned char*& out) {
-  state.after_comma = false;
-  state.last_separator = ScanState::LastSeparator::none;
-  if (state.values_in_line > 0 || state.leading_empty_fields == 0) return true;
+  state.separators.after_comma = false;
+  state.separators.last = ScanState::LastSeparator::none;
+  if (state.values_in_line > 0 || state.separators.leading_empty_fields == 0) return true;
   if (!state.format.empty_as_nodata) {
-    return empty_field_fault(state, state.leading_separator_byte, state.leading_comma_column);
+    return empty_field_fault(state, state.separators.leading_byte,
+                             state.separators.leading_comma_column);
   }
   // Those that earlier pieces ended come before this call's cells; the caller writes them.
-  state.nodata_cells_before += state.leading_empty_fields_carried;
-  for (std::int64_t i = state.leading_empty_fields_carried; i < state.leading_empty_fields; ++i) {
+  state.nodata_cells_before += state.separators.leading_empty_fields_carried;
+  for (std::int64_t i = state.separators.leading_empty_fields_carried;
+       i < state.separators.leading_empty_fields; ++i) {
     write_nodata_cell<Cells>(state, out);
   }
-  state.values_in_line = state.leading_empty_fields;
-  state.leading_empty_fields = 0;
-  state.leading_empty_fields_carried = 0;
-  state.leading_comma_column = 0;
+  state.values_in_line = state.separators.leading_empty_fields;
+  state.separators.leading_empty_fields = 0;
+  state.separators.leading_empty_fields_carried = 0;
+  state.separators.leading_comma_column = 0;
   return true;
 }
 
 // A line has ended (or the input did). Lines without a value are not rows.
 template <class Cells>
 bool end_line(ScanState& state, unsigned char*& out) {
-  if (state.label_value_column != 0) {
-    return stop(state, ErrorCode::label_holds_values, state.label_value_column);
+  if (state.labels.value_column != 0) {
+    return stop(state, ErrorCode::label_holds_values, state.labels.value_column);
   }
-  if (state.after_comma && state.format.empty_as_nodata) write_nodata_cell<Cells>(state, out);
-  state.after_comma = false;
-  state.last_separator = ScanState::LastSeparator::none;
-  state.leading_comma_column = 0;
-  state.leading_empty_fields = 0;
-  state.leading_empty_fields_carried = 0;
-  state.labels_ended = 0;
-  state.label_blank_pending = false;
+  if (state.separators.after_comma && state.format.empty_as_nodata)
+    write_nodata_cell<Cells>(state, out);
+  state.separators.after_comma = false;
+  state.separators.last = ScanState::LastSeparator::none;
+  state.separators.leading_comma_column = 0;
+  state.separators.leading_empty_fields = 0;
+  state.separators.leading_empty_fields_carried = 0;
+  state.labels.ended = 0;
+  state.labels.blank_pending = false;
   if (state.values_in_line == 0) return true;
   if (state.format.grid_cells > 0) {
     // The values fill rows whatever the line breaks; the first extra one is on this line.
@@ -141,17 +142,17 @@ inline void add_mantissa_digit(DecimalValue& decimal, unsigned digit_value, bool
 // Starts a value at the byte at `column`, a digit, sign or (float32) point.
 template <class Cells>
 inline bool begin_value(ScanState& state, unsigned char*& out, std::int64_t column) {
-  if (state.leading_empty_fields == 0) {
-    state.after_comma = false;
-    state.last_separator = ScanState::LastSeparator::none;
+  if (state.separators.leading_empty_fields == 0) {
+    state.separators.after_comma = false;
+    state.separators.last = ScanState::LastSeparator::none;
   } else if (!on_value_start<Cells>(state, out)) {
     return false;
   }
-  state.negative = false;
-  state.magnitude = 0;
-  state.more_digits = false;
-  state.value_column = column;
-  if constexpr (Cells::decimals) state.decimal = DecimalValue{};
+  state.value.negative = false;
+  state.value.magnitude = 0;
+  state.value.more_digits = false;
+  state.value.column = column;
+  if constexpr (Cells::decimals) state.value.decimal = DecimalValue{};
   return true;
 }
 
@@ -159,7 +160,7 @@ inline bool begin_value(ScanState& state, unsigned char*& out, std::int64_t colu
 // a line that begins with a letter here is a keyword line after the grid, and is skipped.
 inline bool after_whole_grid_at_line_start(const ScanState& state) {
   return state.format.grid_cells > 0 && state.grid_values == state.format.grid_cells &&
-         state.values_in_line == 0 && state.leading_empty_fields == 0;
+         state.values_in_line == 0 && state.separators.leading_empty_fields == 0;
 }
 
 }  // namespace
