@@ -14,7 +14,9 @@ opens the raster with GDAL and holds it to each key (`same` compares every cell 
 geotransform with another raster the block wrote).
 
 Blocks that call GDAL's commands, and all checks, need GDAL: without its Python bindings the
-test exits 77 (skipped), except under CI=true, where that is a failure.
+test exits 77 (skipped), except under CI=true, where that is a failure. A block that calls
+another tool that is not installed (GNU parallel, gzip) is skipped, and said so, except under
+CI=true.
 """
 import os
 import re
@@ -37,6 +39,7 @@ TAVRIX, SOURCE = os.path.abspath(sys.argv[1]), sys.argv[2]
 
 BLOCK = re.compile(r"^```sh\n(.*?)^```\n(\s*<!--\s*check\s(.*?)-->)?", re.S | re.M)
 EXPECTED_EXIT = re.compile(r"^(.*?)\s+# exit (\d+)\s*$")
+OTHER_TOOLS = ("parallel", "gzip", "gdalinfo", "gdal_translate", "gdalbuildvrt")
 
 
 def documents():
@@ -113,6 +116,11 @@ def main():
             block, check = match.group(1), match.group(3)
             line = text.count("\n", 0, match.start()) + 1
             where = f"{os.path.relpath(document, SOURCE)}:{line}"
+            missing = [tool for tool in OTHER_TOOLS
+                       if re.search(rf"(^|[|&;] *){tool} ", block, re.M) and not shutil.which(tool)]
+            if missing and os.environ.get("CI") != "true":
+                print(f"{where}: skipped, {', '.join(missing)} not installed")
+                continue
             count += 1
             directory = tempfile.mkdtemp()
             try:
