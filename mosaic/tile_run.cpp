@@ -4,7 +4,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
-#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -252,34 +251,16 @@ bool join_tiles(const RunSettings& settings, const Console& console) {
   mallopt(M_TRIM_THRESHOLD, 128 << 20);
 #endif
   Progress progress{console, settings.console_mode};
-  const auto fail_with = [&](const char* what) {
-    end_progress(progress, false);
-    for (const char* part : {"ERROR - ", what, "\r\n"}) std::fputs(part, console.err);
-    std::fflush(console.err);
-    return false;
-  };
-  ConversionError error{};
   std::size_t tile_count = 0;
-  try {
-    error = join(settings, progress, tile_count);
-  } catch (const std::bad_alloc&) {
-    return fail_with("Not enough memory");
-  } catch (const std::exception& exception) {
-    return fail_with(exception.what());
-  }
-  end_progress(progress, error.code == ErrorCode::success);
-  if (error.code == ErrorCode::success) {
-    if (settings.console_mode == ConsoleMode::percent) {
-      std::fprintf(console.out, "Tiles: %zu joined, %lld bytes read\r\n", tile_count,
-                   static_cast<long long>(progress.input_done));
-      std::fflush(console.out);
-    }
-    return true;
-  }
-  const std::string message = error_message(error);
-  std::fwrite(message.data(), 1, message.size(), console.err);
-  std::fflush(console.err);
-  return false;
+  return run_and_report(
+      progress, console, [&] { return join(settings, progress, tile_count); },
+      [&] {
+        if (settings.console_mode == ConsoleMode::percent) {
+          std::fprintf(console.out, "Tiles: %zu joined, %lld bytes read\r\n", tile_count,
+                       static_cast<long long>(progress.input_done));
+          std::fflush(console.out);
+        }
+      });
 }
 
 }  // namespace tavrix

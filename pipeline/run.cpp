@@ -205,10 +205,9 @@ ConversionError run(const RunSettings& settings, Progress& progress, CellType& c
 
 }  // namespace
 
-bool convert_grid(const RunSettings& settings, const Console& console) {
-  Progress progress{console, settings.console_mode};
-  // An exception (a failed allocation, above all) is caught here, in the run's caller, so that
-  // the run's temporaries are removed on its way out. Its line is printed without allocating.
+bool run_and_report(Progress& progress, const Console& console,
+                    const std::function<ConversionError()>& conversion,
+                    const std::function<void()>& after_success) {
   const auto fail_with = [&](const char* what) {
     end_progress(progress, false);
     for (const char* part : {"ERROR - ", what, "\r\n"}) std::fputs(part, console.err);
@@ -216,10 +215,8 @@ bool convert_grid(const RunSettings& settings, const Console& console) {
     return false;
   };
   ConversionError error;
-  CellType cell_type = settings.cell_type;  // the raster's: with --type auto, the one chosen
-  bool auto_type = settings.auto_type;
   try {
-    error = run(settings, progress, cell_type, auto_type);
+    error = conversion();
   } catch (const std::bad_alloc&) {
     return fail_with("Not enough memory");
   } catch (const std::exception& exception) {
@@ -227,16 +224,27 @@ bool convert_grid(const RunSettings& settings, const Console& console) {
   }
   end_progress(progress, error.code == ErrorCode::success);
   if (error.code == ErrorCode::success) {
-    if (auto_type && settings.console_mode == ConsoleMode::percent) {
-      std::fprintf(console.out, "Cell type: %s\r\n", traits_of(cell_type).name.data());
-      std::fflush(console.out);
-    }
+    after_success();
     return true;
   }
   const std::string message = error_message(error);
   std::fwrite(message.data(), 1, message.size(), console.err);
   std::fflush(console.err);
   return false;
+}
+
+bool convert_grid(const RunSettings& settings, const Console& console) {
+  Progress progress{console, settings.console_mode};
+  CellType cell_type = settings.cell_type;  // the raster's: with --type auto, the one chosen
+  bool auto_type = settings.auto_type;
+  return run_and_report(
+      progress, console, [&] { return run(settings, progress, cell_type, auto_type); },
+      [&] {
+        if (auto_type && settings.console_mode == ConsoleMode::percent) {
+          std::fprintf(console.out, "Cell type: %s\r\n", traits_of(cell_type).name.data());
+          std::fflush(console.out);
+        }
+      });
 }
 
 }  // namespace tavrix

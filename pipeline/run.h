@@ -1,6 +1,7 @@
 // The conversion run: one grid in, one raster with its header (and its .prj) out.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -22,6 +23,15 @@ namespace tavrix {
 // one error line; a failed allocation is "ERROR - Not enough memory", and any other exception
 // is caught too and shown as its message. Returns true on success.
 bool convert_grid(const RunSettings& settings, const Console& console);
+
+// Runs `conversion` and reports its end on the console: the progress line closed, and on
+// failure one "ERROR - " line. An exception (a failed allocation, above all) is caught here,
+// in the run's caller, so that the run's temporaries are removed on its way out; its line is
+// printed without allocating. `after_success` prints what follows a run that succeeded. True
+// where the conversion succeeded.
+bool run_and_report(Progress& progress, const Console& console,
+                    const std::function<ConversionError()>& conversion,
+                    const std::function<void()>& after_success);
 
 // One input converted into a temporary raster beside settings.output_name, not yet in place.
 struct ConvertedGrid {

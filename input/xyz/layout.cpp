@@ -199,6 +199,17 @@ bool add_any_xyz_point(XyzLayoutScan& scan, const XyzPoint& point, std::int64_t 
   return true;
 }
 
+void join_extent_and_steps(XyzLayout& into, const XyzLayout& other) {
+  into.x_min = std::min(into.x_min, other.x_min);
+  into.x_max = std::max(into.x_max, other.x_max);
+  into.y_min = std::min(into.y_min, other.y_min);
+  into.y_max = std::max(into.y_max, other.y_max);
+  join_axis_steps(into.x_step, into.x_unit_sum, into.x_units, other.x_step, other.x_unit_sum,
+                  other.x_units);
+  join_axis_steps(into.y_step, into.y_unit_sum, into.y_units, other.y_step, other.y_unit_sum,
+                  other.y_units);
+}
+
 bool join_xyz_layouts(const XyzLayoutScan& first, const XyzLayoutScan& second, XyzLayout& joined) {
   const XyzLayout& a = first.layout;
   const XyzLayout& b = second.layout;
@@ -209,14 +220,7 @@ bool join_xyz_layouts(const XyzLayoutScan& first, const XyzLayoutScan& second, X
   }
   joined = a;
   joined.points = a.points + b.points;
-  joined.x_min = std::min(a.x_min, b.x_min);
-  joined.x_max = std::max(a.x_max, b.x_max);
-  joined.y_min = std::min(a.y_min, b.y_min);
-  joined.y_max = std::max(a.y_max, b.y_max);
-  join_axis_steps(joined.x_step, joined.x_unit_sum, joined.x_units, b.x_step, b.x_unit_sum,
-                  b.x_units);
-  join_axis_steps(joined.y_step, joined.y_unit_sum, joined.y_units, b.y_step, b.y_unit_sum,
-                  b.y_units);
+  join_extent_and_steps(joined, b);
   // The direction of the rows, wherever it shows first: in the first part, across the seam,
   // or in the second part; everywhere it shows it must be the same.
   std::optional<bool> south_up;

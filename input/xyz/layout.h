@@ -74,6 +74,9 @@ inline void add_axis_step(double step, double& smallest, double& unit_sum, std::
   }
 }
 
+// Widens `into`'s extent to take in `other`'s, and joins their steps as join_axis_steps().
+void join_extent_and_steps(XyzLayout& into, const XyzLayout& other);
+
 // The steps of two parts of an input along one axis, as add_axis_step() would have taken them
 // all: the units of the part whose smallest step is a unit of the other's smallest, or less.
 void join_axis_steps(double& smallest, double& unit_sum, std::int64_t& units, double other_smallest,

@@ -119,14 +119,7 @@ std::optional<XyzLayout> guess_xyz_layout(file_io::Handle input, std::int64_t si
   XyzLayout guess = first.layout;
   const XyzLayout& end = last.layout;
   guess.points = 0;
-  guess.x_min = std::min(guess.x_min, end.x_min);
-  guess.x_max = std::max(guess.x_max, end.x_max);
-  guess.y_min = std::min(guess.y_min, end.y_min);
-  guess.y_max = std::max(guess.y_max, end.y_max);
-  join_axis_steps(guess.x_step, guess.x_unit_sum, guess.x_units, end.x_step, end.x_unit_sum,
-                  end.x_units);
-  join_axis_steps(guess.y_step, guess.y_unit_sum, guess.y_units, end.y_step, end.y_unit_sum,
-                  end.y_units);
+  join_extent_and_steps(guess, end);
   return guess;
 }
 
